@@ -1,0 +1,90 @@
+# Shared build settings: warnings, sanitizers, third-party packages and the helpers that every
+# folder's CMakeLists.txt uses.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(glm REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(Bullet REQUIRED)
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+find_path(MSGPACK_INCLUDE_DIR msgpack.hpp REQUIRED)
+
+enable_testing()
+
+# Flags for our own code only; third-party headers come in as system includes.
+set(VANTRELL_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+set(VANTRELL_SAN_FLAGS "")
+if(VANTRELL_SANITIZE)
+  set(VANTRELL_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${VANTRELL_SAN_FLAGS})
+  add_link_options(${VANTRELL_SAN_FLAGS})
+endif()
+
+# msgpack-cxx: header only, without boost.
+add_library(vantrell_msgpack INTERFACE)
+target_include_directories(vantrell_msgpack SYSTEM INTERFACE ${MSGPACK_INCLUDE_DIR})
+target_compile_definitions(vantrell_msgpack INTERFACE MSGPACK_NO_BOOST)
+add_library(vantrell_httplib INTERFACE)
+target_include_directories(vantrell_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
+target_link_libraries(vantrell_httplib INTERFACE Threads::Threads)
+add_library(vantrell_bullet INTERFACE)
+target_include_directories(vantrell_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(vantrell_bullet INTERFACE ${BULLET_LIBRARIES})
+
+# vantrell_library(NAME [DEPS ...]): a static library of every .cpp in the calling folder,
+# with src/ as the include root.
+function(vantrell_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${VANTRELL_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# vantrell_test(NAME LABEL [SOURCES ...] [DEPS ...]): one GoogleTest program registered with ctest
+# under a label. Without SOURCES, every .cpp of the calling folder.
+function(vantrell_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${VANTRELL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  # One ctest entry per program keeps start-up cost low; the program's own output names the cases.
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "VANTRELL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTRELL_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# vantrell_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program.
+function(vantrell_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${VANTRELL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# vantrell_fuzz(NAME SOURCES ... DEPS ...): a libFuzzer target (clang only).
+function(vantrell_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
