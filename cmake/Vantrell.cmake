@@ -14,6 +14,9 @@ pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
+# Debian builds cpp-httplib as a shared library with TLS/zlib/brotli on; its header must see the same
+# defines or the classes differ in layout from the library's.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 find_path(MSGPACK_INCLUDE_DIR msgpack.hpp REQUIRED)
 
@@ -34,7 +37,7 @@ target_include_directories(vantrell_msgpack SYSTEM INTERFACE ${MSGPACK_INCLUDE_D
 target_compile_definitions(vantrell_msgpack INTERFACE MSGPACK_NO_BOOST)
 add_library(vantrell_httplib INTERFACE)
 target_include_directories(vantrell_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(vantrell_httplib INTERFACE Threads::Threads)
+target_link_libraries(vantrell_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 add_library(vantrell_bullet INTERFACE)
 target_include_directories(vantrell_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
 target_link_libraries(vantrell_bullet INTERFACE ${BULLET_LIBRARIES})
