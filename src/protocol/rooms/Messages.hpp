@@ -295,7 +295,7 @@ struct PlayerLeft {
 struct MasterSwitched {
     static constexpr ServerOp op = ServerOp::MasterSwitched;
     int32_t newMaster = 0;
-    int32_t previousMaster = 0;  // 0 when the previous master has left the room
+    int32_t previousMaster = 0;  // may have just left the room
     bool operator==(const MasterSwitched&) const = default;
 };
 
