@@ -1,0 +1,432 @@
+#include "engine/App.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "engine/InvokeScheduler.hpp"
+#include "engine/TaskScheduler.hpp"
+
+namespace engine {
+
+namespace {
+thread_local App* gCurrent = nullptr;
+
+uint64_t SecureSeed() {
+  uint64_t seed = 0;
+  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::read(fd, &seed, sizeof seed) != static_cast<ssize_t>(sizeof seed)) seed = 0;
+    ::close(fd);
+  }
+  if (seed == 0) seed = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  return seed ? seed : 1;
+}
+
+std::filesystem::path PrefsFile(const AppConfig& c) {
+  if (!c.persistentPrefs) return {};
+  std::filesystem::path folder = c.dataFolder.empty() ? DefaultDataFolder() : c.dataFolder;
+  return folder / ("prefs-" + c.profile + ".json");
+}
+
+SystemLanguage LanguageFromEnvironment() {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    std::string s = v;
+    if (s == "C" || s == "POSIX" || s.rfind("C.", 0) == 0) return SystemLanguage::English;
+    return LanguageFromLocale(s);
+  }
+  return SystemLanguage::English;
+}
+}  // namespace
+
+App::App(AppConfig config)
+    : random(config.seed ? config.seed : SecureSeed()),
+      prefs(PrefsFile(config), &log),
+      config_(std::move(config)),
+      tasks_(std::make_unique<TaskScheduler>(*this)),
+      invokes_(std::make_unique<InvokeScheduler>(*this)) {
+  log.SetEchoPrefix("[" + config_.name + "] ");
+  log.SetEchoToStderr(config_.logToStderr);
+  if (!config_.logFile.empty() && !log.SetFile(config_.logFile))
+    log.Error("could not open the log file " + config_.logFile);
+  device.SetSystemLanguage(LanguageFromEnvironment());
+  if (!gCurrent) gCurrent = this;
+}
+
+App::~App() {
+  Scope scope(*this);
+  ForEachLiveComponent([](Component& c) { c.OnApplicationQuit(); });
+  DestroyEverything();
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+void App::DestroyEverything() {
+  scenes.pending_.clear();
+  scenes.DestroyAll();
+  tasks_->Clear();
+  invokes_->Clear();
+  Collect();
+  scenes.active_.reset();
+  scenes.survivors_.reset();
+  graveyard_.clear();
+  // Services in reverse order of addition, then the process-wide values.
+  while (!services_.empty()) services_.pop_back();
+  for (auto it = globalOrder_.rbegin(); it != globalOrder_.rend(); ++it) globals_.erase(*it);
+  prefs.Save();
+}
+
+App& App::Current() {
+  if (!gCurrent) {
+    std::fprintf(stderr, "engine: no current App\n");
+    std::abort();
+  }
+  return *gCurrent;
+}
+App* App::CurrentOrNull() { return gCurrent; }
+void App::MakeCurrent() { gCurrent = this; }
+App::Scope::Scope(App& app) : previous_(gCurrent) { gCurrent = &app; }
+App::Scope::~Scope() { gCurrent = previous_; }
+
+void App::Post(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  posted_.push_back(std::move(fn));
+}
+
+void App::Run(float seconds, float dt) {
+  double elapsed = 0;
+  while (elapsed + 1e-9 < seconds && !quitRequested_) {
+    Step(dt);
+    elapsed += dt;
+  }
+}
+
+void App::RunWallClock(const std::function<bool()>& keepRunning) {
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  auto next = last;
+  while (!quitRequested_ && (!keepRunning || keepRunning())) {
+    int fps = screen.targetFrameRate() > 0 ? screen.targetFrameRate() : 60;
+    auto now = Clock::now();
+    double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    Frame(static_cast<float>(dt), dt);
+    next += std::chrono::nanoseconds(1'000'000'000 / fps);
+    auto after = Clock::now();
+    if (next < after) next = after;  // a slow frame does not make the next ones rush
+    std::this_thread::sleep_until(next);
+  }
+}
+
+template <class Hook>
+void App::ForEachStarted(Hook hook) {
+  size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->live_ && c->started_) (c->*hook)();
+  }
+}
+
+void App::RunGuiPass() { ForEachStarted(&Component::OnGUI); }
+
+void App::Frame(float dt, double realDt) {
+  Scope scope(*this);
+  inFrame_ = true;
+  if (dt < 0) dt = 0;
+  scenes.Process(false);
+
+  // 1. Main-thread callbacks.
+  {
+    std::lock_guard<std::mutex> lock(postMutex_);
+    posted_.swap(postedScratch_);
+  }
+  for (auto& fn : postedScratch_) fn();
+  postedScratch_.clear();
+  for (auto& s : services_) s.service->OnMainThread();
+
+  // 2. Input.
+  input.Snapshot();
+  for (auto& s : services_) s.service->OnInput();
+
+  // 3. Time; Start for components that became live since the last frame.
+  time.frameCount++;
+  float capped = std::min(dt, time.maximumDeltaTime);
+  time.unscaledDeltaTime = dt;
+  time.unscaledTime += dt;
+  time.realtimeSinceStartup += realDt;
+  time.deltaTime = capped * time.timeScale;
+  time.timeExact += time.deltaTime;
+  time.time = static_cast<float>(time.timeExact);
+  RunStarts();
+
+  // 4. Fixed steps.
+  const float frameDelta = time.deltaTime;
+  fixedAccumulator_ += frameDelta;
+  const float fixed = time.fixedDeltaTime;
+  while (fixed > 0 && fixedAccumulator_ + 1e-7 >= fixed) {
+    fixedAccumulator_ -= fixed;
+    time.fixedTime += fixed;
+    time.inFixedTimeStep = true;
+    time.deltaTime = fixed;
+    ForEachStarted(&Component::FixedUpdate);
+    for (Scene* sc : {scenes.active_.get(), scenes.survivors_.get()})
+      for (size_t i = 0; i < sc->extensions_.size(); ++i) sc->extensions_[i].second->FixedStep(fixed);
+    for (auto& s : services_) s.service->AfterFixedStep();
+    time.inFixedTimeStep = false;
+    time.deltaTime = frameDelta;
+  }
+
+  // 5. Update.
+  ForEachStarted(&Component::Update);
+
+  // 6. Tasks, then delayed calls.
+  tasks_->RunDue();
+  invokes_->RunDue();
+
+  // 7. LateUpdate.
+  ForEachStarted(&Component::LateUpdate);
+  for (auto& s : services_) s.service->AfterLateUpdate();
+
+  // 8. Draw.
+  for (auto& s : services_) s.service->OnDraw();
+  if (!guiDriven_) RunGuiPass();
+
+  // 9. End of frame.
+  tasks_->RunEndOfFrame();
+  for (auto& s : services_) s.service->OnEndOfFrame();
+  DestroyDue(true);
+  Collect();
+  scenes.Process(true);
+  Collect();
+  if (prefs.dirty()) prefs.Save();
+  inFrame_ = false;
+}
+
+void App::SetFocus(bool focused) {
+  Scope scope(*this);
+  ForEachLiveComponent([focused](Component& c) { c.OnApplicationFocus(focused); });
+}
+
+void App::SetPaused(bool paused) {
+  Scope scope(*this);
+  paused_ = paused;
+  ForEachLiveComponent([paused](Component& c) { c.OnApplicationPause(paused); });
+}
+
+// ---- objects ----
+
+GameObject& App::CreateObject(std::string name) { return scenes.targetScene().CreateObject(std::move(name)); }
+
+GameObject* App::Find(std::string_view name) const {
+  for (Scene* s : {scenes.active_.get(), scenes.survivors_.get()})
+    for (const auto& o : s->objects_)
+      if (!o->destroyed() && o->activeInHierarchy() && o->name() == name) return o.get();
+  return nullptr;
+}
+
+GameObject* App::FindWithTag(std::string_view tag) const {
+  for (Scene* s : {scenes.active_.get(), scenes.survivors_.get()})
+    for (const auto& o : s->objects_)
+      if (!o->destroyed() && o->activeInHierarchy() && o->tag() == tag) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> App::FindGameObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (Scene* s : {scenes.active_.get(), scenes.survivors_.get()})
+    for (const auto& o : s->objects_)
+      if (!o->destroyed() && o->activeInHierarchy() && o->tag() == tag) out.push_back(o.get());
+  return out;
+}
+
+void App::EndBuild() {
+  if (buildDepth_ == 0 || --buildDepth_ > 0) return;
+  auto queue = std::move(awakeQueue_);
+  awakeQueue_.clear();
+  for (auto& r : queue)
+    if (Component* c = r.get()) Refresh(*c);
+}
+
+void App::Register(Component& c) {
+  c.appIndex_ = components_.size();
+  components_.push_back(&c);
+  Refresh(c);
+}
+
+void App::Refresh(Component& c) {
+  if (c.destroyed()) return;
+  GameObject& o = *c.owner_;
+  if (!c.awoken_) {
+    if (!o.activeInHierarchy_ || o.dying_) return;
+    if (buildDepth_ > 0) {
+      awakeQueue_.push_back(Ref<Component>(c));
+      return;
+    }
+    c.awoken_ = true;
+    c.Awake();
+    if (c.destroyed()) return;
+  }
+  bool want = c.enabled_ && o.activeInHierarchy_ && !o.dying_;
+  if (want && !c.live_) {
+    c.live_ = true;
+    c.OnEnable();
+    if (!c.started_ && !c.destroyed()) QueueStart(c);
+  } else if (!want && c.live_) {
+    c.live_ = false;
+    c.OnDisable();
+  }
+}
+
+void App::QueueStart(Component& c) {
+  if (c.startQueued_) return;
+  c.startQueued_ = true;
+  startQueue_.push_back(Ref<Component>(c));
+}
+
+void App::RunStarts() {
+  while (!startQueue_.empty()) {
+    startScratch_.swap(startQueue_);
+    for (auto& r : startScratch_) {
+      Component* c = r.get();
+      if (!c) continue;
+      c->startQueued_ = false;
+      // One that is not live now is queued again when it becomes live.
+      if (c->started_ || !c->live_) continue;
+      c->started_ = true;
+      c->Start();
+    }
+    startScratch_.clear();
+  }
+}
+
+void App::DestroyObjectNow(GameObject& root) {
+  if (root.destroyed() || root.dying_) return;
+  std::vector<GameObject*> tree{&root};
+  for (size_t i = 0; i < tree.size(); ++i)
+    for (Transform* c : tree[i]->transform().children())
+      if (!c->gameObject().dying_) tree.push_back(&c->gameObject());
+  for (GameObject* o : tree) o->dying_ = true;
+  // OnDisable for the whole tree first, then OnDestroy, as the engine reports a destroyed tree.
+  for (GameObject* o : tree) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.destroyed()) continue;
+      tasks_->StopAll(c);
+      invokes_->Cancel(c);
+      if (c.live_) {
+        c.live_ = false;
+        c.OnDisable();
+      }
+    }
+  }
+  for (GameObject* o : tree)
+    for (size_t i = 0; i < o->components_.size(); ++i)
+      if (Component& c = *o->components_[i]; !c.destroyed() && c.awoken_) c.OnDestroy();
+  if (Transform* p = root.transform_.parent_) {
+    p->RemoveChild(&root.transform_);
+    root.transform_.parent_ = nullptr;
+  }
+  for (GameObject* o : tree) {
+    for (auto& c : o->components_) {
+      if (c->destroyed()) continue;
+      c->MarkDestroyed();
+      components_[c->appIndex_] = nullptr;
+      ++nullComponents_;
+    }
+    o->activeInHierarchy_ = false;
+    o->MarkDestroyed();
+  }
+  objectsDestroyedThisFrame_ = true;
+}
+
+void App::DestroyComponentNow(Component& c) {
+  if (c.destroyed()) return;
+  tasks_->StopAll(c);
+  invokes_->Cancel(c);
+  if (c.live_) {
+    c.live_ = false;
+    c.OnDisable();
+  }
+  if (c.awoken_) c.OnDestroy();
+  if (c.destroyed()) return;
+  c.MarkDestroyed();
+  components_[c.appIndex_] = nullptr;
+  ++nullComponents_;
+  auto& list = c.owner_->components_;
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
+  if (it != list.end()) {
+    graveyard_.push_back(std::move(*it));
+    list.erase(it);
+  }
+}
+
+void App::DestroyDue(bool /*frameEnd*/) {
+  if (delayedDestroys_.empty()) return;
+  const double now = time.timeExact + 1e-9;
+  auto due = std::stable_partition(delayedDestroys_.begin(), delayedDestroys_.end(),
+                                   [now](const DelayedDestroy& d) { return d.due > now && d.target->object; });
+  std::vector<DelayedDestroy> run(std::make_move_iterator(due), std::make_move_iterator(delayedDestroys_.end()));
+  delayedDestroys_.erase(due, delayedDestroys_.end());
+  for (auto& d : run) {
+    if (!d.target->object) continue;
+    if (d.isObject) DestroyObjectNow(*static_cast<GameObject*>(d.target->object));
+    else DestroyComponentNow(*static_cast<Component*>(d.target->object));
+  }
+}
+
+void App::Collect() {
+  if (nullComponents_ > 0) {
+    size_t w = 0;
+    for (size_t r = 0; r < components_.size(); ++r) {
+      if (Component* c = components_[r]) {
+        c->appIndex_ = w;
+        components_[w++] = c;
+      }
+    }
+    components_.resize(w);
+    nullComponents_ = 0;
+  }
+  graveyard_.clear();
+  if (objectsDestroyedThisFrame_) {
+    objectsDestroyedThisFrame_ = false;
+    for (Scene* s : {scenes.active_.get(), scenes.survivors_.get()})
+      if (s) std::erase_if(s->objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed(); });
+  }
+}
+
+// ---- free functions ----
+
+void Destroy(GameObject* object, float delay) {
+  if (!object || object->destroyed()) return;
+  App& a = object->app();
+  a.delayedDestroys_.push_back({object->life(), true, a.time.timeExact + std::max(0.0f, delay)});
+}
+
+void Destroy(Component* component, float delay) {
+  if (!component || component->destroyed()) return;
+  App& a = component->app();
+  a.delayedDestroys_.push_back({component->life(), false, a.time.timeExact + std::max(0.0f, delay)});
+}
+
+void DestroyImmediate(GameObject* object) {
+  if (object) object->app().DestroyObjectNow(*object);
+}
+
+void DestroyImmediate(Component* component) {
+  if (component) component->app().DestroyComponentNow(*component);
+}
+
+void DontDestroyOnLoad(GameObject* object) {
+  if (!object || object->destroyed()) return;
+  GameObject& root = object->transform().root().gameObject();
+  root.app().scenes.MoveToScene(root, root.app().scenes.survivorScene());
+}
+
+}  // namespace engine
