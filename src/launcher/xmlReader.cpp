@@ -104,6 +104,7 @@ std::string xmlReader::ParseLanguages(const std::string& text, std::vector<Langu
 }
 
 void xmlReader::Reader() {
+  read_ = true;
   const std::string error = ParseLanguages(dictonary, languages, obj);
   if (!error.empty()) engine::LogError(error);
 }
@@ -127,7 +128,15 @@ void xmlReader::Refresh() {
   }
 }
 
-void xmlReader::Start() { Reader(); }
+// Objects built by a scene or template builder are awoken after the builder has set the file;
+// one created outside a build gets its file after Awake, so reading waits for Start then.
+void xmlReader::Awake() {
+  if (!dictonary.empty()) Reader();
+}
+
+void xmlReader::Start() {
+  if (!read_) Reader();
+}
 
 void xmlReader::Update() { Refresh(); }
 

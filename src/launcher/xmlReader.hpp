@@ -31,13 +31,16 @@ class xmlReader : public engine::Component {
   std::vector<Language> languages;
   Language obj;
 
-  // Parses `dictonary` into `languages`; runs once, before the first frame.
+  // Parses `dictonary` into `languages`; runs once, when the component is created (or at its
+  // start when the file was given only after creation).
   void Reader();
   // Copies the current language's values; keys the language lacks keep their previous text.
   void Refresh();
 
+  void Awake() override;
   void Start() override;
   void Update() override;
+  engine::Component* CopyTo(engine::GameObject& target) const override { return CopyAs(*this, target); }
 
   // The label "button<n>" (1...110) as last refreshed; empty outside that range.
   const std::string& Label(int n) const;
@@ -55,6 +58,7 @@ class xmlReader : public engine::Component {
  private:
   // The field of each key, in KeyNames() order.
   static const std::array<std::string xmlReader::*, kKeyCount> kFields;
+  bool read_ = false;
   // The out-of-range index already reported, so that a bad index is logged once, not every frame.
   int reportedIndex_ = -1;
   bool reported_ = false;
