@@ -1,24 +1,18 @@
 // The shipped language file: seven languages in the lobby's order, every one with all 111 names.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "launcher/LanguageFile.hpp"
 #include "launcher/xmlReader.hpp"
 
 namespace {
 
 std::string ReadShippedFile() {
-  const char* root = std::getenv("VANTRELL_SOURCE_DIR");
-  const std::string path = std::string(root ? root : ".") + "/assets/lang/languages.xml";
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  const std::string text = ReadLanguageFile();
+  EXPECT_FALSE(text.empty()) << LanguageFilePath();
+  return text;
 }
 
 bool StartsWithBlank(const std::string& s) { return !s.empty() && s.front() == ' '; }
