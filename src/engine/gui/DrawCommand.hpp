@@ -1,0 +1,106 @@
+#pragma once
+// What one GUI pass asks to draw, in paint order (later commands over earlier ones). The recorder
+// keeps the repaint pass's list for tests; the frontend draws the same list with ImGui draw lists.
+//
+// Coordinates: GUI pixels, origin top-left, y down. `rect` is the control's absolute rectangle
+// before `matrix`; a point p of the rectangle lands on the screen at matrix.Apply(p). `clip` is the
+// absolute rectangle outside which nothing of the command may show (windows and scroll views clip
+// their contents), also before `matrix`. Texts are laid out already: draw each run of `lines` at
+// rect.x + run.x, rect.y + line.y (+ the style's content offset) with `style.fontSize`.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.hpp"
+#include "engine/Texture.hpp"
+#include "engine/gui/Font.hpp"
+#include "engine/gui/TextLayout.hpp"
+
+namespace engine::gui {
+
+enum class DrawKind {
+  Window,            // a window's frame and title; its controls follow
+  Box,
+  Button,            // also picture buttons (texture set) and repeat buttons
+  Label,
+  TextField,
+  Slider,            // the track of a horizontal slider
+  SliderThumb,
+  Toggle,
+  Texture,           // DrawTexture
+  ScrollViewBegin,   // the scroll view's rectangle; its contents follow, clipped
+  ScrollViewEnd,
+  ScrollbarTrack,    // horizontal or vertical bar of a scroll view
+  ScrollbarThumb,
+  Group              // a box-styled layout group's background
+};
+
+// A 2D affine transform (the GUI matrix): screen = (a*x + c*y + tx, b*x + d*y + ty).
+struct GuiMatrix {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  GuiMatrix operator*(const GuiMatrix& o) const {  // this after o
+    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  }
+  bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
+  // Rotation by `degrees` (clockwise on the y-down screen) about `pivot`.
+  static GuiMatrix RotationAbout(float degrees, Vector2 pivot);
+  GuiMatrix Inverse() const;
+};
+
+struct RectOffset {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  RectOffset() = default;
+  RectOffset(int l, int r, int t, int b) : left(l), right(r), top(t), bottom(b) {}
+  int horizontal() const { return left + right; }
+  int vertical() const { return top + bottom; }
+  bool operator==(const RectOffset&) const = default;
+};
+
+// The style state a control was drawn with (normal, hover, active, focused or on, whichever applied).
+struct ResolvedStyle {
+  std::string name;                       // the style's name ("button", "label", "box", ...)
+  std::string fontName;                   // Font::name
+  std::string fontPath;                   // the DejaVu file to draw with
+  int fontSize = kDefaultGuiFontSize;     // pixels, never 0
+  FontStyle fontStyle = FontStyle::Normal;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  Color textColor = Color::white();       // before the tint
+  std::shared_ptr<const Texture2D> background;  // null: no background
+  Color backgroundColor = Color::clear(); // flat fill when there is no background texture
+  RectOffset padding;
+  RectOffset border;
+  bool wordWrap = false;
+  bool richText = true;
+  Vector2 contentOffset;
+};
+
+struct DrawCommand {
+  DrawKind kind = DrawKind::Label;
+  Rect rect;                  // absolute, before the matrix
+  Rect clip;                  // absolute, before the matrix
+  std::string text;           // the content text as given (tags included)
+  std::string visibleText;    // what shows: colour tags removed
+  std::vector<TextLine> lines;  // laid out in rect minus padding; coordinates relative to rect
+  std::shared_ptr<const Texture2D> texture;  // picture of a picture button or DrawTexture
+  Rect textureRect;           // where that picture goes (absolute, aspect kept inside rect)
+  ResolvedStyle style;
+  Color tint = Color::white();  // GUI colour (times content/background colour) at the call
+  bool enabled = true;        // GUI enabled at the call; disabled controls draw dimmed
+  bool hover = false;         // pointer over it (and enabled)
+  bool active = false;        // held down / being dragged
+  bool focused = false;       // has the keyboard focus (text fields)
+  bool on = false;            // toggle state
+  int depth = 0;              // GUI depth of the pass part that drew it (higher draws further back)
+  int windowId = -1;          // window it belongs to, -1 outside windows
+  int controlId = 0;
+  std::string controlName;    // set by SetNextControlName
+  GuiMatrix matrix;
+  float value = 0, minValue = 0, maxValue = 0;  // sliders and scroll bars
+  bool vertical = false;      // scroll bars
+};
+
+using DrawList = std::vector<DrawCommand>;
+
+}  // namespace engine::gui
