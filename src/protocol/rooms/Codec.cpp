@@ -58,7 +58,25 @@ float BitsFloat(uint32_t u) {
 
 // ---- writing --------------------------------------------------------------------------------
 
-using Packer = msgpack::packer<msgpack::sbuffer>;
+// msgpack-cxx packs a float or double that holds a whole number as an integer; the wire keeps
+// int, float and double apart, so floats are written by hand (float 32: 0xca, float 64: 0xcb).
+struct Packer : msgpack::packer<msgpack::sbuffer> {
+    explicit Packer(msgpack::sbuffer& b) : msgpack::packer<msgpack::sbuffer>(b), sb(b) {}
+    void Float32(float f) {
+        char buf[5] = {char(0xca)};
+        PutBE32(buf + 1, FloatBits(f));
+        sb.write(buf, 5);
+    }
+    void Float64(double d) {
+        uint64_t u;
+        std::memcpy(&u, &d, 8);
+        char buf[9] = {char(0xcb)};
+        PutBE32(buf + 1, uint32_t(u >> 32));
+        PutBE32(buf + 5, uint32_t(u));
+        sb.write(buf, 9);
+    }
+    msgpack::sbuffer& sb;
+};
 
 void PackFloats(Packer& pk, int8_t type, std::initializer_list<float> fs) {
     char buf[16];
@@ -85,9 +103,9 @@ void PackValue(Packer& pk, const Value& v) {
             } else if constexpr (std::is_same_v<T, int32_t>) {
                 pk.pack_int32(x);
             } else if constexpr (std::is_same_v<T, float>) {
-                pk.pack_float(x);
+                pk.Float32(x);
             } else if constexpr (std::is_same_v<T, double>) {
-                pk.pack_double(x);
+                pk.Float64(x);
             } else if constexpr (std::is_same_v<T, std::string>) {
                 PackString(pk, x);
             } else if constexpr (std::is_same_v<T, bool>) {
@@ -121,7 +139,7 @@ struct Writer {
 
     void operator()(int32_t v) { pk.pack_int32(v); }
     void operator()(uint32_t v) { pk.pack_uint32(v); }
-    void operator()(double v) { pk.pack_double(v); }
+    void operator()(double v) { pk.Float64(v); }
     void operator()(bool v) { if (v) pk.pack_true(); else pk.pack_false(); }
     void operator()(const std::string& v) { PackString(pk, v); }
     void operator()(const Value& v) { PackValue(pk, v); }
@@ -417,7 +435,7 @@ void Reader::operator()(std::vector<R>& l) {
 template <class Variant>
 std::vector<uint8_t> EncodeVariant(const Variant& message) {
     msgpack::sbuffer buf;
-    Packer pk(&buf);
+    Packer pk(buf);
     std::visit(
         [&](const auto& m) {
             pk.pack_array(1 + FieldCount(m));
