@@ -105,7 +105,11 @@ std::string xmlReader::ParseLanguages(const std::string& text, std::vector<Langu
 
 void xmlReader::Reader() {
   read_ = true;
-  const std::string error = ParseLanguages(dictonary, languages, obj);
+  if (!dictonary) {
+    engine::LogError("xmlReader: no language file is set");
+    return;
+  }
+  const std::string error = ParseLanguages(dictonary->text, languages, obj);
   if (!error.empty()) engine::LogError(error);
 }
 
@@ -131,7 +135,7 @@ void xmlReader::Refresh() {
 // Objects built by a scene or template builder are awoken after the builder has set the file;
 // one created outside a build gets its file after Awake, so reading waits for Start then.
 void xmlReader::Awake() {
-  if (!dictonary.empty()) Reader();
+  if (dictonary) Reader();
 }
 
 void xmlReader::Start() {

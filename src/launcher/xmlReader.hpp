@@ -4,17 +4,19 @@
 // which the screens on the same object read when they draw.
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Component.hpp"
+#include "engine/Resources.hpp"
 
 class xmlReader : public engine::Component {
  public:
   using Language = std::map<std::string, std::string>;
 
-  // The language file's text, set by the scene builder before the first frame.
-  std::string dictonary;
+  // The language file, set by the scene builder (see LoadLanguageFile).
+  std::shared_ptr<const engine::TextAsset> dictonary;
   std::string languageName;
   int currentLanguage = 0;
   std::string button1, button2, button3, button4, button5, button6, button7, button8, button9, button10;

@@ -4,15 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/App.hpp"
 #include "launcher/LanguageFile.hpp"
 #include "launcher/xmlReader.hpp"
 
 namespace {
 
 std::string ReadShippedFile() {
-  const std::string text = ReadLanguageFile();
-  EXPECT_FALSE(text.empty()) << LanguageFilePath();
-  return text;
+  engine::AppConfig config;
+  config.logToStderr = false;
+  engine::App app(config);
+  engine::App::Scope scope(app);
+  const auto file = LoadLanguageFile();
+  EXPECT_FALSE(file->text.empty()) << LanguageFilePath();
+  EXPECT_EQ(LoadLanguageFile(), file);  // read once per App
+  return file->text;
 }
 
 bool StartsWithBlank(const std::string& s) { return !s.empty() && s.front() == ' '; }

@@ -16,10 +16,14 @@ engine::AppConfig Quiet() {
 }
 
 // Built the way scene builders build: the file is set before the component wakes.
+std::shared_ptr<const engine::TextAsset> Text(const std::string& text) {
+  return std::make_shared<engine::TextAsset>(engine::TextAsset{"languages", text});
+}
+
 xmlReader& MakeReader(engine::App& app, const std::string& file) {
   app.BeginBuild();
   xmlReader& reader = app.CreateObject("Match").AddComponent<xmlReader>();
-  reader.dictonary = file;
+  reader.dictonary = Text(file);
   app.EndBuild();
   return reader;
 }
@@ -105,11 +109,20 @@ TEST(xmlReader, FailuresAreLoggedAndKeepWhatWasReadBefore) {
   EXPECT_EQ(CountErrors(app, "xmlReader: currentLanguage 0 is out of range (0 languages)"), 1u);
 }
 
+TEST(xmlReader, MissingFileIsReportedWithoutACrash) {
+  engine::App app(Quiet());
+  engine::App::Scope scope(app);
+  xmlReader& reader = app.CreateObject("Lobby").AddComponent<xmlReader>();
+  app.Step(0.02f);
+  EXPECT_TRUE(reader.languages.empty());
+  EXPECT_EQ(CountErrors(app, "xmlReader: no language file is set"), 1u);
+}
+
 TEST(xmlReader, FileGivenAfterCreationIsReadAtStart) {
   engine::App app(Quiet());
   engine::App::Scope scope(app);
   xmlReader& reader = app.CreateObject("Lobby").AddComponent<xmlReader>();
-  reader.dictonary = kTwoLanguages;
+  reader.dictonary = Text(kTwoLanguages);
   app.Step(0.02f);
   EXPECT_EQ(reader.languages.size(), 2u);
   EXPECT_EQ(reader.button1, "Play");
