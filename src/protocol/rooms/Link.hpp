@@ -14,6 +14,10 @@ namespace protocol::rooms {
 enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
 inline constexpr uint8_t kChannelCount = 2;
 
+// ENet transport: channel ids are the Channel values. A client that closes on purpose passes
+// this as the disconnect data; the server reads any other disconnect as a timeout.
+inline constexpr uint32_t kEnetGoodbyeData = 1;
+
 enum class LinkState : uint8_t { Disconnected, Connecting, Connected, Disconnecting };
 
 struct LinkEvent {

@@ -534,6 +534,20 @@ void RoomServer::Receive(PeerId peer, Channel channel, std::span<const uint8_t> 
 
 void RoomServer::Tick(double now) { impl_->Tick(now); }
 
+void RoomServer::DisconnectAll(const std::string& reason) {
+    std::vector<PeerId> ids;
+    for (const auto& [id, p] : impl_->peers) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    for (PeerId id : ids) {
+        auto it = impl_->peers.find(id);
+        if (it == impl_->peers.end()) continue;
+        impl_->SendTo(it->second, Disconnected{reason});
+        impl_->Forget(it->second, false);
+        impl_->peers.erase(it);
+        impl_->sink.Drop(id, reason);
+    }
+}
+
 ServerStats RoomServer::Stats() const {
     ServerStats s = impl_->stats;
     s.peers = impl_->peers.size();

@@ -51,6 +51,8 @@ public:
     void PeerConnected(PeerId peer, double now);
     void PeerDisconnected(PeerId peer, DisconnectCause cause, double now);  // unknown peers are ignored
     void Receive(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes, double now);
+    // Tells every peer why and drops it (shutdown).
+    void DisconnectAll(const std::string& reason);
     // Periodic work: lobby lists. Call often (every service loop or simulated tick).
     void Tick(double now);
 
