@@ -1,0 +1,16 @@
+#include "match/GameSettings.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "engine/App.hpp"
+
+GameSettings::GameSettings(engine::App& app) : cnst(app.random.Range(kMaskMin, kMaskMax)) {}
+
+GameSettings& GameSettings::Get() { return engine::App::Current().Global<GameSettings>(); }
+
+std::string GameSettings::ColorToHex(engine::Color color) {
+  auto byte = [](float v) { return static_cast<unsigned>(std::lround(engine::Mathf::Clamp01(v) * 255.0f)); };
+  return fmt::format("{:02X}{:02X}{:02X}", byte(color.r), byte(color.g), byte(color.b));
+}

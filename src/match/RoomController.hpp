@@ -1,0 +1,204 @@
+#pragma once
+// The round controller of one map scene: keeps the team lists and the round clock, follows the
+// room properties through the status machine, and on the room master takes every round and match
+// decision, always by writing room properties. Every client (the master included) reacts to the
+// resulting change reports in the same way. Sits on the match object beside the HUD, chat,
+// scoreboard, buy menu, options, language reader and an audio source; its network view has the
+// fixed number 100 on every client.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.hpp"
+#include "engine/Math.hpp"
+#include "engine/Object.hpp"
+#include "match/ActionReport.hpp"
+#include "platform/rooms/RoomCallbacks.hpp"
+
+namespace engine {
+class Camera;
+class Transform;
+class AudioSource;
+struct AudioClip;
+}  // namespace engine
+namespace platform {
+class RoomClient;
+class NetworkView;
+}  // namespace platform
+
+class RoomUI;
+class MultiplayerChat;
+class Scoreboard;
+class BuyMenu;
+class OptionsSettings;
+class xmlReader;
+class FPSMouseLook;
+class PlayerNetwork;
+
+class RoomController : public engine::Component, public platform::RoomCallbacks {
+ public:
+  using ActionReport = ::ActionReport;
+  using Clip = std::shared_ptr<const engine::AudioClip>;
+
+  // ---- set in the scene ----
+  std::string playerPrefab;  // template of the player object created at spawn
+  engine::Ref<engine::Camera> welcomeCamera;
+  Clip buySound, cashRegisterSound, ctWin, tWin, headShot, killingSpree, DoubleKill, Hattrick, Unstoppable, MonsterKill,
+      MegaKill, UltraKill, GodLike, KillNormalDie, bombDisarm, Diffuse, DiffuseTake;
+  // Filled by the map set-up from the scene's reference points.
+  std::vector<engine::Transform*> teamASpawnPoints, teamBSpawnPoints;
+  std::vector<engine::Transform*> teamANormalPoints, teamBNormalPoints;
+
+  // ---- working state ----
+  std::vector<platform::RoomPlayerPtr> teamAPlayers, teamBPlayers;
+  std::string spectatorNames;
+  std::vector<std::string> FollowCam;
+  bool showScoreBoard = false, eneteredGrenadeSpot = false, leavingRoom = false, showBuyMenu = false,
+       showOptions = false;
+  bool StartFollow = false, FollowCamera = false;
+  bool C4Tag = false, DiffuseTag = false, DiffuseCreateUI = false, C4XTag = false;
+  bool SwitchTeam = false, CashOn = false;
+  engine::Ref<PlayerNetwork> ourPlayer;
+  std::vector<engine::Ref<PlayerNetwork>> otherPlayers;
+  engine::Transform* welcomeCameraTransform = nullptr;
+  engine::Vector3 defaultCamPos;
+  engine::Quaternion defaultCamRot;
+  float distance = 5;
+  float redScreenFade = 0, hitTopFade = 0, hitBottomFade = 0, hitLeftFade = 0, hitRightFade = 0;
+  bool doingHitDetector = false;
+  float updateInterval = 1;
+  float accum = 0;
+  int frames = 0;
+  float timeleft = 0;
+  float roundDuration = 0;
+  float referenceTime = 0;
+  std::string C4WHO;
+  int howPlayer = 0;
+  float currentRoundTime = 0;
+  float seconds = 0, minutes = 0;
+  std::string languagesPrefsName = "SelectedLanguages";
+  std::string playerNameJoinPrefsName = "JoinPlayerName";
+  std::string roundTimeString = "00:00";
+  int teamAScore = 0, teamANormalScore = 0, teamBNormalScore = 0, teamBScore = 0;
+  int ourTeam = 0;
+  int meTeam = 0;
+  std::string currentGameMode;
+  int currentRespawnTime = -1;
+  int currentGameStatus = 0, previousGameStatus = 0;
+  int currentKillLimit = -1;
+  platform::RoomPlayerPtr winningPlayer;
+  int totalCash = 0;  // masked; read through GetCash
+  int currentHP = 0;
+  std::string scoreToAddTmp = "+ 100";
+  std::string KilledAddTmp;
+  engine::Color currentAddingCashColor, currentKilledColor, currentKilledOutColor, currentTotalCashColor;
+  bool doneSetup = false;
+  int waitBeforeRespawn = 6;
+  engine::Color addingColor{0, 1, 0, 0.75f};
+  engine::Color substractingColor{1, 0.71f, 0.109f, 0.75f};
+  engine::Color KillingSpreeColor{0.28235295f, 0.28235295f, 0.28235295f, 1};
+  engine::Color HeadShotOut{0.76862746f, 0, 0, 1};
+  engine::Color addingColorFadeTo{0, 0, 0, 0}, addingColorKillTo{0, 0, 0, 0};
+  bool addingKillCash = false;
+  std::vector<ActionReport> actionReports, actionWeaponsReports;
+  MultiplayerChat* mc = nullptr;
+  OptionsSettings* os = nullptr;
+  FPSMouseLook* cameraMouseLook = nullptr;
+  Scoreboard* sb = nullptr;
+  BuyMenu* bm = nullptr;
+  MultiplayerChat* mtp = nullptr;
+  RoomUI* ru = nullptr;
+  engine::AudioSource* audioSource = nullptr;
+  xmlReader* xml = nullptr;
+  engine::Ref<engine::AudioSource> MolvekX;  // announcer channel, set in the scene
+  int timeToPurchase = 0, timeToShield = 0;
+  int SoundBas = 0;
+  std::string startMoneyPrefsName = "StartMoney";
+
+  // ---- called by other components ----
+  void ShowScoreboard();
+  void OpenBuyMenu();
+  void RefreshPlayerList();
+  void GetTeamScores();
+  // Room master: starts the next phase with `status`; `winner` names the "FFA" winner (or none).
+  void ResetGameStatus(int status, const platform::RoomPlayerPtr& winner);
+
+  // Spawning, respawn and team choice (filled by the spawning layer).
+  void PrepareRespawn(int team, bool wasSwitched, bool ResetOn);
+  void SpawnPlayer(int team);
+  void JoinedTeam(int team);
+
+  // Reports and cash.
+  void PostActivityRemote(std::string leftText, std::string middleText, std::string rightText, int leftColorRef,
+                          int rightColorRef);
+  void PostActivityRemoteWeapons(std::string leftText, std::string middleText, std::string rightText,
+                                 int leftColorRef, int rightColorRef);
+  int GetCash() const;
+
+  // The colour of a report colour number.
+  static engine::Color ReportColor(int ref);
+
+  // ---- engine and room-service hooks ----
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnRoomPropertiesChanged(const platform::Table& changed) override;
+  void OnPlayerPropertiesChanged(const platform::RoomPlayer& player, const platform::Table& changed) override;
+  void OnPlayerConnected(const platform::RoomPlayer& player) override;
+  void OnPlayerDisconnected(const platform::RoomPlayer& player) override;
+  void OnLeftRoom() override;
+
+  // Task names.
+  static constexpr const char* kSetupTask = "Setup";
+  static constexpr const char* kRestartTask = "Restart";
+  static constexpr const char* kResetKillsDeathsTask = "ResetKillsDeaths";
+  static constexpr const char* kRespawnTask = "PrepareRespawnCoroutine";
+  static constexpr const char* kPingInvoke = "UpdatePing";
+
+  // Seconds of the "NORMAL" round-end wait before the next round, and the other fixed times.
+  static constexpr float kRoundEndWait = 4.75f;
+  static constexpr float kPingPeriod = 3.5f;
+  static constexpr float kPausePeriod = 5;
+  static constexpr float kFirstRoundGrace = 233;  // no elimination while the first round's clock is above this
+  static constexpr float kKillLimitGrace = 15;    // no kill-limit win in a match's first seconds
+
+ private:
+  engine::Task Setup();
+  engine::Task Restart(int Who, float delay);
+  engine::Task ResetKillsDeaths();
+
+  platform::RoomClient* Client() const;
+  bool IsMaster() const;
+  // The room-service clock.
+  double Clock() const;
+  const platform::Table* RoomTable() const;
+  void WriteRoom(const platform::Table& changes);
+  void WriteLocalPlayer(const platform::Table& changes);
+  int ReadRoomInt(const char* key, int fallback) const;
+
+  void DrawCarrier();
+  int TeamCount() const { return static_cast<int>(teamAPlayers.size() + teamBPlayers.size()); }
+  void StartRoundEnd(int outcome, float delay);
+  void EliminationCheck();
+  void Respawn();
+  void AddReport(std::vector<ActionReport>& list, int limit, bool& flag, std::string left, std::string middle,
+                 std::string right, int leftRef, int rightRef);
+  void AgeReports(std::vector<ActionReport>& list, bool& flag, float dt);
+  void SetCash(int plain);
+  void PutWelcomeCameraBack();
+  std::string Label(int n) const;
+  static bool IsDead(const platform::RoomPlayer& p);
+
+  // Hooks of the spawning, player and cash layers; they do nothing until those layers exist.
+  void DestroyOurPlayer();
+  void AnnounceRoundWinner(int who);
+  void StartWinnerBonus();
+  void ReadMovementFlags();
+  void UpdateFollowCamera();
+  void CheckMatchEndCash();
+  void CheckRoundWinBonus();
+  void UpdatePing();
+
+  platform::NetworkView* view_ = nullptr;
+};

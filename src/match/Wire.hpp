@@ -1,0 +1,118 @@
+#pragma once
+// The match's wire vocabulary: every room and player property key, every remote call with its
+// view, parameters and target, the fixed view numbers and the colour numbers of the report calls.
+// Everything that more than one client must agree on is named here and nowhere else.
+//
+// Value types: int = 32-bit signed, float = 32-bit IEEE, string, player = a player of the room
+// (sent as its actor number), null = absent. A key never written reads as absent.
+namespace wire {
+
+// ---- room properties ----
+namespace room {
+inline constexpr const char* MapName = "MapName";              // string: map scene (creating client)
+inline constexpr const char* GameMode = "GameMode";            // string: "NORMAL", "TDM", "FFA"
+inline constexpr const char* SpecMode = "SpecMode";            // string: "CLOSE" public, "OPEN" private
+inline constexpr const char* RoundDuration = "RoundDuration";  // float: seconds per round / match
+inline constexpr const char* KillLimit = "KillLimit";          // int: "FFA" only; absent reads as -1
+inline constexpr const char* ReferenceTime = "ReferenceTime";  // float: clock time the round/match/pause began
+inline constexpr const char* GameStatus = "GameStatus";        // int: see Status below
+inline constexpr const char* HowPlayer = "HowPlayer";          // int: players in teams A and B when written
+inline constexpr const char* C4Who = "C4Who";                  // string: bomb carrier's name, "" none
+inline constexpr const char* TeamAScore = "TeamAScore";        // int: team A kills this match
+inline constexpr const char* TeamBScore = "TeamBScore";        // int: team B kills this match
+inline constexpr const char* TeamANormalScore = "TeamANormalScore";  // int: rounds won by team A
+inline constexpr const char* TeamBNormalScore = "TeamBNormalScore";  // int: rounds won by team B
+inline constexpr const char* WinningPlayer = "WinningPlayer";  // player or null: the "FFA" winner
+}  // namespace room
+
+// ---- player properties (each client writes its own table, the room master where named) ----
+namespace player {
+inline constexpr const char* Team = "Team";          // int: 0 none/spectator, 1 team A, 2 team B
+inline constexpr const char* PlayerHP = "PlayerHP";  // int: 100 after spawn, -1 not in play, <= 0 dead
+inline constexpr const char* Kills = "Kills";        // int (room master)
+inline constexpr const char* Deaths = "Deaths";      // int (room master)
+inline constexpr const char* Ping = "Ping";          // int: milliseconds, own client every 3.5 s
+inline constexpr const char* ak47 = "ak47";          // int: chosen skins
+inline constexpr const char* aug = "aug";
+inline constexpr const char* famas = "famas";
+inline constexpr const char* m4a1 = "m4a1";
+}  // namespace player
+
+// ---- game modes, teams and round status ----
+namespace mode {
+inline constexpr const char* NORMAL = "NORMAL";
+inline constexpr const char* TDM = "TDM";
+inline constexpr const char* FFA = "FFA";
+}  // namespace mode
+
+namespace team {
+inline constexpr int None = 0;
+inline constexpr int A = 1;  // "Counter"
+inline constexpr int B = 2;  // "Terorist"
+}  // namespace team
+
+namespace status {
+inline constexpr int Playing = 0;
+inline constexpr int TeamAWon = 1;
+inline constexpr int TeamBWon = 2;
+inline constexpr int DrawOrFfaWinner = 3;
+}  // namespace status
+
+// ---- network views with fixed numbers, owned by the room (the master's copy controls) ----
+inline constexpr int kRoomControllerView = 100;
+inline constexpr int kBombView = 166;
+
+// ---- remote calls ----
+enum class Target { All, Others };  // All: the sender runs it at once too; Others: everyone else
+
+struct RemoteCall {
+  const char* name;
+  const char* view;    // whose view carries it
+  const char* params;  // parameter types in order
+  Target target;
+};
+
+namespace rpc {
+inline constexpr RemoteCall DamageRemote{"DamageRemote", "victim", "int[3] (weapon or -raw damage, body part, direction), int attacker", Target::All};
+inline constexpr RemoteCall KillPlayer{"KillPlayer", "victim", "int killer", Target::All};
+inline constexpr RemoteCall FireRemoteRPC{"FireRemoteRPC", "shooter", "", Target::Others};
+inline constexpr RemoteCall FireRemoteRPCC4Fire{"FireRemoteRPCC4Fire", "planter", "", Target::All};
+inline constexpr RemoteCall FireRemoteRPCC4Idle{"FireRemoteRPCC4Idle", "planter", "", Target::Others};
+inline constexpr RemoteCall DoReloadRemote{"DoReloadRemote", "player", "", Target::Others};
+inline constexpr RemoteCall DiffuseC4Now{"DiffuseC4Now", "defuser", "", Target::All};
+inline constexpr RemoteCall WonCT{"WonCT", "room master's player", "", Target::All};
+inline constexpr RemoteCall WonT{"WonT", "room master's player", "", Target::All};
+inline constexpr RemoteCall BoxC4Fire{"BoxC4Fire", "dead carrier", "", Target::Others};
+inline constexpr RemoteCall PostActivityRemote{"PostActivityRemote", "round controller (100)",
+                                               "string left, string middle, string right, int left colour, int right colour",
+                                               Target::All};
+inline constexpr RemoteCall PostActivityRemoteWeapons{"PostActivityRemoteWeapons", "round controller (100)",
+                                                      "string killer, string weapon, string victim, int killer colour, int victim colour",
+                                                      Target::All};
+inline constexpr RemoteCall Explode{"Explode", "bomb (166)", "", Target::All};
+inline constexpr RemoteCall Difuse2{"Difuse2", "bomb (166)", "", Target::All};
+}  // namespace rpc
+
+// Colour numbers of the two report calls: 1 team A colour, 2 team B colour, anything else (0 by
+// convention) the HUD colour.
+namespace colour {
+inline constexpr int HUD = 0;
+inline constexpr int TeamA = 1;
+inline constexpr int TeamB = 2;
+}  // namespace colour
+
+}  // namespace wire
+
+#include "platform/rooms/RoomValues.hpp"
+
+namespace wire {
+
+// The counter pattern of every score and kill count: absent counts as 0, so the first increase
+// writes 1. Puts `key` = current + 1 into `changes`, to be written alone or with the other keys
+// of the same moment.
+void PutIncrement(platform::Table& changes, const platform::Table& current, const char* key);
+
+// An int property; absent (or of another type) reads as `fallback`.
+int ReadInt(const platform::Table& table, const char* key, int fallback = 0);
+
+}  // namespace wire
