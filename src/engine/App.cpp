@@ -17,6 +17,8 @@ namespace engine {
 
 namespace {
 thread_local App* gCurrent = nullptr;
+// Clock comparisons forgive the rounding of float frame deltas summed in double.
+constexpr double kClockSlack = 1e-6;
 
 uint64_t SecureSeed() {
   uint64_t seed = 0;
@@ -62,10 +64,11 @@ App::App(AppConfig config)
 }
 
 App::~App() {
-  Scope scope(*this);
+  App* previous = gCurrent;
+  gCurrent = this;
   ForEachLiveComponent([](Component& c) { c.OnApplicationQuit(); });
   DestroyEverything();
-  if (gCurrent == this) gCurrent = nullptr;
+  gCurrent = previous == this ? nullptr : previous;
 }
 
 void App::DestroyEverything() {
@@ -137,7 +140,8 @@ void App::ForEachStarted(Hook hook) {
 void App::RunGuiPass() { ForEachStarted(&Component::OnGUI); }
 
 void App::Frame(float dt, double realDt) {
-  Scope scope(*this);
+  // The stepped App stays current afterwards, so that code run between frames reaches it.
+  gCurrent = this;
   inFrame_ = true;
   if (dt < 0) dt = 0;
   scenes.Process(false);
@@ -369,7 +373,7 @@ void App::DestroyComponentNow(Component& c) {
 
 void App::DestroyDue(bool /*frameEnd*/) {
   if (delayedDestroys_.empty()) return;
-  const double now = time.timeExact + 1e-9;
+  const double now = time.timeExact + kClockSlack;
   auto due = std::stable_partition(delayedDestroys_.begin(), delayedDestroys_.end(),
                                    [now](const DelayedDestroy& d) { return d.due > now && d.target->object; });
   std::vector<DelayedDestroy> run(std::make_move_iterator(due), std::make_move_iterator(delayedDestroys_.end()));

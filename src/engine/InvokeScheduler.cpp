@@ -36,7 +36,7 @@ bool InvokeScheduler::IsInvoking(const Component& owner, std::string_view name) 
 }
 
 void InvokeScheduler::RunDue() {
-  const double now = app_.time.timeExact + 1e-9;
+  const double now = app_.time.timeExact + 1e-6;  // forgives float frame deltas summed in double
   const int frame = app_.time.frameCount;
   running_ = true;
   // Earliest due first; calls added while these run wait for a later frame.

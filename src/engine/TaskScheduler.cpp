@@ -7,8 +7,8 @@
 namespace engine {
 
 namespace {
-// Clock comparisons forgive summation error of the stepped clock.
-constexpr double kClockSlack = 1e-9;
+// Clock comparisons forgive the rounding of float frame deltas summed in double.
+constexpr double kClockSlack = 1e-6;
 }
 
 TaskScheduler::~TaskScheduler() { Clear(); }

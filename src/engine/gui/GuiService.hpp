@@ -1,0 +1,156 @@
+#pragma once
+// The immediate-mode GUI of one App: its passes, input events, state and draw list. Added to an
+// App with Install (or on first use); GUI, GUILayout and GUIUtility reach it through the current App.
+//
+// Passes (OnDraw, frame phase 8): for every input event of the frame, a layout pass and then the
+// event's pass; then a layout pass and the repaint pass. Each pass calls OnGUI on every live
+// component (App::RunGuiPass). Input events come from the App's input at the input phase (the
+// mouse's left button; in frames without mouse activity the first touch), and from Queue* for
+// tests. At the start of every pass the skin, colours, enabled flag, depth and matrix are reset.
+//
+// Paint order of the repaint list: by GUI depth (higher depth first, i.e. further back); within a
+// depth the controls outside windows first, then the windows in call order. A pointer press goes
+// to the topmost window of the previous repaint under it (controls outside windows get it only
+// when no window covers the point).
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/AppService.hpp"
+#include "engine/gui/DrawCommand.hpp"
+#include "engine/gui/GUISkin.hpp"
+#include "engine/gui/GuiBackend.hpp"
+#include "engine/gui/GuiEvent.hpp"
+
+namespace engine {
+class App;
+}
+
+namespace engine::gui {
+
+struct LayoutNode;
+
+class GuiService : public AppService {
+ public:
+  explicit GuiService(App& app);
+  ~GuiService() override;
+
+  // Adds the GUI to `app` (once) with this backend (null: keep what it has; a new service
+  // starts with no backend, i.e. nothing is recorded or drawn).
+  static GuiService& Install(App& app, std::shared_ptr<GuiBackend> backend = nullptr);
+  // The current App's GUI, added when missing.
+  static GuiService& Current();
+  static bool InPass(App& app);
+
+  void SetBackend(std::shared_ptr<GuiBackend> backend) { backend_ = std::move(backend); }
+  GuiBackend* backend() const { return backend_.get(); }
+
+  void OnInput() override;
+  void OnDraw() override;
+
+  // Events for the next frame's passes (GUI coordinates), after the ones from the App's input.
+  void QueueEvent(GuiEvent e) { queued_.push_back(std::move(e)); }
+  // Whether the App's input is turned into events (on by default; tests that queue their own
+  // events may turn it off).
+  void SetReadAppInput(bool on) { readInput_ = on; }
+
+  // The last repaint pass's commands in paint order.
+  const DrawList& lastRepaint() const { return lastRepaint_; }
+  // Runs the passes now for the events queued so far (tests drive passes without a whole frame).
+  void RunPasses();
+
+  // ---- state used by GUI, GUILayout and GUIUtility ----
+  struct ClipFrame {
+    Rect clip;        // absolute
+    Vector2 origin;   // absolute position of local (0, 0)
+  };
+  struct WindowFrame {
+    int id;
+    int key;          // index of this window among the pass's windows
+    Rect rect;
+    size_t segment;   // index into segments_
+  };
+  struct Segment {    // a run of commands that paints together
+    int depth;
+    bool window;
+    DrawList commands;
+  };
+
+  App& app() const { return app_; }
+  const GuiEvent& event() const { return event_; }
+  GuiEvent& mutableEvent() { return event_; }
+  bool layoutPass() const { return event_.type == EventType::Layout; }
+  bool repaintPass() const { return event_.type == EventType::Repaint; }
+  void UseEvent() { if (event_.type != EventType::Repaint && event_.type != EventType::Layout) event_.type = EventType::Used; }
+
+  int NextControlId(bool keyboard);
+  // Absolute rectangle of a local one, and the pointer in the same (pre-matrix) space.
+  Rect ToAbsolute(Rect local) const;
+  Vector2 PointerAbsolute() const;
+  const Rect& currentClip() const { return clips_.back().clip; }
+  // Whether a press at the pointer may reach a control here (window order and clip).
+  bool PointerReachesHere() const;
+  void PushClip(Rect absoluteClip, Vector2 absoluteOrigin);
+  void PopClip();
+  void Emit(DrawCommand c);
+  ResolvedStyle Resolve(const GUIStyle& style, bool hover, bool active, bool on, bool focused) const;
+
+  // GUI globals (reset each pass).
+  std::shared_ptr<const GUISkin> skin;
+  Color color = Color::white();
+  Color backgroundColor = Color::white();
+  Color contentColor = Color::white();
+  bool enabled = true;
+  bool changed = false;
+  int depth = 0;
+  GuiMatrix matrix;
+
+  // Control state (kept across passes and frames).
+  int hotControl = 0;
+  int keyboardControl = 0;
+  float dragOffset = 0;
+  std::string nextControlName;
+  std::string pendingFocus;
+  std::unordered_map<std::string, int> names, lastNames;
+
+  // Windows of this pass and of the last repaint (for pointer routing).
+  std::vector<WindowFrame> windowStack;
+  int windowCount = 0;
+  struct WindowHit { int key; Rect rect; };
+  std::vector<WindowHit> lastWindows;  // in paint order
+  int pointerWindow = -2;              // window key the pointer press belongs to; -1 none
+
+  // Layout: roots by key (-1 the screen, else the window key), built in the layout pass.
+  std::unordered_map<int, std::unique_ptr<LayoutNode>> layoutRoots;
+  struct LayoutCursor { LayoutNode* group; size_t next; };
+  std::vector<LayoutCursor> layoutStack;
+  LayoutNode* BeginLayoutRoot(int key, Rect area, const GUIStyle* style);
+  void EndLayoutRoot();
+
+  // Scroll views being drawn.
+  struct ScrollFrame { Rect clip; Vector2 scroll; Rect view; };
+  std::vector<ScrollFrame> scrollStack;
+
+ private:
+  void RunPass(const GuiEvent& e);
+  void AssemblePaint();
+  void EventsFromInput();
+
+  App& app_;
+  std::shared_ptr<GuiBackend> backend_;
+  std::vector<GuiEvent> fromInput_, queued_;
+  GuiEvent event_;
+  bool inPass_ = false;
+  bool readInput_ = true;
+  int controlCounter_ = 0;
+  std::vector<ClipFrame> clips_;
+  std::vector<Segment> segments_;
+  DrawList paint_, lastRepaint_;
+  // Pointer tracking for events from the App's input.
+  bool pointerDown_ = false;
+  Vector2 lastPointer_;
+};
+
+}  // namespace engine::gui

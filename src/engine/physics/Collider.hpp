@@ -1,0 +1,87 @@
+#pragma once
+// Base of the collider components (box, sphere, capsule, character controller). A collider joins
+// the physics world of its object's scene when it becomes live and leaves it (with its trigger and
+// collision exits) when disabled or destroyed. Its object gives the tag and the layer; moving the
+// transform moves the collider. Without a Rigidbody on the object it is static geometry.
+#include <cstdint>
+#include <memory>
+
+#include "engine/Component.hpp"
+#include "engine/Math.hpp"
+
+class btCollisionObject;
+class btCollisionShape;
+
+namespace engine {
+
+class PhysicsWorld;
+class Rigidbody;
+
+class Collider : public Component {
+ public:
+  enum class Kind { Box, Sphere, Capsule };
+  // The shape in world size, as the world builds it.
+  struct ShapeSpec {
+    Kind kind = Kind::Box;
+    Vector3 halfExtents;   // box
+    float radius = 0;      // sphere, capsule
+    float height = 0;      // capsule, caps included
+    int axis = 1;          // capsule: 0 x, 1 y, 2 z
+  };
+
+  Collider(const Collider& o);
+  ~Collider() override;
+
+  // A trigger reports overlaps (OnTriggerEnter/Exit/Stay) and blocks nothing.
+  bool isTrigger() const { return isTrigger_; }
+  void SetIsTrigger(bool on);
+  // Centre of the shape in the object's local space.
+  Vector3 center() const { return center_; }
+  void SetCenter(Vector3 c);
+  // Surface: friction (0 ... 1) and bounciness (0 ... 1); two surfaces combine by their average.
+  float friction() const { return friction_; }
+  void SetFriction(float f);
+  float bounciness() const { return bounciness_; }
+  void SetBounciness(float b);
+
+  // The Rigidbody that moves this collider, or null for static geometry.
+  Rigidbody* attachedRigidbody() const { return body_; }
+  // The world this collider is in, or null while it is not live.
+  PhysicsWorld* world() const { return world_; }
+  // Creation order within its world; queries break ties by it.
+  uint64_t id() const { return id_; }
+
+  // World placement of the shape's centre and its rotation.
+  virtual Vector3 WorldCenter() const;
+  virtual Quaternion WorldRotation() const;
+  virtual ShapeSpec Spec() const = 0;
+
+ protected:
+  Collider() = default;
+  void OnEnable() override;
+  void OnDisable() override;
+  // A setting that changes the shape: rebuilt in place, keeping its overlaps.
+  void ShapeChanged();
+
+ private:
+  friend class PhysicsWorld;
+  friend class Rigidbody;
+  friend class CharacterController;
+  friend struct PhysicsWorldImpl;
+
+  std::unique_ptr<btCollisionShape> shape_;
+  std::unique_ptr<btCollisionObject> object_;
+  PhysicsWorld* world_ = nullptr;
+  PhysicsWorld* idWorld_ = nullptr;  // the world that gave `id_`
+  Rigidbody* body_ = nullptr;
+  uint64_t id_ = 0;
+  unsigned syncedVersion_ = 0;
+  Vector3 syncedScale_;
+  int syncedLayer_ = -1;
+  bool isTrigger_ = false;
+  Vector3 center_;
+  float friction_ = 0.6f;
+  float bounciness_ = 0.0f;
+};
+
+}  // namespace engine

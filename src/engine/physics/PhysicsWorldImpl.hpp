@@ -1,0 +1,122 @@
+#pragma once
+// Internal to the physics library: the Bullet side of a PhysicsWorld. Game code never includes it.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "engine/Object.hpp"
+#include "engine/physics/CharacterController.hpp"
+#include "engine/physics/Collider.hpp"
+#include "engine/physics/Physics.hpp"
+#include "engine/physics/PhysicsWorld.hpp"
+#include "engine/physics/Rigidbody.hpp"
+
+namespace engine {
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) {
+  return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) {
+  return {static_cast<float>(q.x()), static_cast<float>(q.y()), static_cast<float>(q.z()),
+          static_cast<float>(q.w())};
+}
+
+// Which colliders a query or a sweep may meet.
+struct ColliderFilter {
+  virtual ~ColliderFilter() = default;
+  virtual bool Accepts(const Collider& c) const = 0;
+};
+
+struct PhysicsWorldImpl {
+  // Contact points farther apart than this do not count as touching.
+  static constexpr float kContactDistance = 0.01f;
+
+  struct Hit {
+    Collider* collider = nullptr;
+    float fraction = 1;
+    Vector3 point;
+    Vector3 normal;
+  };
+  using Key = std::pair<uint64_t, uint64_t>;  // lower id first
+  struct Pair {
+    Ref<Collider> a, b;
+    bool entered = false;
+  };
+
+  struct LayerPairFilter : btOverlapFilterCallback {
+    PhysicsWorldImpl* impl = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+  };
+
+  PhysicsWorldImpl(PhysicsWorld& owner, Scene& scene);
+  ~PhysicsWorldImpl();
+
+  PhysicsWorld& owner;
+  Scene& scene;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  LayerPairFilter filter;
+  Vector3 gravity{0, -9.81f, 0};
+  std::array<uint32_t, Physics::kLayerCount> layerCollides{};
+  std::vector<Collider*> colliders;  // ascending id
+  uint64_t nextId = 1;
+  std::map<Key, Pair> triggerPairs, contactPairs;
+
+  static Collider* ColliderOf(const btCollisionObject* o) {
+    return o ? static_cast<Collider*>(o->getUserPointer()) : nullptr;
+  }
+  static Collider* ColliderOf(const btBroadphaseProxy* p) {
+    return p ? ColliderOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
+  }
+  static Key KeyOf(const Collider& a, const Collider& b) {
+    return a.id_ < b.id_ ? Key{a.id_, b.id_} : Key{b.id_, a.id_};
+  }
+  static bool Related(const Collider& a, const Collider& b);
+  static bool IsDynamic(const Collider& c);
+  static bool IsMover(const Collider& c);
+  static bool Contains(const Collider& c, Vector3 p);
+  static Vector3 VelocityOf(const Collider& c);
+
+  bool LayersCollide(int a, int b) const;
+  // Two colliders may block each other or raise events (both must be in this world).
+  bool CanMeet(const Collider& a, const Collider& b) const {
+    return LayersCollide(a.gameObject().layer(), b.gameObject().layer()) && !Related(a, b);
+  }
+
+  // ---- membership ----
+  void Add(Collider& c);
+  void Remove(Collider& c, bool deliverExits);
+  void Rebuild(Collider& c);
+  void BuildObject(Collider& c);
+  void DestroyObject(Collider& c);
+  void Place(Collider& c);
+  btTransform FrameOf(const Collider& c) const;
+  void RebuildLayer(int layer);
+
+  // ---- the step ----
+  void Sync();
+  void Step(float dt);
+  void UpdateTriggers();
+  void UpdateContacts();
+
+  // ---- queries ----
+  float ClipToWorld(Vector3 origin, float distance, float margin) const;
+  bool Ray(Vector3 from, Vector3 to, const ColliderFilter& f, Hit& hit);
+  bool Sweep(const btConvexShape& shape, Vector3 from, Vector3 to, const ColliderFilter& f,
+             const std::vector<const btCollisionObject*>& skip, bool rejectReceding, Hit& hit);
+  std::vector<Collider*> Overlap(btCollisionObject& probe, const ColliderFilter& f);
+  // Penetrations of `c` at its object's current placement: the push that clears them.
+  bool Penetration(Collider& c, const ColliderFilter& f, Vector3& push);
+};
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#pragma once
+// Pointer and keyboard input for the canvas controls of one App, run at the frame's input phase:
+// a press on a control (the topmost raycast hit of any canvas with a raycaster) selects it; a
+// release over the same control clicks it. Touches are taken one by one by finger; the mouse's
+// left button counts only in frames without touches (a frontend reports it as touch 0 as well).
+// Typed text goes to the focused input field.
+#include <unordered_map>
+
+#include "engine/AppService.hpp"
+#include "engine/Math.hpp"
+#include "engine/Object.hpp"
+
+namespace engine {
+class App;
+}
+
+namespace engine::ui {
+
+class Selectable;
+class InputField;
+class Graphic;
+
+class CanvasService : public AppService {
+ public:
+  explicit CanvasService(App& app) : app_(app) {}
+  // The App's canvas service, added when missing (never inside a GUI pass, where adding a
+  // service would disturb the frame's service loop; the frame after then adds it).
+  static CanvasService* Ensure(App& app);
+
+  void OnInput() override;
+  // The topmost graphic of every live canvas under a screen point, or null.
+  Graphic* RaycastTop(Vector2 screenPoint) const;
+  InputField* focused() const;
+
+ private:
+  void Press(int id, Vector2 p);
+  void Release(int id, Vector2 p);
+  App& app_;
+  std::unordered_map<int, Ref<Selectable>> pressed_;
+  Ref<InputField> focused_;
+};
+
+}  // namespace engine::ui

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include "Recorder.hpp"
+
+using namespace engine;
+using testing_support::QuietConfig;
+using testing_support::Recorder;
+
+namespace {
+
+std::vector<std::string> Only(const std::vector<std::string>& log, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (auto& l : log)
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
+// Logs the phases that have no component hook of their own.
+class PhaseProbe : public Component {
+ public:
+  explicit PhaseProbe(std::vector<std::string>& out) : out_(out) {}
+  void Start() override {
+    StartTask("probe", Probe());
+    InvokeRepeating("tick", 0.0f, 0.01f, [this] { out_.push_back("probe.Invoke"); });
+  }
+
+ private:
+  Task Probe() {
+    for (;;) {
+      co_await NextFrame();
+      out_.push_back("probe.Task");
+      co_await EndOfFrame();
+      out_.push_back("probe.EndOfFrame");
+    }
+  }
+  std::vector<std::string>& out_;
+};
+
+class ServiceProbe : public AppService {
+ public:
+  explicit ServiceProbe(std::vector<std::string>& out) : out_(out) {}
+  void OnMainThread() override { out_.push_back("service.MainThread"); }
+  void OnInput() override { out_.push_back("service.Input"); }
+  void AfterFixedStep() override { out_.push_back("service.AfterFixedStep"); }
+  void AfterLateUpdate() override { out_.push_back("service.AfterLateUpdate"); }
+  void OnDraw() override { out_.push_back("service.Draw"); }
+  void OnEndOfFrame() override { out_.push_back("service.EndOfFrame"); }
+
+ private:
+  std::vector<std::string>& out_;
+};
+
+TEST(Lifecycle, OneFrameRunsThePhasesInOrder) {
+  std::vector<std::string> log;  // outlives the App, whose shutdown still reports
+  App app(QuietConfig());
+  app.AddService<ServiceProbe>(log);
+  GameObject& o = app.CreateObject("o");
+  o.AddComponent<Recorder>(log, "a");
+  o.AddComponent<PhaseProbe>(log);
+  app.Post([&] { log.push_back("posted"); });
+  EXPECT_EQ(log, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+  log.clear();
+
+  // First frame: Start, then one fixed step (0.02 s), Update, tasks, LateUpdate, draw, end.
+  app.Step(0.02f);
+  EXPECT_EQ(log, (std::vector<std::string>{"posted", "service.MainThread", "service.Input", "a.Start",
+                                           "a.FixedUpdate", "service.AfterFixedStep", "a.Update",
+                                           "a.LateUpdate", "service.AfterLateUpdate", "service.Draw",
+                                           "a.OnGUI", "service.EndOfFrame"}));
+  log.clear();
+  // Second frame: the task's NextFrame resumes after Update and before the delayed calls; its
+  // EndOfFrame after the GUI pass.
+  app.Step(0.02f);
+  EXPECT_EQ(log, (std::vector<std::string>{"service.MainThread", "service.Input", "a.FixedUpdate",
+                                           "service.AfterFixedStep", "a.Update", "probe.Task", "probe.Invoke",
+                                           "a.LateUpdate", "service.AfterLateUpdate", "service.Draw", "a.OnGUI",
+                                           "probe.EndOfFrame", "service.EndOfFrame"}));
+}
+
+TEST(Lifecycle, FixedStepsFollowTheAccumulatorAndTheCap) {
+  std::vector<std::string> log;  // outlives the App, whose shutdown still reports
+  App app(QuietConfig());
+  app.CreateObject("o").AddComponent<Recorder>(log, "a");
+  struct Case {
+    float dt;
+    int fixedSteps;
+  };
+  // 0.05 s: 2 steps (0.01 left); 0.05: 3 (0.0 left); 0.01: 0 (0.01 left); 1.0 is capped to 1/3 s: 17.
+  for (Case c : {Case{0.05f, 2}, Case{0.05f, 3}, Case{0.01f, 0}, Case{1.0f, 17}}) {
+    log.clear();
+    app.Step(c.dt);
+    EXPECT_EQ(static_cast<int>(Only(log, "a.FixedUpdate").size()), c.fixedSteps) << "dt " << c.dt;
+  }
+  EXPECT_NEAR(app.time.deltaTime, 1.0f / 3.0f, 1e-6);
+  EXPECT_NEAR(app.time.unscaledDeltaTime, 1.0f, 1e-6);
+}
+
+TEST(Lifecycle, TimeScaleScalesTimeButNotRealTime) {
+  std::vector<std::string> log;
+  App app(QuietConfig());
+  app.time.timeScale = 0.5f;
+  for (int i = 0; i < 10; ++i) app.Step(0.1f);
+  EXPECT_NEAR(app.time.time, 0.5f, 1e-5);
+  EXPECT_NEAR(app.time.unscaledTime, 1.0f, 1e-5);
+  EXPECT_NEAR(app.time.realtimeSinceStartup, 1.0, 1e-6);
+  EXPECT_EQ(app.time.frameCount, 10);
+  app.time.timeScale = 0.0f;
+  app.CreateObject("o").AddComponent<Recorder>(log, "a");
+  app.Step(0.1f);
+  EXPECT_TRUE(Only(log, "a.FixedUpdate").empty());
+}
+
+TEST(Lifecycle, StartWaitsForTheComponentToBeLive) {
+  std::vector<std::string> log;  // outlives the App, whose shutdown still reports
+  App app(QuietConfig());
+  GameObject& o = app.CreateObject("o");
+  o.SetActive(false);
+  Recorder& r = o.AddComponent<Recorder>(log, "a");
+  r.SetEnabled(false);
+  app.Step(0.02f);
+  EXPECT_TRUE(log.empty());  // no Awake on an inactive object
+  o.SetActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"a.Awake"}));  // awake, but disabled
+  app.Step(0.02f);
+  EXPECT_TRUE(Only(log, "a.Start").empty());
+  r.SetEnabled(true);
+  EXPECT_EQ(log.back(), "a.OnEnable");
+  log.clear();
+  app.Step(0.02f);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "a.Start");
+  // Disabling and enabling again pairs OnDisable/OnEnable; Start stays once.
+  log.clear();
+  r.SetEnabled(false);
+  r.SetEnabled(true);
+  app.Step(0.02f);
+  EXPECT_EQ(Only(log, "a.O").front(), "a.OnDisable");
+  EXPECT_TRUE(Only(log, "a.Start").empty());
+}
+
+TEST(Lifecycle, HierarchyActivationAndDestruction) {
+  std::vector<std::string> log;  // outlives the App, whose shutdown still reports
+  App app(QuietConfig());
+  GameObject& parent = app.CreateObject("parent");
+  GameObject& child = app.CreateObject("child");
+  child.transform().SetParent(&parent.transform());
+  child.AddComponent<Recorder>(log, "c");
+  parent.SetActive(false);
+  EXPECT_TRUE(child.activeSelf());
+  EXPECT_FALSE(child.activeInHierarchy());
+  EXPECT_EQ(log.back(), "c.OnDisable");
+  EXPECT_EQ(app.Find("child"), nullptr);  // lookups see active objects only
+  parent.SetActive(true);
+  EXPECT_EQ(log.back(), "c.OnEnable");
+  EXPECT_EQ(app.Find("child"), &child);
+
+  Ref<GameObject> handle(child);
+  Ref<Recorder> compHandle(child.GetComponent<Recorder>());
+  log.clear();
+  Destroy(&parent);
+  EXPECT_TRUE(handle);  // deferred to the end of the frame
+  app.Step(0.02f);
+  EXPECT_FALSE(handle);
+  EXPECT_FALSE(compHandle);
+  EXPECT_EQ(Only(log, "c.OnD"), (std::vector<std::string>{"c.OnDisable", "c.OnDestroy"}));
+  EXPECT_EQ(app.Find("parent"), nullptr);
+}
+
+TEST(Lifecycle, DestroyAfterADelayAndImmediately) {
+  App app(QuietConfig());
+  GameObject& a = app.CreateObject("a");
+  GameObject& b = app.CreateObject("b");
+  Ref<GameObject> ra(a), rb(b);
+  Destroy(&a, 0.1f);
+  DestroyImmediate(&b);
+  EXPECT_FALSE(rb);
+  for (int i = 0; i < 4; ++i) app.Step(0.02f);
+  EXPECT_TRUE(ra);
+  app.Step(0.02f);  // t = 0.10
+  EXPECT_FALSE(ra);
+}
+
+TEST(Lifecycle, ComponentLookups) {
+  std::vector<std::string> log;  // outlives the App, whose shutdown still reports
+  App app(QuietConfig());
+  GameObject& root = app.CreateObject("root");
+  GameObject& kid = app.CreateObject("kid");
+  kid.transform().SetParent(&root.transform());
+  Recorder& r1 = kid.AddComponent<Recorder>(log, "1");
+  Recorder& r2 = kid.AddComponent<Recorder>(log, "2");
+  EXPECT_EQ(root.GetComponent<Recorder>(), nullptr);
+  EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &r1);
+  EXPECT_EQ(kid.GetComponents<Recorder>(), (std::vector<Recorder*>{&r1, &r2}));
+  EXPECT_EQ(r2.GetComponentInParent<Recorder>(), &r1);
+  kid.SetActive(false);
+  EXPECT_EQ(root.GetComponentInChildren<Recorder>(), nullptr);
+  EXPECT_EQ(root.GetComponentInChildren<Recorder>(true), &r1);
+  DestroyImmediate(&r1);
+  EXPECT_EQ(kid.GetComponent<Recorder>(), &r2);
+  EXPECT_EQ(root.transform().Find("kid"), &kid.transform());
+  kid.SetTag("Player");
+  kid.SetActive(true);
+  EXPECT_EQ(app.FindWithTag("Player"), &kid);
+  EXPECT_EQ(app.FindGameObjectsWithTag("Player").size(), 1u);
+  kid.SetLayer(40);
+  EXPECT_EQ(kid.layer(), 0);
+  EXPECT_TRUE(app.log.Contains("layer 40 of \"kid\" is outside 0 ... 31"));
+}
+
+class PartnerSeeker : public Component {
+ public:
+  bool foundInAwake = false;
+  void Awake() override { foundInAwake = gameObject().GetComponent<Recorder>() != nullptr; }
+};
+
+TEST(Lifecycle, TemplatesBuildWholeBeforeAwake) {
+  std::vector<std::string> log;  // outlives the App, whose shutdown still reports
+  App app(QuietConfig());
+  app.templates.Register("Crate", [&](GameObject& root) {
+    root.AddComponent<PartnerSeeker>();
+    root.AddComponent<Recorder>(log, "crate");
+    GameObject& lid = root.app().CreateObject("Lid");
+    lid.transform().SetParent(&root.transform(), false);
+    lid.transform().SetLocalPosition({0, 1, 0});
+  });
+  GameObject* crate = app.templates.Instantiate("Crate", {5, 0, 0}, Quaternion::Euler(0, 90, 0));
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->name(), "Crate(Clone)");
+  EXPECT_TRUE(crate->GetComponent<PartnerSeeker>()->foundInAwake);
+  EXPECT_EQ(crate->transform().Find("Lid")->position(), Vector3(5, 1, 0));
+  EXPECT_EQ(app.templates.Instantiate("Nope"), nullptr);
+  EXPECT_TRUE(app.log.Contains("no template named \"Nope\""));
+}
+
+TEST(Lifecycle, TwoAppsShareNoState) {
+  std::vector<std::string> logA, logB;
+  App a(QuietConfig(7)), b(QuietConfig(7));
+  a.CreateObject("x").AddComponent<Recorder>(logA, "a");
+  b.CreateObject("x").AddComponent<Recorder>(logB, "b");
+  a.prefs.SetInt("k", 1);
+  struct Counter {
+    int n = 0;
+  };
+  for (int i = 0; i < 3; ++i) {
+    a.Step(0.02f);
+    EXPECT_EQ(&App::Current(), &a);
+    App::Current().Global<Counter>().n++;
+    b.Step(0.05f);
+    EXPECT_EQ(&App::Current(), &b);
+  }
+  EXPECT_EQ(a.Global<Counter>().n, 3);
+  EXPECT_EQ(b.Global<Counter>().n, 0);
+  EXPECT_FALSE(b.prefs.HasKey("k"));
+  EXPECT_NEAR(a.time.time, 0.06f, 1e-6);
+  EXPECT_NEAR(b.time.time, 0.15f, 1e-6);
+  EXPECT_EQ(a.Find("x")->app().config().seed, 7u);
+  EXPECT_NE(a.Find("x"), b.Find("x"));
+  // Same seed, same sequence; the generators are separate.
+  EXPECT_EQ(a.random.Range(0, 1000000), b.random.Range(0, 1000000));
+  a.random.Range(0, 10);
+  EXPECT_NE(a.random.NextUInt(), b.random.NextUInt());
+}
+
+}  // namespace

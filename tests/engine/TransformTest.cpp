@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "Recorder.hpp"
+
+using namespace engine;
+using testing_support::QuietConfig;
+
+namespace {
+
+void ExpectVec(Vector3 a, Vector3 b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Transform, WorldAndLocalPlacement) {
+  App app(QuietConfig());
+  Transform& parent = app.CreateObject("p").transform();
+  Transform& child = app.CreateObject("c").transform();
+  parent.SetPosition({10, 0, 0});
+  parent.SetRotation(Quaternion::Euler(0, 90, 0));
+  parent.SetLocalScale({2, 2, 2});
+  child.SetParent(&parent, false);
+  child.SetLocalPosition({0, 0, 1});
+  ExpectVec(child.position(), {12, 0, 0});  // forward of the parent is world right, scaled by 2
+  ExpectVec(child.forward(), {1, 0, 0});
+  ExpectVec(parent.TransformPoint({0, 1, 1}), {12, 2, 0});
+  ExpectVec(parent.InverseTransformPoint({12, 2, 0}), {0, 1, 1});
+  ExpectVec(parent.TransformDirection({0, 0, 1}), {1, 0, 0});
+  ExpectVec(parent.InverseTransformDirection({1, 0, 0}), {0, 0, 1});
+  ExpectVec(child.lossyScale(), {2, 2, 2});
+
+  // Re-parenting keeps the world placement, or the local values when asked.
+  child.SetParent(nullptr, true);
+  ExpectVec(child.position(), {12, 0, 0});
+  ExpectVec(child.localScale(), {2, 2, 2});
+  child.SetParent(&parent, true);
+  ExpectVec(child.position(), {12, 0, 0});
+  ExpectVec(child.localPosition(), {0, 0, 1});
+  child.SetParent(nullptr, false);
+  ExpectVec(child.position(), {0, 0, 1});
+  // A transform cannot become its own descendant's child.
+  child.SetParent(&parent);
+  parent.SetParent(&child);
+  EXPECT_EQ(parent.parent(), nullptr);
+}
+
+TEST(Transform, EulerRotateAndLookAt) {
+  App app(QuietConfig());
+  Transform& t = app.CreateObject("t").transform();
+  t.SetEulerAngles({0, 45, 0});
+  ExpectVec(t.eulerAngles(), {0, 45, 0}, 1e-3f);
+  t.Rotate(Vector3::up(), 45);
+  ExpectVec(t.eulerAngles(), {0, 90, 0}, 1e-3f);
+  t.Rotate({10, 0, 0});  // own axes: pitch after yaw
+  ExpectVec(t.eulerAngles(), {10, 90, 0}, 1e-3f);
+  t.SetPosition({0, 0, 0});
+  t.LookAt({0, 0, -5});
+  ExpectVec(t.forward(), {0, 0, -1});
+  ExpectVec(t.up(), {0, 1, 0});
+  t.LookAt({1, 1, 0}, Vector3::up());
+  ExpectVec(t.forward(), Vector3(1, 1, 0).normalized());
+  unsigned v = t.version();
+  t.Translate({0, 0, 1});
+  EXPECT_NE(t.version(), v);
+}
+
+}  // namespace
