@@ -91,3 +91,18 @@ function(vantrell_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
+
+# vantrell_wanted(PATH VAR): VAR is TRUE unless VANTRELL_ONLY is set and no prefix of it matches
+# PATH (a path relative to the source root).
+function(vantrell_wanted path var)
+  set(${var} TRUE PARENT_SCOPE)
+  if(VANTRELL_ONLY)
+    set(${var} FALSE PARENT_SCOPE)
+    foreach(prefix ${VANTRELL_ONLY})
+      if(path MATCHES "^${prefix}" OR prefix MATCHES "^${path}/")
+        set(${var} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endif()
+endfunction()

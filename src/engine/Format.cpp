@@ -7,7 +7,7 @@
 namespace engine {
 
 std::string TwoDigits(int value) {
-  if (value < 0) return "-" + fmt::format("{:02}", -static_cast<long long>(value));
+  if (value < 0) return fmt::format("-{:02}", -static_cast<long long>(value));
   return fmt::format("{:02}", value);
 }
 
