@@ -1,0 +1,18 @@
+#pragma once
+// The client program behind main(): its options and the run (window or headless).
+#include <string>
+
+struct ClientOptions {
+  bool demo = false;
+  bool headless = false;
+  double screenshotAfter = -1;   // seconds; below 0: none
+  std::string screenshotPath;
+  double quitAfter = -1;         // seconds of real time; below 0: run until closed
+  std::string profile = "default";
+  std::string dataDir;
+  int width = 0;                 // 0: the screen's default
+  int height = 0;
+};
+
+// Runs the client; the process's exit code.
+int RunClient(const ClientOptions& options);

@@ -1,0 +1,43 @@
+// vantrell: the game client.
+//   vantrell [--demo] [--headless] [--screenshot-after SECONDS PATH] [--quit-after SECONDS]
+//            [--profile NAME] [--data-dir DIR] [--width W] [--height H]
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "ClientProgram.hpp"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Vantrell Ops client"};
+  ClientOptions o;
+  std::vector<std::string> shot;
+  cli.add_flag("--demo", o.demo, "show the engine demo (map, canvas and GUI window)");
+  cli.add_flag("--headless", o.headless, "run without a window");
+  cli.add_option("--screenshot-after", shot, "write a PNG of the window after SECONDS to PATH, then quit")
+      ->expected(2)
+      ->type_name("SECONDS PATH");
+  cli.add_option("--quit-after", o.quitAfter, "quit after SECONDS of real time")->check(CLI::NonNegativeNumber);
+  cli.add_option("--profile", o.profile, "stored-settings profile")->check([](const std::string& p) {
+    for (char c : p)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return std::string("letters, digits, - and _ only");
+    return p.empty() ? std::string("empty profile name") : std::string();
+  });
+  cli.add_option("--data-dir", o.dataDir, "data folder");
+  cli.add_option("--width", o.width, "window width")->check(CLI::Range(64, 16384));
+  cli.add_option("--height", o.height, "window height")->check(CLI::Range(64, 16384));
+  CLI11_PARSE(cli, argc, argv);
+  if (!shot.empty()) {
+    try {
+      o.screenshotAfter = std::stod(shot[0]);
+    } catch (const std::exception&) {
+      std::fprintf(stderr, "--screenshot-after: SECONDS must be a number\n");
+      return 2;
+    }
+    if (o.screenshotAfter < 0) {
+      std::fprintf(stderr, "--screenshot-after: SECONDS must not be negative\n");
+      return 2;
+    }
+    o.screenshotPath = shot[1];
+  }
+  return RunClient(o);
+}
