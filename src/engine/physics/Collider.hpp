@@ -57,7 +57,7 @@ class Collider : public Component {
   virtual ShapeSpec Spec() const = 0;
 
  protected:
-  Collider() = default;
+  Collider();
   void OnEnable() override;
   void OnDisable() override;
   // A setting that changes the shape: rebuilt in place, keeping its overlaps.

@@ -65,6 +65,7 @@ class Rigidbody final : public Component {
  private:
   friend struct PhysicsWorldImpl;
   friend class Collider;
+  friend class PhysicsWorld;
   void Rebind();
   void ApplySettings();
   btRigidBody* body() const;
