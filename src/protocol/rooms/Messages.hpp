@@ -285,6 +285,8 @@ struct PlayerJoined {
     bool operator==(const PlayerJoined&) const = default;
 };
 
+// Order when a player goes: Destroyed for each of its views (when the room cleans up), then
+// PlayerLeft, then MasterSwitched if it was the master.
 struct PlayerLeft {
     static constexpr ServerOp op = ServerOp::PlayerLeft;
     int32_t actor = 0;

@@ -1,6 +1,6 @@
 #include "protocol/rooms/Value.hpp"
 
-#include <cstdio>
+#include <sstream>
 
 namespace protocol::rooms {
 
@@ -21,43 +21,49 @@ const char* KindName(ValueKind kind) {
 }
 
 namespace {
-std::string Num(double d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", d);
-    return buf;
+
+void Write(std::ostringstream& out, const Value& v) {
+    struct V {
+        std::ostringstream& o;
+        void operator()(Null) const { o << "null"; }
+        void operator()(int32_t i) const { o << i; }
+        void operator()(float f) const { o << f << 'f'; }
+        void operator()(double d) const { o << d; }
+        void operator()(const std::string& s) const { o << '"' << s << '"'; }
+        void operator()(bool b) const { o << (b ? "true" : "false"); }
+        void operator()(PlayerRef p) const { o << '#' << p.actor; }
+        void operator()(const IntArray& a) const {
+            o << '[';
+            for (size_t i = 0; i < a.size(); ++i) o << (i ? ", " : "") << a[i];
+            o << ']';
+        }
+        void operator()(const Vector3& q) const { o << '(' << q.x << ", " << q.y << ", " << q.z << ')'; }
+        void operator()(const Quaternion& q) const {
+            o << '(' << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ')';
+        }
+    };
+    std::visit(V{out}, v);
 }
+
 }  // namespace
 
 std::string ToString(const Value& v) {
-    struct V {
-        std::string operator()(Null) const { return "null"; }
-        std::string operator()(int32_t i) const { return std::to_string(i); }
-        std::string operator()(float f) const { return Num(f) + "f"; }
-        std::string operator()(double d) const { return Num(d); }
-        std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
-        std::string operator()(bool b) const { return b ? "true" : "false"; }
-        std::string operator()(PlayerRef p) const { return "#" + std::to_string(p.actor); }
-        std::string operator()(const IntArray& a) const {
-            std::string s = "[";
-            for (size_t i = 0; i < a.size(); ++i) s += (i ? ", " : "") + std::to_string(a[i]);
-            return s + "]";
-        }
-        std::string operator()(const Vector3& q) const { return "(" + Num(q.x) + ", " + Num(q.y) + ", " + Num(q.z) + ")"; }
-        std::string operator()(const Quaternion& q) const {
-            return "(" + Num(q.x) + ", " + Num(q.y) + ", " + Num(q.z) + ", " + Num(q.w) + ")";
-        }
-    };
-    return std::visit(V{}, v);
+    std::ostringstream out;
+    Write(out, v);
+    return out.str();
 }
 
 std::string ToString(const Table& t) {
-    std::string s = "{";
+    std::ostringstream out;
+    out << '{';
     bool first = true;
     for (const auto& [k, v] : t) {
-        s += (first ? "" : ", ") + k + "=" + ToString(v);
+        out << (first ? "" : ", ") << k << '=';
+        Write(out, v);
         first = false;
     }
-    return s + "}";
+    out << '}';
+    return out.str();
 }
 
 }  // namespace protocol::rooms
