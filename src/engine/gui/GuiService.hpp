@@ -93,6 +93,9 @@ class GuiService : public AppService {
   // Whether a press at the pointer may reach a control here (window order and clip).
   bool PointerReachesHere() const;
   void PushClip(Rect absoluteClip, Vector2 absoluteOrigin);
+  // A clip inside the screen only (windows ignore the groups they are called in).
+  void PushClipAbsolute(Rect absoluteClip, Vector2 absoluteOrigin);
+  Vector2 currentOrigin() const { return clips_.back().origin; }
   void PopClip();
   void Emit(DrawCommand c);
   ResolvedStyle Resolve(const GUIStyle& style, bool hover, bool active, bool on, bool focused) const;

@@ -1,0 +1,302 @@
+#include "engine/gui/GuiService.hpp"
+
+#include <algorithm>
+
+#include "engine/App.hpp"
+#include "engine/gui/LayoutNode.hpp"
+
+namespace engine::gui {
+
+GuiService::GuiService(App& app) : skin(GUISkin::DefaultShared()), app_(app) {}
+GuiService::~GuiService() = default;
+
+GuiService& GuiService::Install(App& app, std::shared_ptr<GuiBackend> backend) {
+  GuiService* s = app.GetService<GuiService>();
+  if (!s) {
+    s = &app.AddService<GuiService>(app);
+    app.SetGuiDriven(true);
+  }
+  if (backend) s->SetBackend(std::move(backend));
+  return *s;
+}
+
+GuiService& GuiService::Current() { return Install(App::Current()); }
+
+bool GuiService::InPass(App& app) {
+  auto* s = app.GetService<GuiService>();
+  return s && s->inPass_;
+}
+
+// ---- input ----
+
+void GuiService::OnInput() {
+  if (readInput_) EventsFromInput();
+}
+
+void GuiService::EventsFromInput() {
+  const Input& in = app_.input;
+  float h = static_cast<float>(app_.screen.height());
+  auto gui = [h](Vector2 p) { return Vector2{p.x, h - p.y}; };
+  bool mouseActive = in.GetMouseButton(0) || in.GetMouseButtonDown(0) || in.GetMouseButtonUp(0);
+  auto pointer = [&](bool down, bool up, bool held, Vector2 p) {
+    if (down) {
+      fromInput_.push_back({EventType::MouseDown, p, {}, KeyCode::None, {}});
+      pointerDown_ = true;
+    } else if (held && pointerDown_ && !(p == lastPointer_)) {
+      fromInput_.push_back({EventType::MouseDrag, p, p - lastPointer_, KeyCode::None, {}});
+    }
+    if (up && pointerDown_) {
+      fromInput_.push_back({EventType::MouseUp, p, {}, KeyCode::None, {}});
+      pointerDown_ = false;
+    }
+    lastPointer_ = p;
+  };
+  if (mouseActive || in.touchCount() == 0) {
+    Vector3 m = in.mousePosition();
+    pointer(in.GetMouseButtonDown(0), in.GetMouseButtonUp(0), in.GetMouseButton(0), gui({m.x, m.y}));
+  } else {
+    const Touch& t = in.GetTouch(0);
+    pointer(t.phase == TouchPhase::Began, t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled,
+            t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary, gui(t.position));
+  }
+  if (in.mouseScrollDelta().y != 0) {
+    Vector3 m = in.mousePosition();
+    // Wheel up scrolls the view's contents down (towards the start).
+    fromInput_.push_back({EventType::ScrollWheel, gui({m.x, m.y}), {0, -in.mouseScrollDelta().y}, KeyCode::None, {}});
+  }
+  for (KeyCode k : {KeyCode::Backspace, KeyCode::Delete, KeyCode::Return, KeyCode::Escape, KeyCode::Tab,
+                    KeyCode::LeftArrow, KeyCode::RightArrow})
+    if (in.GetKeyDown(k)) fromInput_.push_back({EventType::KeyDown, lastPointer_, {}, k, {}});
+  const std::string& typed = in.inputString();
+  for (size_t i = 0; i < typed.size();) {
+    unsigned char c = static_cast<unsigned char>(typed[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    std::string ch = typed.substr(i, n);
+    i += n;
+    if (ch == "\b" || ch == "\n" || ch == "\r") continue;  // keys above
+    fromInput_.push_back({EventType::KeyDown, lastPointer_, {}, KeyCode::None, ch});
+  }
+}
+
+// ---- passes ----
+
+void GuiService::OnDraw() { RunPasses(); }
+
+void GuiService::RunPasses() {
+  std::vector<GuiEvent> events;
+  events.swap(fromInput_);
+  for (auto& e : queued_) events.push_back(std::move(e));
+  queued_.clear();
+  for (const GuiEvent& e : events) {
+    GuiEvent layout = e;
+    layout.type = EventType::Layout;
+    RunPass(layout);
+    RunPass(e);
+  }
+  GuiEvent layout;
+  layout.type = EventType::Layout;
+  layout.mousePosition = lastPointer_;
+  RunPass(layout);
+  GuiEvent repaint;
+  repaint.type = EventType::Repaint;
+  repaint.mousePosition = events.empty() ? lastPointer_ : events.back().mousePosition;
+  RunPass(repaint);
+}
+
+void GuiService::RunPass(const GuiEvent& e) {
+  event_ = e;
+  skin = GUISkin::DefaultShared();
+  color = backgroundColor = contentColor = Color::white();
+  enabled = true;
+  changed = false;
+  depth = 0;
+  matrix = GuiMatrix{};
+  controlCounter_ = 0;
+  windowCount = 0;
+  windowStack.clear();
+  scrollStack.clear();
+  nextControlName.clear();
+  lastNames = std::move(names);
+  names.clear();
+  segments_.clear();
+  float w = static_cast<float>(app_.screen.width()), h = static_cast<float>(app_.screen.height());
+  clips_.assign(1, ClipFrame{Rect(0, 0, w, h), Vector2{0, 0}});
+  if (e.type == EventType::Layout) layoutRoots.clear();
+  layoutStack.clear();
+
+  // Which window a press belongs to: the topmost of the last repaint under the pointer.
+  pointerWindow = -1;
+  if (e.type == EventType::MouseDown || e.type == EventType::ScrollWheel) {
+    for (auto it = lastWindows.rbegin(); it != lastWindows.rend(); ++it)
+      if (it->rect.Contains(e.mousePosition)) { pointerWindow = it->key; break; }
+  } else {
+    pointerWindow = -2;  // drags and releases go to the hot control wherever it is
+  }
+
+  BeginLayoutRoot(-1, Rect(0, 0, w, h), nullptr);
+  inPass_ = true;
+  app_.RunGuiPass();
+  inPass_ = false;
+  layoutStack.clear();
+
+  if (e.type == EventType::Layout) {
+    for (auto& [key, root] : layoutRoots) {
+      Rect area = key == -1 ? Rect(0, 0, w, h) : root->rect;
+      LayoutRoot(*root, area);
+    }
+  }
+  if (e.type == EventType::Repaint) {
+    AssemblePaint();
+    if (backend_) backend_->OnPass(EventType::Repaint, lastRepaint_);
+  } else if (backend_) {
+    DrawList none;
+    backend_->OnPass(e.type, none);
+  }
+  if (e.type == EventType::MouseUp) hotControl = 0;  // a release always ends a press
+}
+
+void GuiService::AssemblePaint() {
+  // Deeper segments first; at equal depth loose controls, then windows, each in call order.
+  std::vector<size_t> order(segments_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const Segment& x = segments_[a];
+    const Segment& y = segments_[b];
+    if (x.depth != y.depth) return x.depth > y.depth;
+    return !x.window && y.window;
+  });
+  lastRepaint_.clear();
+  lastWindows.clear();
+  for (size_t i : order) {
+    for (auto& c : segments_[i].commands) {
+      if (c.kind == DrawKind::Window) lastWindows.push_back({c.controlId, c.rect});
+      lastRepaint_.push_back(std::move(c));
+    }
+  }
+  segments_.clear();
+}
+
+// ---- state helpers ----
+
+int GuiService::NextControlId(bool keyboard) {
+  int id = ++controlCounter_;
+  if (!nextControlName.empty()) {
+    names[nextControlName] = id;
+    if (keyboard && pendingFocus == nextControlName) {
+      keyboardControl = id;
+      pendingFocus.clear();
+    }
+    nextControlName.clear();
+  }
+  return id;
+}
+
+Rect GuiService::ToAbsolute(Rect local) const {
+  Vector2 o = clips_.back().origin;
+  return {local.x + o.x, local.y + o.y, local.width, local.height};
+}
+
+Vector2 GuiService::PointerAbsolute() const { return matrix.Inverse().Apply(event_.mousePosition); }
+
+bool GuiService::PointerReachesHere() const {
+  if (!currentClip().Contains(PointerAbsolute())) return false;
+  if (pointerWindow == -2) return true;
+  int here = windowStack.empty() ? -1 : windowStack.back().key;
+  return pointerWindow == here;
+}
+
+void GuiService::PushClip(Rect clip, Vector2 origin) {
+  const Rect& c = clips_.back().clip;
+  float x0 = std::max(c.x, clip.x), y0 = std::max(c.y, clip.y);
+  float x1 = std::min(c.xMax(), clip.xMax()), y1 = std::min(c.yMax(), clip.yMax());
+  clips_.push_back({Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)), origin});
+}
+
+void GuiService::PushClipAbsolute(Rect clip, Vector2 origin) {
+  const Rect& c = clips_.front().clip;
+  float x0 = std::max(c.x, clip.x), y0 = std::max(c.y, clip.y);
+  float x1 = std::min(c.xMax(), clip.xMax()), y1 = std::min(c.yMax(), clip.yMax());
+  clips_.push_back({Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)), origin});
+}
+
+void GuiService::PopClip() {
+  if (clips_.size() > 1) clips_.pop_back();
+}
+
+void GuiService::Emit(DrawCommand c) {
+  if (event_.type != EventType::Repaint) return;
+  c.clip = currentClip();
+  c.depth = depth;
+  c.matrix = matrix;
+  c.windowId = windowStack.empty() ? -1 : windowStack.back().id;
+  if (c.kind == DrawKind::Window) {
+    segments_.push_back({depth, true, {}});
+    if (!windowStack.empty()) windowStack.back().segment = segments_.size() - 1;
+  } else if (windowStack.empty()) {
+    if (segments_.empty() || segments_.back().window || segments_.back().depth != depth)
+      segments_.push_back({depth, false, {}});
+  }
+  size_t target = windowStack.empty() ? segments_.size() - 1 : windowStack.back().segment;
+  if (target >= segments_.size()) {
+    segments_.push_back({depth, !windowStack.empty(), {}});
+    target = segments_.size() - 1;
+  }
+  segments_[target].commands.push_back(std::move(c));
+}
+
+ResolvedStyle GuiService::Resolve(const GUIStyle& style, bool hover, bool active, bool on, bool focused) const {
+  const GUIStyleState* st = &style.normal;
+  if (on) {
+    st = &style.onNormal;
+    if (hover && style.onHover.background) st = &style.onHover;
+    if (active && style.onActive.background) st = &style.onActive;
+    if (!st->background && st->textColor == Color::black() && !style.onNormal.background) st = &style.normal;
+  } else {
+    if (focused && style.focused.background) st = &style.focused;
+    if (hover && style.hover.background) st = &style.hover;
+    if (active && style.active.background) st = &style.active;
+  }
+  ResolvedStyle r;
+  r.name = style.name;
+  auto font = style.font ? style.font : (skin && skin->font ? skin->font : Font::Default());
+  r.fontName = font->name;
+  r.fontPath = font->PathFor(style.fontStyle);
+  r.fontSize = style.ResolvedFontSize();
+  r.fontStyle = style.fontStyle;
+  r.alignment = style.alignment;
+  r.textColor = st->textColor * contentColor;
+  r.background = st->background;
+  r.backgroundColor = st->background ? st->background->color * backgroundColor : Color::clear();
+  r.padding = style.padding;
+  r.border = style.border;
+  r.wordWrap = style.wordWrap;
+  r.richText = style.richText;
+  r.contentOffset = style.contentOffset;
+  return r;
+}
+
+// ---- layout roots ----
+
+LayoutNode* GuiService::BeginLayoutRoot(int key, Rect area, const GUIStyle* style) {
+  LayoutNode* root = nullptr;
+  if (event_.type == EventType::Layout) {
+    auto node = std::make_unique<LayoutNode>();
+    node->kind = LayoutNode::Kind::Group;
+    node->vertical = true;
+    node->rect = area;
+    if (style) node->padding = style->padding;
+    root = node.get();
+    layoutRoots[key] = std::move(node);
+  } else {
+    auto it = layoutRoots.find(key);
+    if (it != layoutRoots.end()) root = it->second.get();
+  }
+  layoutStack.push_back({root, 0});
+  return root;
+}
+
+void GuiService::EndLayoutRoot() {
+  if (!layoutStack.empty()) layoutStack.pop_back();
+}
+
+}  // namespace engine::gui
