@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Log.hpp"
+#include "engine/App.hpp"
 
 namespace {
 
@@ -106,18 +106,18 @@ std::string xmlReader::ParseLanguages(const std::string& text, std::vector<Langu
 void xmlReader::Reader() {
   read_ = true;
   if (!dictonary) {
-    engine::LogError("xmlReader: no language file is set");
+    app().log.Error("xmlReader: no language file is set");
     return;
   }
   const std::string error = ParseLanguages(dictonary->text, languages, obj);
-  if (!error.empty()) engine::LogError(error);
+  if (!error.empty()) app().log.Error(error);
 }
 
 void xmlReader::Refresh() {
   if (currentLanguage < 0 || static_cast<size_t>(currentLanguage) >= languages.size()) {
     if (!reported_ || reportedIndex_ != currentLanguage) {
-      engine::LogError("xmlReader: currentLanguage " + std::to_string(currentLanguage) + " is out of range (" +
-                       std::to_string(languages.size()) + " languages); the labels keep their texts");
+      app().log.Error("xmlReader: currentLanguage " + std::to_string(currentLanguage) + " is out of range (" +
+                      std::to_string(languages.size()) + " languages); the labels keep their texts");
       reported_ = true;
       reportedIndex_ = currentLanguage;
     }

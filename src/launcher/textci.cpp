@@ -1,0 +1,9 @@
+#include "launcher/textci.hpp"
+
+#include "engine/GameObject.hpp"
+#include "engine/ui/Text.hpp"
+#include "launcher/dil.hpp"
+
+void textci::OnEnable() {
+  if (auto* text = GetComponent<engine::ui::Text>()) text->text = dil::dilSecici(sayi);
+}
