@@ -3,8 +3,12 @@
 // and handled by a whole server core (in-memory SQLite) with a valid session, so no request can
 // crash either side.
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "protocol/backend/BackendJson.hpp"
 #include "protocol/backend/BackendOperation.hpp"
@@ -58,7 +62,55 @@ struct Fixture {
     }
 };
 
+// One well-formed request per operation, so that a run without a corpus starts past the JSON syntax.
+const char* const kSeeds[] = {
+    R"({"titleId":"FUZZ","createAccount":true,"customId":"x","infoRequestParameters":{"getUserInventory":true,"getPlayerProfile":true,"getTitleData":true}})",
+    R"({"titleId":"FUZZ","createAccount":true,"serverAuthCode":"v1.eyJzdWIiOiJhIn0.AAAA"})",
+    R"({"serverAuthCode":"v1.a.b","forceLink":true})",
+    R"({"displayName":"  Fuzzy  "})",
+    R"({"catalogVersion":"1.0"})",
+    R"({})",
+    R"({})",
+    R"({"catalogVersion":"1.0","itemId":"blood","virtualCurrency":"VC","price":5})",
+    R"({"statistics":[{"statisticName":"HighScore","value":3},{"statisticName":"Montly","value":3}]})",
+    R"({"statisticName":"HighScore","startPosition":0,"maxResultsCount":50})",
+    R"({"statisticName":"Montly","maxResultsCount":1})",
+    R"({})",
+    R"({"receipt":"{\"orderId\":\"o\",\"productId\":\"coin_500\"}","signature":"AAAA"})",
+    R"({"sessionTicket":"abc"})",
+    R"({"playerId":"0000000000000001","virtualCurrency":"VC","amount":5})",
+    R"({})",
+};
+
+std::string seedDir;
+
+void RemoveSeeds() {
+    std::error_code ec;
+    std::filesystem::remove_all(seedDir, ec);
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // With no corpus directory given, run from a temporary one holding the seeds.
+    for (int i = 1; i < *argc; ++i)
+        if ((*argv)[i][0] != '-') return 0;
+    char pattern[] = "/tmp/fuzz_backend_request.XXXXXX";
+    if (!mkdtemp(pattern)) return 0;
+    seedDir = pattern;
+    std::atexit(RemoveSeeds);
+    const auto ops = Operations();
+    for (std::size_t i = 0; i < ops.size() && i < std::size(kSeeds); ++i) {
+        std::ofstream out(seedDir + "/seed" + std::to_string(i), std::ios::binary);
+        out << static_cast<char>(i) << kSeeds[i];
+    }
+    static std::vector<char*> args(*argv, *argv + *argc);
+    args.push_back(seedDir.data());
+    args.push_back(nullptr);
+    *argv = args.data();
+    *argc = static_cast<int>(args.size()) - 1;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Fixture fixture;
