@@ -491,6 +491,12 @@ void RoomController::EliminationCheck() {
 
 void RoomController::Respawn() {
   GameSettings& gs = GameSettings::Get();
+  if (IsMode(currentGameMode, wire::mode::NORMAL)) {
+    // The new round is undecided on every client, also on one without a team that never spawns:
+    // a spectating master would otherwise keep the last round's decision and never end another.
+    gs.TimeOff = false;
+    gs.WinTeam.clear();
+  }
   if (auto* c = Client()) {
     if (auto team = c->localPlayer().Get<int32_t>(wire::player::Team)) {
       ourTeam = *team;

@@ -19,9 +19,28 @@
 
 namespace matchtest {
 
+// Every room table change this client was told of, in order, with the virtual time.
+struct RoomChangeRecorder : engine::Component, platform::RoomCallbacks {
+  struct Entry {
+    double at;
+    platform::Table changed;
+  };
+  std::vector<Entry> entries;
+  const double* clock = nullptr;
+  void OnRoomPropertiesChanged(const platform::Table& changed) override { entries.push_back({*clock, changed}); }
+  // Changes that carried `key`, with the time they arrived.
+  std::vector<Entry> With(const char* key) const {
+    std::vector<Entry> out;
+    for (const auto& e : entries)
+      if (e.changed.count(key)) out.push_back(e);
+    return out;
+  }
+};
+
 struct Client {
   std::unique_ptr<engine::App> app;
   platform::RoomClient* rooms = nullptr;
+  RoomChangeRecorder* recorder = nullptr;
   std::string name;
 
   RoomController* rc() const {
@@ -43,7 +62,7 @@ class MatchWorld {
  public:
   static constexpr float kDt = 0.02f;
 
-  MatchWorld() = default;
+  MatchWorld() { hub.Tick(now); }
   ~MatchWorld() {
     // Apps go before the hub's links would report anything further.
     clients.clear();
@@ -101,6 +120,8 @@ class MatchWorld {
     {
       engine::App::Scope scope(*c.app);
       EXPECT_NE(content::SetUpMap(*c.app), nullptr);
+      c.recorder = &c.app->CreateObject("Recorder").AddComponent<RoomChangeRecorder>();
+      c.recorder->clock = &now;
     }
     ASSERT_TRUE_OR_FAIL(StepUntil([&] { return c.rc() && c.rc()->doneSetup; }), "set-up " + name);
     return c;
