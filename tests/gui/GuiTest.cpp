@@ -398,3 +398,30 @@ TEST_F(GuiFixture, TouchesAndTheMouseReachTheGuiThroughTheAppInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a GUI service the App's own single pass runs OnGUI; the first GUI call adds the service,
+// which drives the passes from the next frame on.
+TEST(GuiInstall, FirstCallAddsTheServiceAndPictureButtonsKeepTheirAspect) {
+  App app{AppConfig{.name = "gui2", .seed = 1, .logToStderr = false}};
+  App::Scope scope{app};
+  app.screen.SetResolution(800, 480, false);
+  auto picture = Texture2D::Solid("CounterText", 350, 494, Color::blue());
+  auto& d = app.CreateObject("d").AddComponent<Drawer>();
+  d.fn = [&] { GUI::Button(Rect(0, 0, 350, 247), picture); };
+  app.Step(0.016f);
+  auto* service = app.GetService<GuiService>();
+  ASSERT_NE(service, nullptr);
+  auto rec = std::make_shared<GuiRecorder>();
+  service->SetBackend(rec);
+  app.Step(0.016f);
+  const DrawCommand* b = rec->Find(DrawKind::Button);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->texture->name, "CounterText");
+  // Shrunk to fit inside the padding, aspect kept.
+  EXPECT_NEAR(b->textureRect.width / b->textureRect.height, 350.0f / 494.0f, 1e-3);
+  EXPECT_LE(b->textureRect.height, 247);
+}
+
+}  // namespace

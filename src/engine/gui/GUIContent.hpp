@@ -16,6 +16,7 @@ struct GUIContent {
   GUIContent(std::string t) : text(std::move(t)) {}
   GUIContent(const char* t) : text(t ? t : "") {}
   GUIContent(std::shared_ptr<const Texture2D> img) : image(std::move(img)) {}
+  GUIContent(const std::shared_ptr<Texture2D>& img) : image(img) {}
   GUIContent(std::string t, std::shared_ptr<const Texture2D> img) : text(std::move(t)), image(std::move(img)) {}
 };
 

@@ -38,21 +38,25 @@ void GuiRecorder::Click(Vector2 p) {
 }
 
 void GuiRecorder::Press(Vector2 p) {
+  if (!service_) return;  // not installed: nothing to feed
   pointer_ = p;
   service_->QueueEvent({EventType::MouseDown, p, {}, KeyCode::None, {}});
 }
 
 void GuiRecorder::DragTo(Vector2 p) {
+  if (!service_) return;  // not installed: nothing to feed
   service_->QueueEvent({EventType::MouseDrag, p, p - pointer_, KeyCode::None, {}});
   pointer_ = p;
 }
 
 void GuiRecorder::Release(Vector2 p) {
+  if (!service_) return;  // not installed: nothing to feed
   pointer_ = p;
   service_->QueueEvent({EventType::MouseUp, p, {}, KeyCode::None, {}});
 }
 
 void GuiRecorder::Type(const std::string& utf8) {
+  if (!service_) return;  // not installed: nothing to feed
   for (size_t i = 0; i < utf8.size();) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
@@ -61,9 +65,12 @@ void GuiRecorder::Type(const std::string& utf8) {
   }
 }
 
-void GuiRecorder::Key(KeyCode k) { service_->QueueEvent({EventType::KeyDown, pointer_, {}, k, {}}); }
+void GuiRecorder::Key(KeyCode k) {
+  if (service_) service_->QueueEvent({EventType::KeyDown, pointer_, {}, k, {}});
+}
 
 void GuiRecorder::Scroll(Vector2 p, float lines) {
+  if (!service_) return;
   service_->QueueEvent({EventType::ScrollWheel, p, {0, lines}, KeyCode::None, {}});
 }
 

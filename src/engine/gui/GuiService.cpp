@@ -7,7 +7,11 @@
 
 namespace engine::gui {
 
-GuiService::GuiService(App& app) : skin(GUISkin::DefaultShared()), app_(app) {}
+GuiService::GuiService(App& app) : skin(GUISkin::DefaultShared()), app_(app) {
+  // Calls made before the first pass (the frame that installs the GUI lazily) find a screen clip.
+  clips_.assign(1, ClipFrame{Rect(0, 0, static_cast<float>(app.screen.width()), static_cast<float>(app.screen.height())),
+                             Vector2{0, 0}});
+}
 GuiService::~GuiService() = default;
 
 GuiService& GuiService::Install(App& app, std::shared_ptr<GuiBackend> backend) {
