@@ -50,7 +50,10 @@ bool OpenOnDesktop(const std::string& url) {
 
 }  // namespace
 
+void HoldGlDriverLoaded();
+
 Frontend::Frontend(App& app, FrontendConfig config) : app_(app), config_(std::move(config)) {
+  HoldGlDriverLoaded();
   window_ = std::make_unique<Window>(config_.window);
   app_.screen.ReportSize(window_->width(), window_->height());
   if (window_->fullScreen() != app_.screen.fullScreen()) {

@@ -1,0 +1,30 @@
+// Leak-checker settings for programs with the window (sanitizer builds): the X, D-Bus and Mesa
+// libraries keep process-lifetime allocations that they never free, which are not our leaks.
+// Mesa's driver is unloaded at exit before the check; it is held loaded so that its frames keep
+// their names and the suppressions below can match them.
+#include <dlfcn.h>
+
+#include <initializer_list>
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:libX11.so\n"
+         "leak:libxcb.so\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libGLX.so\n"
+         "leak:libGL.so\n"
+         "leak:swrast_dri.so\n"
+         "leak:libgallium\n"
+         "leak:libLLVM\n"
+         "leak:libSDL2\n"
+         "leak:libglapi.so\n";
+}
+
+namespace engine::frontend {
+
+void HoldGlDriverLoaded() {
+  for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libglapi.so.0"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+}
+
+}  // namespace engine::frontend
