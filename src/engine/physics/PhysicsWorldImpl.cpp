@@ -103,32 +103,123 @@ void DeliverCollision(Phase phase, Collider& a, Collider& b, const std::vector<C
   send(b, a, true);
 }
 
-// Bullet asks the filter only with proxies; ours reach the collider through the user pointer.
-struct RayCallback : btCollisionWorld::RayResultCallback {
-  RayCallback(const ColliderFilter& f, Vector3 origin) : filter(f), origin(origin) {}
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    const Collider* c = PhysicsWorldImpl::ColliderOf(p);
-    return c && filter.Accepts(*c);
+// Exact ray against one of our primitives, in the collider's frame. A ray that starts inside the
+// shape does not meet it (the second ray of a penetrating shot starts inside the wall it passed).
+// `t` is the distance along the unit direction `d`.
+bool RayShape(const Collider& c, const btTransform& frame, Vector3 origin, Vector3 d, float& t, Vector3& normal) {
+  Vector3 o = FromBt(frame.invXform(ToBt(origin)));
+  Vector3 v = FromBt(frame.getBasis().transpose() * ToBt(d));
+  Collider::ShapeSpec s = c.Spec();
+  Vector3 n;
+  auto sphere = [](Vector3 o, Vector3 v, Vector3 centre, float r, float& t) {
+    Vector3 m = o - centre;
+    float b = Vector3::Dot(m, v), cc = m.sqrMagnitude() - r * r;
+    if (cc <= 0 || b > 0) return false;  // inside, or pointing away
+    float disc = b * b - cc;
+    if (disc < 0) return false;
+    t = -b - std::sqrt(disc);
+    return true;
+  };
+  switch (s.kind) {
+    case Collider::Kind::Box: {
+      float tmin = -Mathf::Infinity, tmax = Mathf::Infinity;
+      int axis = -1;
+      for (int i = 0; i < 3; ++i) {
+        float h = s.halfExtents[i];
+        if (std::fabs(v[i]) < 1e-12f) {
+          if (o[i] < -h || o[i] > h) return false;
+          continue;
+        }
+        float t1 = (-h - o[i]) / v[i], t2 = (h - o[i]) / v[i];
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > tmin) {
+          tmin = t1;
+          axis = i;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+      }
+      if (axis < 0 || tmin < 0) return false;  // inside, or behind
+      t = tmin;
+      n[axis] = v[axis] > 0 ? -1.0f : 1.0f;
+      break;
+    }
+    case Collider::Kind::Sphere:
+      if (!sphere(o, v, Vector3::zero(), s.radius, t)) return false;
+      n = (o + v * t) / s.radius;
+      break;
+    case Collider::Kind::Capsule: {
+      const int a = s.axis;
+      const float r = s.radius, half = std::max(0.0f, s.height * 0.5f - r);
+      Vector3 axisPoint;
+      axisPoint[a] = Mathf::Clamp(o[a], -half, half);
+      if ((o - axisPoint).sqrMagnitude() <= r * r) return false;  // starts inside
+      bool found = false;
+      float best = Mathf::Infinity;
+      // The side: the ray against the infinite cylinder, kept where it lies between the caps.
+      Vector3 o2 = o, v2 = v;
+      o2[a] = 0;
+      v2[a] = 0;
+      float qa = v2.sqrMagnitude(), qb = Vector3::Dot(o2, v2), qc = o2.sqrMagnitude() - r * r;
+      if (qa > 1e-12f && qc > 0) {
+        float disc = qb * qb - qa * qc;
+        if (disc >= 0) {
+          float tc = (-qb - std::sqrt(disc)) / qa;
+          float along = o[a] + v[a] * tc;
+          if (tc >= 0 && along >= -half && along <= half) {
+            best = tc;
+            found = true;
+            n = (o2 + v2 * tc) / r;
+          }
+        }
+      }
+      for (float end : {-half, half}) {
+        Vector3 centre;
+        centre[a] = end;
+        float ts;
+        if (sphere(o, v, centre, r, ts) && ts < best) {
+          best = ts;
+          found = true;
+          n = (o + v * ts - centre) / r;
+        }
+      }
+      if (!found) return false;
+      t = best;
+      break;
+    }
   }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    Collider* c = PhysicsWorldImpl::ColliderOf(r.m_collisionObject);
-    // A ray that starts inside a collider does not meet it (the second ray of a penetrating shot).
-    if (!c || PhysicsWorldImpl::Contains(*c, origin)) return m_closestHitFraction;
-    float fraction = static_cast<float>(r.m_hitFraction);
-    if (best.collider && (fraction > best.fraction || (fraction == best.fraction && c->id() > best.collider->id())))
-      return m_closestHitFraction;
+  normal = FromBt(frame.getBasis() * ToBt(n)).normalized();
+  return true;
+}
+
+// The broadphase hands over every collider whose bounds the ray crosses; the exact test decides.
+struct RayCallback : btBroadphaseRayCallback {
+  RayCallback(const ColliderFilter& f, Vector3 from, Vector3 to) : filter(f), origin(from) {
+    Vector3 delta = to - from;
+    length = delta.magnitude();
+    dir = delta / length;
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = length;
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    Collider* c = PhysicsWorldImpl::ColliderOf(proxy);
+    const btCollisionObject* object = c ? PhysicsWorldImpl::ObjectOf(*c) : nullptr;
+    if (!object || !filter.Accepts(*c)) return true;
+    float t;
+    Vector3 n;
+    if (!RayShape(*c, object->getWorldTransform(), origin, dir, t, n) || t > length) return true;
+    if (best.collider && (t > bestDistance || (t == bestDistance && c->id() > best.collider->id()))) return true;
     best.collider = c;
-    best.fraction = fraction;
-    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    best.normal = FromBt(n).normalized();
-    m_collisionObject = r.m_collisionObject;
-    // Equal fractions must still come in so that ties go to the older collider.
-    m_closestHitFraction = std::min<btScalar>(1, r.m_hitFraction + btScalar(1e-6));
-    return m_closestHitFraction;
+    best.normal = n;
+    bestDistance = t;
+    return true;
   }
   const ColliderFilter& filter;
-  Vector3 origin;
+  Vector3 origin, dir;
+  float length = 0, bestDistance = 0;
   PhysicsWorldImpl::Hit best;
 };
 
@@ -263,27 +354,6 @@ Vector3 PhysicsWorldImpl::VelocityOf(const Collider& c) {
   if (auto* cc = dynamic_cast<const CharacterController*>(&c)) return cc->velocity();
   if (c.body_) return c.body_->velocity();
   return {};
-}
-
-bool PhysicsWorldImpl::Contains(const Collider& c, Vector3 p) {
-  if (!c.object_) return false;
-  Vector3 local = FromBt(c.object_->getWorldTransform().invXform(ToBt(p)));
-  Collider::ShapeSpec s = c.Spec();
-  constexpr float kInset = 1e-5f;  // a point on the surface is outside
-  switch (s.kind) {
-    case Collider::Kind::Box:
-      return std::fabs(local.x) < s.halfExtents.x - kInset && std::fabs(local.y) < s.halfExtents.y - kInset &&
-             std::fabs(local.z) < s.halfExtents.z - kInset;
-    case Collider::Kind::Sphere:
-      return local.magnitude() < s.radius - kInset;
-    case Collider::Kind::Capsule: {
-      float half = std::max(0.0f, s.height * 0.5f - s.radius);
-      Vector3 axisPoint;
-      axisPoint[s.axis] = Mathf::Clamp(local[s.axis], -half, half);
-      return (local - axisPoint).magnitude() < s.radius - kInset;
-    }
-  }
-  return false;
 }
 
 bool PhysicsWorldImpl::LayersCollide(int a, int b) const {
@@ -645,11 +715,13 @@ float PhysicsWorldImpl::ClipToWorld(Vector3 origin, float distance, float margin
 }
 
 bool PhysicsWorldImpl::Ray(Vector3 from, Vector3 to, const ColliderFilter& f, Hit& hit) {
-  RayCallback cb(f, from);
-  world.rayTest(ToBt(from), ToBt(to), cb);
+  if ((to - from).sqrMagnitude() < 1e-20f) return false;
+  RayCallback cb(f, from, to);
+  broadphase.rayTest(ToBt(from), ToBt(to), cb);
   if (!cb.best.collider) return false;
   hit = cb.best;
-  hit.point = Vector3::LerpUnclamped(from, to, hit.fraction);
+  hit.fraction = cb.bestDistance / cb.length;
+  hit.point = from + cb.dir * cb.bestDistance;
   return true;
 }
 

@@ -78,13 +78,13 @@ struct PhysicsWorldImpl {
   static Collider* ColliderOf(const btBroadphaseProxy* p) {
     return p ? ColliderOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
   }
+  static const btCollisionObject* ObjectOf(const Collider& c) { return c.object_.get(); }
   static Key KeyOf(const Collider& a, const Collider& b) {
     return a.id_ < b.id_ ? Key{a.id_, b.id_} : Key{b.id_, a.id_};
   }
   static bool Related(const Collider& a, const Collider& b);
   static bool IsDynamic(const Collider& c);
   static bool IsMover(const Collider& c);
-  static bool Contains(const Collider& c, Vector3 p);
   static Vector3 VelocityOf(const Collider& c);
 
   bool LayersCollide(int a, int b) const;
