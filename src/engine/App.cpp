@@ -137,7 +137,25 @@ void App::ForEachStarted(Hook hook) {
   }
 }
 
-void App::RunGuiPass() { ForEachStarted(&Component::OnGUI); }
+void App::ForEachService(void (AppService::*hook)()) {
+  // By index: a hook may add a service, which then takes part from the next hook on.
+  for (size_t i = 0; i < services_.size(); ++i) (services_[i].service.get()->*hook)();
+}
+
+void App::RunGuiPass(const std::function<void(Component&)>& beforeEach) {
+  if (!beforeEach) {
+    ForEachStarted(&Component::OnGUI);
+    return;
+  }
+  size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->live_ && c->started_) {
+      beforeEach(*c);
+      if (c->live_) c->OnGUI();
+    }
+  }
+}
 
 void App::Frame(float dt, double realDt) {
   // The stepped App stays current afterwards, so that code run between frames reaches it.
@@ -153,11 +171,11 @@ void App::Frame(float dt, double realDt) {
   }
   for (auto& fn : postedScratch_) fn();
   postedScratch_.clear();
-  for (auto& s : services_) s.service->OnMainThread();
+  ForEachService(&AppService::OnMainThread);
 
   // 2. Input.
   input.Snapshot();
-  for (auto& s : services_) s.service->OnInput();
+  ForEachService(&AppService::OnInput);
 
   // 3. Time; Start for components that became live since the last frame.
   time.frameCount++;
@@ -182,7 +200,7 @@ void App::Frame(float dt, double realDt) {
     ForEachStarted(&Component::FixedUpdate);
     for (Scene* sc : {scenes.active_.get(), scenes.survivors_.get()})
       for (size_t i = 0; i < sc->extensions_.size(); ++i) sc->extensions_[i].second->FixedStep(fixed);
-    for (auto& s : services_) s.service->AfterFixedStep();
+    ForEachService(&AppService::AfterFixedStep);
     time.inFixedTimeStep = false;
     time.deltaTime = frameDelta;
   }
@@ -196,15 +214,15 @@ void App::Frame(float dt, double realDt) {
 
   // 7. LateUpdate.
   ForEachStarted(&Component::LateUpdate);
-  for (auto& s : services_) s.service->AfterLateUpdate();
+  ForEachService(&AppService::AfterLateUpdate);
 
   // 8. Draw.
-  for (auto& s : services_) s.service->OnDraw();
+  ForEachService(&AppService::OnDraw);
   if (!guiDriven_) RunGuiPass();
 
   // 9. End of frame.
   tasks_->RunEndOfFrame();
-  for (auto& s : services_) s.service->OnEndOfFrame();
+  ForEachService(&AppService::OnEndOfFrame);
   DestroyDue(true);
   Collect();
   scenes.Process(true);

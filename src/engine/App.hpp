@@ -136,8 +136,9 @@ class App {
   // ---- GUI passes ----
   // A GUI service that runs its own passes sets this; the frame then leaves OnGUI to it.
   void SetGuiDriven(bool on) { guiDriven_ = on; }
-  // One GUI pass: OnGUI on every live, started component in creation order.
-  void RunGuiPass();
+  // One GUI pass: OnGUI on every live, started component in creation order; `beforeEach` (when
+  // given) runs before each component's OnGUI, so that a GUI service can reset per-component state.
+  void RunGuiPass(const std::function<void(Component&)>& beforeEach = {});
 
   // ---- services and process-wide values ----
   template <class T, class... Args>
@@ -215,6 +216,7 @@ class App {
   void DestroyEverything();
   template <class Hook>
   void ForEachStarted(Hook hook);
+  void ForEachService(void (AppService::*hook)());
 
   AppConfig config_;
   std::unique_ptr<TaskScheduler> tasks_;

@@ -262,3 +262,49 @@ TEST(Lifecycle, TwoAppsShareNoState) {
 }
 
 }  // namespace
+
+namespace {
+
+class Late : public AppService {
+ public:
+  explicit Late(std::vector<std::string>& out) : out_(out) {}
+  void OnInput() override { out_.push_back("late.Input"); }
+
+ private:
+  std::vector<std::string>& out_;
+};
+
+class Adder : public AppService {
+ public:
+  Adder(App& app, std::vector<std::string>& out) : app_(app), out_(out) {}
+  void OnMainThread() override {
+    if (!app_.GetService<Late>()) app_.AddService<Late>(out_);
+  }
+
+ private:
+  App& app_;
+  std::vector<std::string>& out_;
+};
+
+TEST(Lifecycle, AServiceAddedInAHookTakesPartFromTheNextHook) {
+  std::vector<std::string> log;
+  App app(QuietConfig());
+  app.AddService<Adder>(app, log);
+  app.Step(0.02f);
+  EXPECT_EQ(log, (std::vector<std::string>{"late.Input"}));
+}
+
+TEST(Lifecycle, GuiPassCanRunAHookBeforeEachComponent) {
+  std::vector<std::string> log;
+  App app(QuietConfig());
+  app.SetGuiDriven(true);
+  app.CreateObject("a").AddComponent<Recorder>(log, "a");
+  app.CreateObject("b").AddComponent<Recorder>(log, "b");
+  app.Step(0.02f);
+  EXPECT_TRUE(Only(log, "a.OnGUI").empty());  // the GUI service runs the passes now
+  log.clear();
+  app.RunGuiPass([&](Component& c) { log.push_back("before " + c.name()); });
+  EXPECT_EQ(log, (std::vector<std::string>{"before a", "a.OnGUI", "before b", "b.OnGUI"}));
+}
+
+}  // namespace

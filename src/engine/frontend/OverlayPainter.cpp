@@ -209,12 +209,12 @@ void OverlayPainter::PaintCommand(ImDrawList& dl, const gui::DrawCommand& cmd, f
     const float size = static_cast<float>(FontCache::Clamp(st.fontSize));
     const bool italic = gui::Font::IsItalic(st.fontStyle);
     for (const auto& line : cmd.lines) {
-      const float baseline = cmd.rect.y + st.contentOffset.y + line.y + line.ascent;
+      const float baseline = cmd.rect.y + line.y + line.ascent;  // padding and content offset are in the layout
       for (const auto& run : line.runs) {
         Color c = Mul(run.color, tint);
         if (c.a <= 0 || run.text.empty()) continue;
         int start = dl.VtxBuffer.Size;
-        dl.AddText(font, size, {cmd.rect.x + st.contentOffset.x + run.x, baseline - font->Ascent}, ToU32(c),
+        dl.AddText(font, size, {cmd.rect.x + run.x, baseline - font->Ascent}, ToU32(c),
                    run.text.c_str(), run.text.c_str() + run.text.size());
         if (italic || mp) MapVertices(dl, start, mp, baseline, italic);
       }
