@@ -185,13 +185,26 @@ TEST(Window, DemoScreenshotShowsMapCanvasAndGuiWhereTreeAndRecorderSay) {
   Color winColor = styleColor(*win), buttonColor = styleColor(*button);
   int wx = static_cast<int>(win->rect.x) + 6, wy = static_cast<int>(win->rect.yMax()) - 5;
   int bx = static_cast<int>(button->rect.x) + 3, by = static_cast<int>(button->rect.center().y);
-  Color under = img.At(wx, wy);  // what shows there is the window over the 3D view
-  EXPECT_LT(Distance(under, winColor.a >= 1 ? winColor : under), 0.03f);
+  // The window is nearly opaque: what shows is its colour, give or take the 3D view's share.
+  EXPECT_LT(Distance(img.At(wx, wy), Color(winColor.r, winColor.g, winColor.b)), 1.02f - winColor.a + 0.03f);
   EXPECT_GT(Distance(img.At(static_cast<int>(win->rect.x) - 3, wy), winColor), 0.03f) << "window starts where recorded";
   if (buttonColor.a >= 0.99f) {
     EXPECT_LT(Distance(img.At(bx, by), buttonColor), 0.03f);
   }
   EXPECT_GT(Distance(img.At(bx, by), img.At(static_cast<int>(button->rect.x) - 3, by)), 0.02f) << "button edge";
+
+  // The window's title shows inside the window's top strip, not above it.
+  ASSERT_FALSE(win->lines.empty());
+  ASSERT_FALSE(win->lines[0].runs.empty());
+  const Color titleColor = win->lines[0].runs[0].color;
+  int titleIn = 0, titleAbove = 0;
+  for (int x = static_cast<int>(win->rect.x); x < static_cast<int>(win->rect.xMax()); ++x) {
+    for (int y = 0; y < static_cast<int>(win->rect.y); ++y) titleAbove += Distance(img.At(x, y), titleColor) < 0.25f;
+    for (int y = static_cast<int>(win->rect.y); y < static_cast<int>(win->rect.y) + 20; ++y)
+      titleIn += Distance(img.At(x, y), titleColor) < 0.25f;
+  }
+  EXPECT_GT(titleIn, 20);
+  EXPECT_EQ(titleAbove, 0);
 
   // The canvas title: its text colour shows inside its rectangle, never outside the panel.
   auto items = ui::CollectCanvasDraw(app);
