@@ -8,6 +8,7 @@
 
 #include "engine/App.hpp"
 #include "engine/physics/BoxCollider.hpp"
+#include "engine/physics/CapsuleCollider.hpp"
 #include "engine/physics/CharacterController.hpp"
 #include "engine/physics/Collision.hpp"
 #include "engine/physics/FixtureMap.hpp"

@@ -166,3 +166,57 @@ TEST_F(PhysicsTest, DegenerateQueriesReportNothing) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+TEST_F(PhysicsTest, RaysMeetEachShapeExactly) {
+  auto make = [&](const char* name, Vector3 at) -> GameObject& {
+    GameObject& o = app.CreateObject(name);
+    o.transform().SetPosition(at);
+    return o;
+  };
+  make("Ball", {0, 3, 30}).AddComponent<SphereCollider>(0.5f);
+  // A capsule lying along x: 3 long, radius 0.5, scaled by 2 along its axis.
+  GameObject& rod = make("Rod", {10, 3, 30});
+  rod.transform().SetLocalScale({2, 1, 1});
+  rod.AddComponent<CapsuleCollider>(0.5f, 3.0f, 0);
+  struct Case {
+    Vector3 origin, dir;
+    const char* name;  // null: no hit
+    float distance;
+    Vector3 normal;
+  };
+  const float rampSin = std::sin(FixtureMap::kShallowAngle * Mathf::Deg2Rad);
+  const float rampCos = std::cos(FixtureMap::kShallowAngle * Mathf::Deg2Rad);
+  const Case cases[] = {
+      {{0, 3, 25}, {0, 0, 1}, "Ball", 4.5f, {0, 0, -1}},
+      {{0, 3, 30}, {0, 0, 1}, nullptr, 0, {}},                 // from the ball's centre
+      {{10, 3, 25}, {0, 0, 1}, "Rod", 4.5f, {0, 0, -1}},       // its side
+      // Its length doubles to 6, so the caps' centres sit at x 7.5 and 12.5.
+      {{0, 3, 30.2f}, {1, 0, 0}, "Rod", 7.5f - std::sqrt(0.25f - 0.04f), {}},  // a cap, off-axis
+      {{20, 3, 30}, {-1, 0, 0}, "Rod", 7, {1, 0, 0}},                            // the other, on-axis
+      // Straight down onto the tilted ramp: the face normal, not the box's axes.
+      {{FixtureMap::kShallowLaneX, 5, FixtureMap::kRampZ0 + 4}, {0, -1, 0}, "ShallowRamp", 5 - 4 * rampSin / rampCos,
+       {0, rampCos, -rampSin}},
+  };
+  for (const Case& c : cases) {
+    RaycastHit hit;
+    bool got = Physics::Raycast(c.origin, c.dir, hit, 50, Physics::kAllLayers);
+    if (!c.name) {
+      EXPECT_TRUE(!got || hit.gameObject()->name() != "Ball") << "inside the ball";
+      continue;
+    }
+    ASSERT_TRUE(got) << c.name;
+    EXPECT_EQ(hit.gameObject()->name(), c.name);
+    EXPECT_NEAR(hit.distance, c.distance, 2e-3f) << c.name;
+    if (c.normal != Vector3::zero()) {
+      EXPECT_NEAR(hit.normal.x, c.normal.x, 1e-3f) << c.name;
+      EXPECT_NEAR(hit.normal.y, c.normal.y, 1e-3f) << c.name;
+      EXPECT_NEAR(hit.normal.z, c.normal.z, 1e-3f) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace physics_test
