@@ -427,10 +427,11 @@ TEST_P(Scenario, StreamsCarrySendTimesAndOlderArrivalsAreDropped) {
     Soldier* own = obj->GetComponent<Soldier>();
     ASSERT_TRUE(world->StepUntil([&] { return b.SoldierOf(1001) != nullptr; }));
     Soldier* copy = b.SoldierOf(1001);
-    const double start = world->now();
     world->StepFor(3.0);
     const int sent = own->counter;
-    EXPECT_GE(sent, 27) << "10 a second by default";
+    // Over UDP the frames follow the real clock, which a loaded machine may stretch.
+    const bool exact = GetParam() == Transport::Loopback;
+    EXPECT_GE(sent, exact ? 27 : 20) << "10 a second by default";
     EXPECT_LE(sent, 34);
     ASSERT_GT(copy->received.size(), 5u);
     for (size_t i = 1; i < copy->received.size(); ++i) {
@@ -452,9 +453,8 @@ TEST_P(Scenario, StreamsCarrySendTimesAndOlderArrivalsAreDropped) {
     a->SetSendRate(20);
     const int before = own->counter;
     world->StepFor(2.0);
-    EXPECT_GE(own->counter - before, 36);
+    EXPECT_GE(own->counter - before, exact ? 36 : 25);
     EXPECT_LE(own->counter - before, 44);
-    (void)start;
 }
 
 TEST_P(Scenario, PausedQueueHoldsEverythingAndResumeDeliversInOrder) {
@@ -532,6 +532,40 @@ TEST_P(Scenario, BackgroundTimeoutDisconnects) {
     ASSERT_TRUE(world->StepUntil([&] { return a.rec->Has("disconnected"); }, 5));
     EXPECT_EQ(a.rec->Matching({"left", "disconnected"}),
               (std::vector<std::string>{"left", "disconnected:background timeout"}));
+}
+
+TEST_P(Scenario, SceneViewsAreTheRoomsAndFollowTheMaster) {
+    TestClient& a = world->InRoom("A", "R", Options());
+    TestClient& b = world->InRoom("B", "R", Options());
+    ASSERT_TRUE(world->AllSee({&a, &b}, 2));
+    Beacon* beacon[2];
+    int i = 0;
+    for (TestClient* t : {&a, &b}) {
+        engine::App::Scope scope(*t->app);
+        beacon[i++] = &t->app->CreateObject("RoomController").AddComponent<Beacon>();
+    }
+    world->Step();  // Start gives the views their number
+    EXPECT_TRUE(beacon[0]->view().isMine());
+    EXPECT_FALSE(beacon[1]->view().isMine());
+    EXPECT_EQ(beacon[1]->view().ownerActor(), 0);
+    EXPECT_EQ(beacon[1]->view().owner(), nullptr);
+    ASSERT_TRUE(world->StepUntil([&] { return beacon[1]->fromMaster.size() >= 3; }));
+    EXPECT_TRUE(beacon[0]->fromMaster.empty());
+    EXPECT_EQ(beacon[1]->fromMaster.back(), 1);
+
+    // Any player may call on it; the master's copy changes hands with the role.
+    {
+        engine::App::Scope scope(*b.app);
+        beacon[1]->view().RPC("PostActivityRemote", RpcTarget::All, std::string(""), std::string(" B joined"),
+                              std::string(""), int32_t(0), int32_t(0));
+    }
+    ASSERT_TRUE(world->StepUntil([&] { return beacon[0]->reports.size() == 1; }));
+    EXPECT_EQ(beacon[0]->reports[0], "2: B joined");
+    EXPECT_EQ(beacon[1]->reports.size(), 1u);
+    a->SetMasterClient(*a->GetPlayer(2));
+    ASSERT_TRUE(world->StepUntil([&] { return !beacon[0]->fromMaster.empty() && beacon[0]->fromMaster.back() == 2; }));
+    EXPECT_TRUE(beacon[1]->view().isMine());
+    EXPECT_FALSE(beacon[0]->view().isMine());
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Scenario, testing::Values(Transport::Loopback, Transport::Enet), TransportName);

@@ -147,6 +147,32 @@ public:
     }
 };
 
+// The round controller's shape: a scene view with the fixed number 100, streamed by the master,
+// with a report call that anyone may send.
+class Beacon : public engine::Component, public platform::RoomCallbacks {
+public:
+    std::vector<int> fromMaster;  // sender of each stream record read
+    std::vector<std::string> reports;
+    platform::NetworkView* view_ = nullptr;
+
+    platform::NetworkView& view() const { return *view_; }
+    void Awake() override {
+        view_ = &gameObject().AddComponent<platform::NetworkView>();
+        view_->Observe(*this);
+        view_->AddRpc("PostActivityRemote", *this, &Beacon::PostActivityRemote);
+    }
+    void Start() override { view_->SetViewId(100); }
+    void OnSerializeView(platform::RoomStream& stream, const platform::MessageInfo& info) override {
+        int32_t status = 0;
+        stream.Serialize(status);
+        if (stream.isReading()) fromMaster.push_back(info.sender ? info.sender->actorNumber() : 0);
+    }
+    void PostActivityRemote(const std::string& left, const std::string& middle, const std::string& right, int32_t,
+                            int32_t, const platform::MessageInfo& info) {
+        reports.push_back(std::to_string(info.sender ? info.sender->actorNumber() : 0) + ":" + left + middle + right);
+    }
+};
+
 inline void RegisterSoldier(engine::App& app) {
     app.templates.Register("Soldier", [](engine::GameObject& root) {
         // The behaviour is added before the view on purpose: its Awake must still see the number.

@@ -405,6 +405,10 @@ void RoomClient::Apply(Inbound& in) {
         Broadcast([&](RoomCallbacks& cb) { cb.OnFailedToConnect(in.reason); });
         return;
     case Inbound::Kind::Disconnected:
+        // The lobby's list belonged to that connection.
+        roomList_.clear();
+        playersOnline_ = 0;
+        roomsCount_ = 0;
         if (room_) {
             ClearRoom();
             Broadcast([](RoomCallbacks& cb) { cb.OnLeftRoom(); });
