@@ -143,6 +143,13 @@ TEST_P(BackendProcessTest, BadConfigAndBusyPortAreClearErrors) {
     EXPECT_EQ(busy.Wait(), 1);
     EXPECT_NE(ReadFile(logPath).find("cannot listen on " + held), std::string::npos) << ReadFile(logPath);
     close(s);
+
+    // Nor may a second backend share the port of a running one.
+    auto first = Start();
+    const std::string taken = "127.0.0.1:" + std::to_string(port);
+    BackendProcess second({"--listen", taken, "--config", configPath, "--db", db->url()}, {}, logPath);
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_NE(ReadFile(logPath).find("cannot listen on " + taken), std::string::npos);
 }
 
 TEST_P(BackendProcessTest, AKilledProcessRestartsWithBalancesMatchingInventories) {

@@ -46,6 +46,7 @@ void HttpBackendTransport::Work() {
     http.set_read_timeout(kReadTimeoutSeconds, 0);
     http.set_write_timeout(kReadTimeoutSeconds, 0);
     http.set_keep_alive(true);
+    http.set_tcp_nodelay(true);
     for (;;) {
         std::pair<BackendCall, Done> job;
         {

@@ -20,6 +20,10 @@ inline constexpr std::size_t kMaxStatisticsPerUpdate = 16;
 // HTTP layer: bodies above this are cut off before they are read at all; the core's own limit
 // (Limits::maxBodyBytes) answers smaller oversized bodies with the error shape.
 inline constexpr std::size_t kHttpHardBodyCap = 1 << 20;
+// HTTP worker threads: each kept-alive connection holds one while it is open, so this bounds the
+// clients served at once (more wait for a free one).
+inline constexpr std::size_t kHttpWorkerThreads = 128;
+inline constexpr int kHttpListenBacklog = 1024;
 // PostgreSQL connections per backend process.
 inline constexpr int kPostgresPoolSize = 8;
 

@@ -33,7 +33,9 @@ void CheckLength(const std::string& value, std::size_t max, const char* what, bo
 ItemInstance ToInstance(const StoredItem& s) {
     ItemInstance i;
     i.itemId = s.itemId;
-    i.itemInstanceId = s.instanceId >= 0 ? std::to_string(s.instanceId) : "g" + std::to_string(-s.instanceId);
+    // Granted items that are not kept are named after their ledger entry.
+    i.itemInstanceId = std::to_string(s.instanceId >= 0 ? s.instanceId : -s.instanceId);
+    if (s.instanceId < 0) i.itemInstanceId.insert(0, 1, 'g');
     i.itemClass = s.itemClass;
     i.catalogVersion = s.catalogVersion;
     i.unitPrice = s.unitPrice;

@@ -1,6 +1,7 @@
 #include "server/backend/HttpBackendServer.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "protocol/backend/BackendJson.hpp"
 #include "protocol/backend/BackendOperation.hpp"
@@ -16,6 +17,16 @@ HttpBackendServer::HttpBackendServer(BackendService& service) : service_(service
     http_->set_read_timeout(10, 0);
     http_->set_write_timeout(10, 0);
     http_->set_keep_alive_max_count(1000);
+    // Answers are small: without this, Nagle and delayed ACKs add ~40 ms to each kept-alive call.
+    http_->set_tcp_nodelay(true);
+    // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second backend share a port
+    // that is in use instead of failing to start.
+    http_->set_socket_options([this](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket_ = sock;
+    });
+    http_->new_task_queue = [] { return new httplib::ThreadPool(kHttpWorkerThreads); };
 
     http_->Post(R"(/(client|server)/[A-Za-z]+)", [this](const httplib::Request& req, httplib::Response& res) {
         BackendCall call;
@@ -48,10 +59,14 @@ HttpBackendServer::~HttpBackendServer() { Stop(); }
 bool HttpBackendServer::Bind(const std::string& host, int port) {
     if (port == 0) {
         port_ = http_->bind_to_any_port(host);
-        return port_ > 0;
+        if (port_ <= 0) return false;
+    } else {
+        if (!http_->bind_to_port(host, port)) return false;
+        port_ = port;
     }
-    if (!http_->bind_to_port(host, port)) return false;
-    port_ = port;
+    // The library listens with a backlog of 5; a burst of clients connecting at once would overflow
+    // it, so the queue is made longer on the same socket.
+    if (listenSocket_ >= 0) ::listen(listenSocket_, kHttpListenBacklog);
     return true;
 }
 

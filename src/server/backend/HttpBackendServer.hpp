@@ -30,6 +30,7 @@ private:
     BackendService& service_;
     std::unique_ptr<httplib::Server> http_;
     int port_ = 0;
+    int listenSocket_ = -1;
 };
 
 }  // namespace server::backend
