@@ -125,3 +125,29 @@ TEST_F(PhysicsTest, TemplatesCopyTheirBodiesAndColliders) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+TEST_F(PhysicsTest, ColliderKeptAcrossASceneLoadMovesToTheSurvivorsWorld) {
+  GameObject& keeper = app.CreateObject("Keeper");
+  keeper.transform().SetPosition({0, 1, 50});
+  auto& box = keeper.AddComponent<BoxCollider>(Vector3::one());
+  DontDestroyOnLoad(&keeper);
+  app.scenes.Register(2, "Map", [](Scene& s) { FixtureMap::Build(s); });
+  app.scenes.LoadScene(2);
+  app.Step(0.02f);
+  app.Step(0.02f);
+  PhysicsWorld* survivors = app.scenes.survivorScene().FindExtension<PhysicsWorld>();
+  ASSERT_NE(survivors, nullptr);
+  EXPECT_EQ(box.world(), survivors);
+  RaycastHit hit;
+  EXPECT_TRUE(survivors->Raycast({0, 1, 45}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.collider, &box);
+  // The new map's world is the active one and holds its own pieces only.
+  ASSERT_TRUE(Physics::Raycast({0, 1, 45}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.gameObject()->name(), "WallNorth");
+}
+
+}  // namespace
+}  // namespace physics_test
