@@ -336,6 +336,20 @@ TEST_F(GuiFixture, DepthOrdersPaintAndEveryPassStartsFresh) {
   EXPECT_EQ(rec->Find(DrawKind::Box, "again")->depth, 0);
 }
 
+TEST_F(GuiFixture, EachComponentStartsFromTheDefaults) {
+  Draw([] {
+    GUI::SetDepth(150);
+    GUI::SetColor(Color::red());
+    GUI::Box(Rect(0, 0, 10, 10), "options");
+  });
+  Drawer& next = app.CreateObject("next").AddComponent<Drawer>();
+  next.fn = [] { GUI::Box(Rect(20, 0, 10, 10), "hud"); };
+  Frame();
+  EXPECT_EQ(rec->Find(DrawKind::Box, "options")->depth, 150);
+  EXPECT_EQ(rec->Find(DrawKind::Box, "hud")->depth, 0);
+  EXPECT_EQ(rec->Find(DrawKind::Box, "hud")->tint, Color::white());
+}
+
 TEST_F(GuiFixture, RotationAboutAPivotThroughTheMatrix) {
   Draw([&] {
     GUIUtility::RotateAroundPivot(90, {100, 100});

@@ -139,7 +139,15 @@ void GuiService::RunPass(const GuiEvent& e) {
 
   BeginLayoutRoot(-1, Rect(0, 0, w, h), nullptr);
   inPass_ = true;
-  app_.RunGuiPass();
+  // Each component's OnGUI starts from the default skin, colours, enabled flag, depth and
+  // matrix, whatever the one before it left set.
+  app_.RunGuiPass([this](engine::Component&) {
+    skin = GUISkin::DefaultShared();
+    color = backgroundColor = contentColor = Color::white();
+    enabled = true;
+    depth = 0;
+    matrix = GuiMatrix{};
+  });
   inPass_ = false;
   layoutStack.clear();
 

@@ -6,7 +6,8 @@
 // event's pass; then a layout pass and the repaint pass. Each pass calls OnGUI on every live
 // component (App::RunGuiPass). Input events come from the App's input at the input phase (the
 // mouse's left button; in frames without mouse activity the first touch), and from Queue* for
-// tests. At the start of every pass the skin, colours, enabled flag, depth and matrix are reset.
+// tests. At the start of every pass, and before each component's OnGUI, the skin, colours,
+// enabled flag, depth and matrix are reset.
 //
 // Paint order of the repaint list: by GUI depth (higher depth first, i.e. further back); within a
 // depth the controls outside windows first, then the windows in call order. A pointer press goes
