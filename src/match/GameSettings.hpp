@@ -11,14 +11,13 @@
 #include "engine/Input.hpp"
 #include "engine/Math.hpp"
 #include "engine/Object.hpp"
+#include "engine/gui/GUIStyle.hpp"
 
 namespace engine {
 class App;
 struct Texture2D;
 namespace gui {
-class GUIStyle;
 class GUISkin;
-struct Font;
 }  // namespace gui
 }  // namespace engine
 
@@ -106,10 +105,10 @@ class GameSettings {
   bool updateWeaponActionReports = false;
   bool updateChatMessages = false;
 
-  // ---- GUI resources: the GUI style set-up (options layer) fills these ----
-  std::shared_ptr<engine::gui::Font> KillFont;
+  // ---- GUI resources: the GUI style set-up (options layer) fills these; the styles start empty ----
+  std::shared_ptr<const engine::gui::Font> KillFont;
   std::shared_ptr<engine::gui::GUISkin> guiSkin;
-  std::shared_ptr<engine::gui::GUIStyle> headerStyle, closeButtonStyle, roomBrowserHeadersStyle, createRoomOptionsStyle,
+  engine::gui::GUIStyle headerStyle, closeButtonStyle, roomBrowserHeadersStyle, createRoomOptionsStyle,
       timeStyle, finalScreenStyle, hudInfoStyle, weaponInfoStyle, keyPressStyle, buyMenuButtonStyle, actionReportStyle;
 
   // Six upper-case hex digits RRGGBB of the colour at 8 bits a channel; alpha is dropped.

@@ -51,6 +51,8 @@ TEST(GameSettings, OnePerAppWithTheTabledValues) {
   EXPECT_EQ(gb.actionWeaponReportsLimit, 5);
   EXPECT_EQ(gb.chatMessagesLimit, 3);
   EXPECT_FALSE(gb.rc);
+  EXPECT_FALSE(gb.guiSkin);
+  EXPECT_EQ(gb.timeStyle.fontSize, 0);  // created empty; the style set-up fills it
 }
 
 TEST(GameSettings, MaskingValueComesFromTheAppsGenerator) {
