@@ -161,8 +161,8 @@ TEST(Window, DemoScreenshotShowsMapCanvasAndGuiWhereTreeAndRecorderSay) {
   GameObject* floor = app.Find("Floor");
   ASSERT_NE(floor, nullptr);
   Color floorColor = floor->GetComponent<ShapeRenderer>()->color;
-  Vector3 onFloor = cam->WorldToScreenPoint({0, 0, 4});
-  Vector3 sky = cam->WorldToScreenPoint({-6, 80, 400});
+  Vector3 onFloor = cam->WorldToScreenPoint({-26, 0, 1});  // between the lanes, before them
+  Vector3 sky = cam->WorldToScreenPoint({-6, 30, 400});    // above the far boundary wall
   ASSERT_GT(onFloor.z, 0);
   int fx = static_cast<int>(onFloor.x), fy = kHeight - 1 - static_cast<int>(onFloor.y);
   int sx = static_cast<int>(sky.x), sy = kHeight - 1 - static_cast<int>(sky.y);

@@ -1,30 +1,73 @@
 #include "engine/frontend/demo/DemoMap.hpp"
 
+#include <string>
+
 #include "engine/App.hpp"
 #include "engine/ShapeRenderer.hpp"
+#include "engine/physics/BoxCollider.hpp"
+#include "engine/physics/CapsuleCollider.hpp"
+#include "engine/physics/FixtureMap.hpp"
+#include "engine/physics/SphereCollider.hpp"
 
 namespace engine::frontend::demo {
 
 namespace {
 
-void Box(App& app, const char* name, Vector3 pos, Vector3 size, Color c, Vector3 euler = {}) {
-  GameObject& o = app.CreateObject(name);
-  o.transform().SetPosition(pos);
-  o.transform().SetRotation(Quaternion::Euler(euler));
-  auto& s = o.AddComponent<ShapeRenderer>();
-  s.size = size;
-  s.color = c;
+// Colours by piece: floor, walls, ramps, the step, and the trigger volumes by their tags.
+Color ColorFor(const GameObject& o, bool trigger) {
+  const std::string& n = o.name();
+  if (trigger) {
+    if (o.CompareTag("Body")) return {0.9f, 0.2f, 0.2f, 0.5f};
+    if (o.CompareTag("Sea")) return {0.1f, 0.4f, 0.9f, 0.4f};
+    if (o.CompareTag("Ladder")) return {0.9f, 0.8f, 0.2f, 0.4f};
+    return {0.2f, 0.9f, 0.4f, 0.35f};  // bomb sites
+  }
+  if (n == "Floor") return {0.42f, 0.45f, 0.4f};
+  if (n.rfind("Wall", 0) == 0 && n.size() > 4 && n != "Wall") return {0.55f, 0.52f, 0.47f};  // boundary walls
+  if (n.find("Ramp") != std::string::npos) return {0.72f, 0.42f, 0.3f};
+  if (n == "Step") return {0.3f, 0.5f, 0.72f};
+  if (o.CompareTag("Metal")) return {0.5f, 0.56f, 0.62f};
+  return {0.68f, 0.63f, 0.55f};
 }
 
 }  // namespace
 
+void ShowCollider(Collider& c, Color color) {
+  auto& s = c.gameObject().AddComponent<ShapeRenderer>();
+  s.color = color;
+  s.center = c.center();
+  if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
+    s.shape = ShapeRenderer::Shape::Box;
+    s.size = box->size();
+  } else if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
+    s.shape = ShapeRenderer::Shape::Sphere;
+    s.size = Vector3::one() * (2 * sphere->radius());
+  } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(&c)) {
+    // The shape renderer's capsules stand along y; others show as their bounding box.
+    float d = 2 * capsule->radius(), h = capsule->height();
+    if (capsule->direction() == 1) {
+      s.shape = ShapeRenderer::Shape::Capsule;
+      s.size = {d, h, d};
+    } else {
+      s.shape = ShapeRenderer::Shape::Box;
+      s.size = capsule->direction() == 0 ? Vector3(h, d, d) : Vector3(d, d, h);
+    }
+  }
+}
+
 void BuildDemoMap(App& app) {
-  Box(app, "Floor", {0, -0.5f, 0}, {40, 1, 40}, Color(0.42f, 0.45f, 0.4f));
-  Box(app, "WallNorth", {0, 2, 20}, {40, 4, 1}, Color(0.6f, 0.55f, 0.5f));
-  Box(app, "WallWest", {-20, 2, 0}, {1, 4, 40}, Color(0.55f, 0.5f, 0.45f));
-  Box(app, "WallEast", {20, 2, 0}, {1, 4, 40}, Color(0.55f, 0.5f, 0.45f));
-  Box(app, "Ramp", {-6, 1, 6}, {4, 0.4f, 8}, Color(0.7f, 0.4f, 0.3f), {-15, 0, 0});
-  Box(app, "Step", {5, 0.15f, 2}, {4, 0.3f, 4}, Color(0.3f, 0.5f, 0.7f));
+  GameObject& root = FixtureMap::Build(app.scenes.targetScene());
+  for (Collider* c : root.GetComponentsInChildren<Collider>(true)) ShowCollider(*c, ColorFor(c->gameObject(), c->isTrigger()));
+
+  // Players standing in the open, between the lanes.
+  for (int i = 0; i < 4; ++i) {
+    GameObject& p = app.CreateObject("Player" + std::to_string(i + 1));
+    p.transform().SetPosition({-32.0f + 2.5f * static_cast<float>(i), 1.0f, 3.0f + static_cast<float>(i % 2)});
+    ShowCollider(p.AddComponent<CapsuleCollider>(0.4f, 2.0f), i % 2 ? Color(0.2f, 0.35f, 0.8f) : Color(0.8f, 0.3f, 0.2f));
+  }
+  GameObject& ball = app.CreateObject("Ball");
+  ball.transform().SetPosition({-2, 0.6f, 2});
+  ShowCollider(ball.AddComponent<SphereCollider>(0.6f), Color(0.9f, 0.85f, 0.3f));
 }
 
 }  // namespace engine::frontend::demo

@@ -1,11 +1,16 @@
 #pragma once
-// The demo's map: the physics fixture map, every collider given a visible shape.
+// The demo's map: the physics fixture map with a visible shape on every collider (trigger volumes
+// translucent), and a few capsules standing in for players.
 namespace engine {
 class App;
+class Collider;
+struct Color;
 }
 
 namespace engine::frontend::demo {
 
 void BuildDemoMap(App& app);
+// Adds a ShapeRenderer of the collider's shape and placement to its object.
+void ShowCollider(Collider& collider, Color color);
 
 }  // namespace engine::frontend::demo

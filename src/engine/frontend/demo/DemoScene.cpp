@@ -49,8 +49,8 @@ DemoObjects BuildDemo(App& app) {
 
   GameObject& camObj = app.CreateObject("Main Camera");
   camObj.SetTag("MainCamera");
-  camObj.transform().SetPosition({0, 6, -16});
-  camObj.transform().SetRotation(Quaternion::Euler(18, 0, 0));
+  camObj.transform().SetPosition({-6, 22, -36});
+  camObj.transform().SetRotation(Quaternion::Euler(28, 0, 0));
   auto& cam = camObj.AddComponent<Camera>();
   cam.fieldOfView = 60;
   auto& fly = camObj.AddComponent<FlyCamera>();
