@@ -57,7 +57,8 @@ struct BackendService::Context {
     const BackendCall& call;
     const OperationInfo* op = nullptr;
     std::int64_t now = 0;
-    std::int64_t playerId = 0;  // of the session, for client operations
+    std::int64_t playerId = 0;        // of the session, for client operations
+    std::int64_t sessionExpires = 0;
 };
 
 BackendService::BackendService(BackendConfig config, std::shared_ptr<SqlDatabase> db, BackendClock clock,
@@ -144,6 +145,7 @@ std::string BackendService::Dispatch(Context& ctx) {
         const auto session = store_.FindSession(hash_.Of("ticket", call.sessionTicket), ctx.now);
         if (!session) Throw(ErrorCode::InvalidSessionTicket, "session ticket unknown or expired");
         ctx.playerId = session->playerId;
+        ctx.sessionExpires = session->expiresAt;
     } else if (ctx.op->access == Access::Server) {
         if (config_.secrets.serverCredential.empty() || call.serverCredential.empty() ||
             !SecretHash::Equal(call.serverCredential, config_.secrets.serverCredential))
@@ -315,8 +317,7 @@ std::string BackendService::Dispatch(Context& ctx) {
         }
         case Operation::ValidateSession: {
             DecodeBody<ValidateSessionRequest>(call.body);
-            const auto session = store_.FindSession(hash_.Of("ticket", call.sessionTicket), ctx.now);
-            return EncodeBody(ValidateSessionResult{FormatPlayerId(ctx.playerId), session ? session->expiresAt : 0});
+            return EncodeBody(ValidateSessionResult{FormatPlayerId(ctx.playerId), ctx.sessionExpires});
         }
         case Operation::RedeemStoreReceipt: {
             const auto req = DecodeBody<RedeemStoreReceiptRequest>(call.body);
