@@ -568,6 +568,36 @@ TEST_P(Scenario, SceneViewsAreTheRoomsAndFollowTheMaster) {
     EXPECT_FALSE(beacon[0]->view().isMine());
 }
 
+TEST_P(Scenario, AMessageTooLargeForTheServerIsNotSent) {
+    TestClient& a = world->InRoom("A", "R", Options());
+    TestClient& b = world->InRoom("B", "R", Options());
+    ASSERT_TRUE(world->AllSee({&a, &b}, 2));
+    // The server would disconnect a peer for it; the client keeps it back and says so.
+    a->SetLocalPlayerProperties({{"Blob", std::string(20000, 'x')}});
+    a->SetLocalPlayerProperties({{"Team", int32_t(1)}});
+    ASSERT_TRUE(world->StepUntil([&] { return b->GetPlayer(1)->Has("Team"); }));
+    EXPECT_TRUE(a->isConnected());
+    EXPECT_FALSE(b->GetPlayer(1)->Has("Blob"));
+    bool logged = false;
+    for (const auto& line : a.app->log.Texts(engine::LogLevel::Error))
+        logged |= line.rfind("room service: SetProperties of ", 0) == 0 && line.find("not sent (limit 16384)") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST(RoomStream, ReadsBackInOrderAndMarksAMismatch) {
+    auto out = platform::RoomStream::ForWriting();
+    out.Write(engine::Vector3(1, 2, 3));
+    out.Write(int32_t(4));
+    out.Write(true);
+    auto in = platform::RoomStream::ForReading(out.TakeValues());
+    EXPECT_TRUE(in.Read<engine::Vector3>() == engine::Vector3(1, 2, 3));
+    EXPECT_EQ(in.Read<float>(), 0.0f) << "an int read as float is a mismatch, not a conversion";
+    EXPECT_TRUE(in.bad());
+    EXPECT_EQ(in.badIndex(), 1u);
+    EXPECT_TRUE(in.Read<bool>()) << "reading goes on in order";
+    EXPECT_EQ(in.Read<int32_t>(), 0) << "past the end";
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Scenario, testing::Values(Transport::Loopback, Transport::Enet), TransportName);
 
 }  // namespace
