@@ -38,6 +38,11 @@ target_compile_definitions(vantrell_msgpack INTERFACE MSGPACK_NO_BOOST)
 add_library(vantrell_httplib INTERFACE)
 target_include_directories(vantrell_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
 target_link_libraries(vantrell_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
+# stb (truetype, image writing): one shared copy for the GUI's text measurement and the window's
+# font atlas, so both measure with the same code.
+find_library(STB_LIBRARY NAMES stb REQUIRED)
+add_library(vantrell_stb INTERFACE)
+target_link_libraries(vantrell_stb INTERFACE ${STB_LIBRARY})
 add_library(vantrell_bullet INTERFACE)
 target_include_directories(vantrell_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
 target_link_libraries(vantrell_bullet INTERFACE ${BULLET_LIBRARIES})

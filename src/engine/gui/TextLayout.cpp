@@ -5,7 +5,7 @@
 #include <iterator>
 #include <mutex>
 
-#define STB_TRUETYPE_IMPLEMENTATION
+// stb_truetype's code comes from the shared libstb, the same copy the window's font atlas uses.
 #include <stb/stb_truetype.h>
 
 namespace engine::gui {
