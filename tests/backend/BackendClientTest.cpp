@@ -8,6 +8,7 @@
 #include "platform/backend/BackendClient.hpp"
 #include "platform/backend/HttpBackendTransport.hpp"
 #include "platform/backend/InProcessBackendTransport.hpp"
+#include "server/backend/EmbeddedBackend.hpp"
 
 namespace backendtest {
 namespace {
@@ -126,6 +127,34 @@ TEST_F(BackendClientTest, ADestroyedClientDropsLateReplies) {
     scope.reset();
     app.reset();
     EXPECT_FALSE(called);
+}
+
+TEST(BackendClientEmbeddedTest, TheEmbeddedBackendKeepsItsAccountsAndSecretsInTheDataFolder) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vantrell-backend-embedded-" + RandomHex());
+    const std::string config = SourceDir() + "/assets/backend/title.json";
+    std::string playerId, secret;
+    for (int run = 0; run < 2; ++run) {
+        auto embedded = sb::EmbeddedBackend::Open(config, dir);
+        if (run == 0) secret = embedded.signInSecret;
+        EXPECT_EQ(embedded.signInSecret, secret);  // the same secrets on the next start
+        engine::App app(Quiet());
+        engine::App::Scope scope(app);
+        auto service = embedded.service;
+        auto& client = app.AddService<BackendClient>(app, std::make_unique<platform::InProcessBackendTransport>(
+                                                              [service](const pb::BackendCall& c) { return service->Handle(c); }));
+        std::optional<pb::LoginResult> login;
+        const std::string code = pb::SignInCode::Mint(embedded.signInSecret, "local-user", "Local", sb::SystemUnixMicros() / 1000000 + 60);
+        client.LoginWithSignIn({"VANTRELL", true, code, {}}, [&](const pb::LoginResult& r) { login = r; },
+                               [](const pb::BackendError& e) { ADD_FAILURE() << e.Report(); });
+        ASSERT_TRUE(StepUntil(app, [&] { return login.has_value(); }));
+        EXPECT_EQ(login->newlyCreated, run == 0);
+        if (run == 0) playerId = login->playerId;
+        EXPECT_EQ(login->playerId, playerId);
+    }
+    EXPECT_EQ(std::filesystem::status(dir / "backend-secrets.json").permissions() & std::filesystem::perms::others_read,
+              std::filesystem::perms::none);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST(BackendClientHttpTest, TalksToTheRealProgramAndReportsAnUnreachableOne) {
