@@ -64,6 +64,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // A password in the URL shows in the process list; libpq takes it from PGPASSWORD or ~/.pgpass.
+    if (const auto scheme = db.find("://"); scheme != std::string::npos) {
+        const auto at = db.find('@', scheme);
+        if (at != std::string::npos && db.substr(scheme + 3, at - scheme - 3).find(':') != std::string::npos)
+            std::fprintf(stderr, "vantrell-backend: warning: --db holds a password; use PGPASSWORD or ~/.pgpass instead\n");
+    }
+
     // Signals go to the waiting thread below, not to whichever thread they happen to hit.
     sigset_t signals;
     sigemptyset(&signals);
