@@ -36,7 +36,7 @@ EnetClientLink::EnetClientLink(std::string host, uint16_t port, EnetLinkOptions 
 EnetClientLink::~EnetClientLink() {
     if (peer_ && state_ != pr::LinkState::Disconnected) {
         // Best effort: tell the server now rather than letting it time us out.
-        enet_peer_disconnect_now(peer_, 0);
+        enet_peer_disconnect_now(peer_, pr::kEnetGoodbyeData);
         enet_host_flush(enetHost_);
     }
     CloseHost();
@@ -138,7 +138,7 @@ void EnetClientLink::Disconnect() {
         return Close("disconnected by the client");
     }
     // Queued reliable messages still go out before the close.
-    enet_peer_disconnect_later(peer_, 0);
+    enet_peer_disconnect_later(peer_, pr::kEnetGoodbyeData);
     state_ = pr::LinkState::Disconnecting;
     deadline_ = SteadyNow() + options_.disconnectTimeout;
 }
