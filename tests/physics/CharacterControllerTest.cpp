@@ -52,6 +52,36 @@ TEST_F(PhysicsTest, ClimbsTheStep) {
   EXPECT_NEAR(Feet(w), 0, 0.03f);
 }
 
+// Kerbs up to the step offset (0.3) are climbed; taller edges, even below the capsule's radius
+// where its round bottom could ride up them, are walls.
+TEST_F(PhysicsTest, EdgesTallerThanTheStepOffsetAreNotClimbed) {
+  struct Case {
+    float height;
+    bool climbed;
+  };
+  const Case cases[] = {{0.28f, true}, {0.33f, false}, {0.4f, false}, {0.5f, false}};
+  std::vector<Walker*> walkers;
+  float x = -60;
+  for (const Case& c : cases) {
+    GameObject& kerb = app.CreateObject("Kerb");
+    kerb.transform().SetPosition({x, c.height / 2, -45});
+    kerb.AddComponent<BoxCollider>(Vector3(3, c.height, 4));
+    walkers.push_back(&WalkingPlayer("Walker", {x, 0.01f, -50}, {0, 0, 1}));
+    x += 5;
+  }
+  Run(1);  // about 6 units: past the kerb's near face at z -47, not beyond its far one at -43
+  for (size_t i = 0; i < walkers.size(); ++i) {
+    Vector3 p = walkers[i]->transform().position();
+    if (cases[i].climbed) {
+      EXPECT_NEAR(p.y, cases[i].height, 0.03f) << cases[i].height;
+      EXPECT_GT(p.z, -45) << cases[i].height;
+    } else {
+      EXPECT_NEAR(p.y, 0, 0.03f) << cases[i].height;
+      EXPECT_NEAR(p.z, -47 - 0.5f, 0.05f) << cases[i].height;
+    }
+  }
+}
+
 TEST_F(PhysicsTest, SteepRampIsNotClimbedAndShallowOneIsWalkedUp) {
   Walker& steep = WalkingPlayer("Steep", {F::kSteepLaneX, 0.01f, 2}, {0, 0, 1});
   Walker& shallow = WalkingPlayer("Shallow", {F::kShallowLaneX, 0.01f, 2}, {0, 0, 1});

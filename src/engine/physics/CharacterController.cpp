@@ -131,6 +131,8 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   const float up = std::max(motion.y, 0.0f);
   const float down = std::max(-motion.y, 0.0f);
   const bool tryStep = stepOffset_ > 0 && horizontal.sqrMagnitude() > 1e-12f;
+  // The ground the feet stand on (they hover a skin width above it).
+  const float feet = pos.y - halfSegment - radius_ - skinWidth_;
   Vector3 result = pos;
   CollisionFlags flags = CollisionFlags::None;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -151,6 +153,9 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     if (fall > 0) p = pass(p, Vector3(0, -fall, 0), Pass::Down, flags, &ground);
     // A step that lands on ground too steep to stand on is no step: move again without it.
     if (step > 0 && ground.hit && p.y > pos.y + 1e-3f && !walkableGround(ground)) continue;
+    // Nor is one onto ground higher than the step offset above where the feet stood: lifted by the
+    // offset, the round bottom would slide up an edge taller than it.
+    if (step > 0 && ground.hit && ground.point.y > feet + stepOffset_ + 1e-3f) continue;
     result = p;
     break;
   }
