@@ -331,6 +331,17 @@ void RoomController::FixedUpdate() {
     }
   }
 
+  // A "NORMAL" round end whose master left (or handed over) during the wait: the task is gone with
+  // it, and without the next round's write nobody would spawn again. The new master writes it.
+  if (normal && IsMaster() &&
+      (currentGameStatus == wire::status::TeamAWon || currentGameStatus == wire::status::TeamBWon) &&
+      !IsTaskRunning(kRestartTask) && takenOverRoundEnd_ != referenceTime &&
+      static_cast<float>(clock) - referenceTime > kRoundEndWait + kRoundEndTakeOver) {
+    takenOverRoundEnd_ = referenceTime;
+    DrawCarrier();
+    WriteRoom({{wire::room::C4Who, ToValue(C4WHO)}, {wire::room::GameStatus, ToValue(0)}});
+  }
+
   if (currentGameStatus != wire::status::Playing && !normal) {
     // The post-match pause.
     float elapsed = static_cast<float>(clock) - referenceTime;

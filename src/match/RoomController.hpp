@@ -162,6 +162,8 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   static constexpr float kPausePeriod = 5;
   static constexpr float kFirstRoundGrace = 233;  // no elimination while the first round's clock is above this
   static constexpr float kKillLimitGrace = 15;    // no kill-limit win in a match's first seconds
+  // How long past the round-end wait a new master waits for the former master's next-round write.
+  static constexpr float kRoundEndTakeOver = 0.5f;
 
  private:
   engine::Task Setup();
@@ -201,4 +203,6 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   void UpdatePing();
 
   platform::NetworkView* view_ = nullptr;
+  // "ReferenceTime" of the decided round whose next round this client (as new master) has started.
+  float takenOverRoundEnd_ = -1;
 };

@@ -242,6 +242,36 @@ TEST(Repairs, AMissingReferenceTimeIsWrittenAgain) {
   EXPECT_FALSE(b.app->log.Contains("Reference time missing, setting it again"));  // the master's job only
 }
 
+TEST(MasterHandOver, AMasterLeavingDuringTheRoundEndWaitDoesNotStallTheRoom) {
+  BombRoom r(240, true);
+  r.w.Run(8);
+  r.SetHP(*r.b, 0);
+  r.SetHP(*r.c, 0);
+  r.w.Run(0.1f);
+  r.Poke();
+  ASSERT_TRUE(r.WaitStatus(wire::status::TeamAWon, 5));
+  const double decided = r.w.now;
+  {
+    engine::App::Scope scope(*r.a->app);
+    r.a->rooms->LeaveRoom();
+  }
+  ASSERT_TRUE(r.w.StepUntil([&] { return r.b->rooms->isMasterClient(); }, 3));
+  // The new master starts the next round shortly after the wait the former master would have kept.
+  ASSERT_TRUE(r.w.StepUntil([&] { return r.c->rc()->currentGameStatus == 0; }, 8));
+  EXPECT_NEAR(r.w.now - decided, RoomController::kRoundEndWait + RoomController::kRoundEndTakeOver, 0.2);
+  EXPECT_EQ(r.b->rc()->previousGameStatus, 0);
+  EXPECT_EQ(r.c->rc()->previousGameStatus, 0);
+  const std::string carrier = r.b->gs().C4Who;
+  EXPECT_TRUE(carrier == " Bob " || carrier == " Cid ") << carrier;
+  EXPECT_EQ(r.c->gs().C4Who, carrier);
+  // Written once, not on every physics step.
+  r.w.Run(1);
+  size_t starts = 0;
+  for (const auto& e : r.c->recorder->With(wire::room::GameStatus))
+    starts += platform::GetValue<int32_t>(e.changed, wire::room::GameStatus) == 0 && r.w.now - e.at < 3 ? 1 : 0;
+  EXPECT_EQ(starts, 1u);
+}
+
 TEST(MasterHandOver, TheNewMasterCarriesOnAndTheLeaverGoesToTheMenu) {
   MatchWorld w;
   auto& a = w.Join(" Ace ", {wire::mode::TDM, 20});
