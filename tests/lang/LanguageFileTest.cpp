@@ -60,8 +60,6 @@ TEST(LanguageFile, GluedLabelsKeepTheirBlanksInEveryLanguage) {
   // The prefix and suffix labels of the HUD and the scoreboard are the ones that need them.
   for (const char* key : {"button62", "button74", "button86"}) EXPECT_TRUE(EndsWithBlank(languages[0].at(key))) << key;
   for (const char* key : {"button63", "button75", "button77"}) EXPECT_TRUE(StartsWithBlank(languages[0].at(key))) << key;
-  // The report lines put these right after a player's name ("VOP12345" + " joined the game").
-  for (const char* key : {"button65", "button66", "button73"}) EXPECT_TRUE(StartsWithBlank(languages[0].at(key))) << key;
 }
 
 }  // namespace

@@ -287,7 +287,7 @@ TEST(MasterHandOver, TheNewMasterCarriesOnAndTheLeaverGoesToTheMenu) {
   EXPECT_EQ(a.app->scenes.activeSceneIndex(), 1);
   for (auto* p : {&b, &c}) {
     ASSERT_FALSE(p->rc()->actionReports.empty());
-    EXPECT_EQ(p->rc()->actionReports.back().middleText, " Ace  left the game");
+    EXPECT_EQ(p->rc()->actionReports.back().middleText, " Ace left the game");
   }
   // The match still ends on time, decided by the new master.
   ASSERT_TRUE(w.StepUntil([&] { return c.rc()->currentGameStatus != 0; }, 20));

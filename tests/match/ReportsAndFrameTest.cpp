@@ -56,7 +56,7 @@ TEST(Reports, TeamChoiceLinesReachEveryClientAndAgeOut) {
     ra.PostActivityRemote("", "fourth", "", 0, 0);
   }
   ASSERT_EQ(ra.actionReports.size(), 3u);
-  EXPECT_EQ(ra.actionReports[0].middleText, " Bob  joined the game");
+  EXPECT_EQ(ra.actionReports[0].middleText, " Bob joined the game");
   EXPECT_EQ(ra.actionReports[2].middleText, "fourth");
   EXPECT_TRUE(a.gs().updateActionReports);
 

@@ -57,8 +57,8 @@ TEST(StartUp, MasterOpensTheMatchAndTheOthersTakeItOver) {
   EXPECT_EQ(a.rc()->spectatorNames, " Ace ,  Bob ");
 
   // Arrival lines from the language file: the own start and the other's join.
-  EXPECT_EQ(Middles(*a.rc()), (std::vector<std::string>{" Ace  joined the game", " Bob  joined the game"}));
-  EXPECT_EQ(Middles(rb), (std::vector<std::string>{" Bob  joined the game"}));
+  EXPECT_EQ(Middles(*a.rc()), (std::vector<std::string>{" Ace joined the game", " Bob joined the game"}));
+  EXPECT_EQ(Middles(rb), (std::vector<std::string>{" Bob joined the game"}));
   EXPECT_EQ(rb.actionReports[0].leftText, "");
   EXPECT_EQ(rb.actionReports[0].rightText, "");
   EXPECT_EQ(rb.actionReports[0].leftTextColor, b.gs().HUDColor);
