@@ -246,6 +246,31 @@ TEST_F(CanvasFixture, DrawWalkOrderTextsAndOutline) {
   EXPECT_EQ(FindElement(app, "Sniper Scope"), &hidden.gameObject());
 }
 
+// A fading text's outline fades with it once, and a canvas group fades every outline.
+TEST_F(CanvasFixture, OutlineAlphaTakesTheGraphicsAndTheGroupsAlphaOnce) {
+  Build(1000, 562);
+  GameObject& group = app.CreateObject("Group");
+  group.transform().SetParent(&canvas->transform());
+  RectTransform::Of(group);
+  group.AddComponent<CanvasGroup>().alpha = 0.5f;
+  struct Case { bool useGraphicAlpha; float expected; };
+  for (Case c : {Case{true, 0.8f * 0.5f * 0.5f}, Case{false, 0.8f * 0.5f}}) {
+    SCOPED_TRACE(c.useGraphicAlpha);
+    GameObject& o = app.CreateObject("Killed");
+    o.transform().SetParent(&group.transform());
+    auto& t = o.AddComponent<Text>();
+    t.text = "killed";
+    t.color = Color(1, 1, 1, 0.5f);
+    auto& ol = o.AddComponent<Outline>();
+    ol.effectColor = Color(0, 0, 0, 0.8f);
+    ol.useGraphicAlpha = c.useGraphicAlpha;
+    auto items = CollectCanvasDraw(app);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_FLOAT_EQ(items[0].outlineColor.a, c.expected);
+    DestroyImmediate(&o);
+  }
+}
+
 TEST_F(CanvasFixture, LayersOfTheWholeTree) {
   Build(1000, 562);
   auto& a = Element<Image>("A", {0, 0}, {1, 1}, {0, 0}, {0, 0});

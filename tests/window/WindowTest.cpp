@@ -28,7 +28,10 @@
 #include "engine/frontend/demo/DemoWindow.hpp"
 #include "engine/gui/GuiRecorder.hpp"
 #include "engine/gui/GuiService.hpp"
+#include "engine/ui/Canvas.hpp"
 #include "engine/ui/CanvasDraw.hpp"
+#include "engine/ui/Image.hpp"
+#include "engine/ui/Outline.hpp"
 
 extern char** environ;
 
@@ -306,4 +309,38 @@ TEST(Window, FontSizesAreBakedForTheFrameThatUsesThem) {
   app.Step(1.0f / 60.0f);
   app.Step(1.0f / 60.0f);
   EXPECT_GE(fe.fontCount(), before + 2);
+}
+
+// A half-transparent image's outline shows at half its colour's strength, not less.
+TEST(Window, OutlineOfAFadedImageTakesItsAlphaOnce) {
+  App app;
+  frontend::FrontendConfig fc;
+  fc.window.width = 320;
+  fc.window.height = 200;
+  fc.window.hidden = true;
+  auto& fe = app.AddService<frontend::Frontend>(app, fc);
+  App::Scope scope(app);
+  GameObject& canvas = app.CreateObject("Canvas");
+  canvas.AddComponent<ui::Canvas>();
+  canvas.AddComponent<ui::CanvasScaler>();
+  GameObject& o = app.CreateObject("Faded");
+  o.transform().SetParent(&canvas.transform());
+  auto& img = o.AddComponent<ui::Image>();
+  img.color = Color(1, 1, 1, 0.5f);
+  auto& rt = ui::RectTransform::Of(o);
+  rt.SetSizeDelta({40, 40});
+  rt.SetAnchors({0, 0}, {0, 0});
+  rt.SetPivot({0, 0});
+  o.transform().SetPosition({100, 100, 0});
+  auto& ol = o.AddComponent<ui::Outline>();
+  ol.effectColor = Color(1, 0, 0, 1);
+  ol.effectDistance = {10, -10};
+  fe.SetKeepFrames(true);
+  app.Step(1.0f / 60.0f);
+  ASSERT_EQ(fe.lastFrame().size(), 320u * 200u * 4u);
+  Image frame{320, 200, fe.lastFrame()};
+  // (145, 145) in engine pixels: only the copy moved by (+10, +10) covers it.
+  Color under = frame.At(300, 10);
+  Color seen = frame.At(145, 200 - 1 - 145);
+  EXPECT_LT(Distance(seen, Over(Color(1, 0, 0, 0.5f), under)), 0.03f);
 }

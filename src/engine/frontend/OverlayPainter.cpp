@@ -131,7 +131,7 @@ void OverlayPainter::PaintCanvasItem(ImDrawList& dl, const ui::CanvasDrawItem& i
   const GuiMatrix* mp = mapped ? &m : nullptr;
 
   if (item.kind == ui::CanvasDrawKind::Image) {
-    Color c = outlinePass ? Color(outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a * item.color.a) : item.color;
+    Color c = outlinePass ? outlineColor : item.color;
     unsigned tex = 0;
     ImVec2 uvMin(0, 0), uvMax(1, 1);
     if (item.sprite && item.sprite->texture) {
@@ -157,7 +157,9 @@ void OverlayPainter::PaintCanvasItem(ImDrawList& dl, const ui::CanvasDrawItem& i
   for (const auto& line : item.lines) {
     const float baseline = r.y + line.y + line.ascent;
     for (const auto& run : line.runs) {
-      Color c = outlinePass ? Color(outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a * run.color.a * item.color.a)
+      // The outline's alpha already holds the graphic's; a run of another alpha scales it.
+      Color c = outlinePass ? Color(outlineColor.r, outlineColor.g, outlineColor.b,
+                                    outlineColor.a * (item.color.a > 0 ? run.color.a / item.color.a : 0))
                             : run.color;
       if (c.a <= 0 || run.text.empty()) continue;
       int start = dl.VtxBuffer.Size;

@@ -55,7 +55,8 @@ void Walk(const GameObject& o, std::vector<CanvasDrawItem>& out) {
     if (auto* ol = o.GetComponent<Outline>(); ol && ol->enabled()) {
       item.outline = true;
       item.outlineColor = ol->effectColor;
-      if (ol->useGraphicAlpha) item.outlineColor.a *= item.color.a;
+      // The groups' alpha fades the outline too; the graphic's own alpha only when asked.
+      item.outlineColor.a *= ol->useGraphicAlpha ? item.color.a : GroupAlpha(o);
       item.outlineDistance = ol->effectDistance;
     }
     out.push_back(std::move(item));

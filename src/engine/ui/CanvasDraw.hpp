@@ -46,7 +46,8 @@ struct CanvasDrawItem {
   gui::TextAnchor alignment = gui::TextAnchor::UpperLeft;
   std::vector<gui::TextLine> lines;
   // Outline effect (texts and images): the graphic drawn four more times, offset by
-  // (±distance.x, ±distance.y) in `outlineColor`, under the graphic itself.
+  // (±distance.x, ±distance.y) in `outlineColor`, under the graphic itself. `outlineColor`'s alpha
+  // is final: the canvas groups' alpha and (with useGraphicAlpha) the graphic's are in it.
   bool outline = false;
   Color outlineColor;
   Vector2 outlineDistance;
