@@ -57,6 +57,30 @@ TEST_F(PhysicsTest, StopHoldsTheBodyWhereItIs) {
   EXPECT_EQ(rb->velocity(), Vector3::zero());
 }
 
+// A shell casing is pushed and spun as it is created, possibly before its body is in the world:
+// forces and torques of every kind still act on its first step.
+TEST_F(PhysicsTest, ForcesAddedBeforeTheBodyIsLiveActOnItsFirstStep) {
+  GameObject& o = Crate(app, "Shell", {0, 3, -30});
+  o.SetActive(false);
+  auto* rb = o.GetComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  rb->AddForce({0, 0, 50});                          // 1 unit per second after one 0.02 s step
+  rb->AddForce({10, 0, 0}, ForceMode::Acceleration);  // 0.2
+  rb->AddRelativeTorque({0, 0.01f, 0});
+  rb->AddTorque({0.01f, 0, 0}, ForceMode::Impulse);
+  o.SetActive(true);
+  app.Step(0.02f);
+  EXPECT_NEAR(rb->velocity().z, 1, 1e-3f);
+  EXPECT_NEAR(rb->velocity().x, 0.2f, 1e-3f);
+  // The 0.3 cube of 1 kg has a moment of inertia of 0.015 about each axis.
+  EXPECT_NEAR(rb->angularVelocity().y, 0.01f * 0.02f / 0.015f * Mathf::Rad2Deg, 0.02f);
+  EXPECT_NEAR(rb->angularVelocity().x, 0.01f / 0.015f * Mathf::Rad2Deg, 0.5f);
+  // Applied once: the next step adds nothing.
+  Vector3 v = rb->velocity();
+  app.Step(0.02f);
+  EXPECT_NEAR(rb->velocity().z, v.z, 1e-4f);
+}
+
 TEST_F(PhysicsTest, GravityCanBeSwitchedOff) {
   GameObject& o = Crate(app, "Floater", {0, 3, -30});
   auto* rb = o.GetComponent<Rigidbody>();

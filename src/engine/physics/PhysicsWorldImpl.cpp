@@ -470,6 +470,7 @@ void PhysicsWorldImpl::BuildObject(Collider& c) {
     if (!kinematic) {
       raw->setLinearVelocity(ToBt(rb->velocity_));
       raw->setAngularVelocity(ToBt(rb->angularVelocity_ * Mathf::Deg2Rad));
+      rb->ApplyPending();
     }
   } else {
     auto obj = std::make_unique<btCollisionObject>();

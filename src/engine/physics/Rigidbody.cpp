@@ -75,7 +75,10 @@ void Rigidbody::SetUseGravity(bool on) {
 }
 void Rigidbody::SetIsKinematic(bool on) {
   if (isKinematic_ == on) return;
-  if (on) velocity_ = angularVelocity_ = Vector3::zero();
+  if (on) {
+    velocity_ = angularVelocity_ = Vector3::zero();
+    pending_.clear();
+  }
   isKinematic_ = on;
   if (collider_) Rebind();
 }
@@ -126,9 +129,11 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
   if (isKinematic_) return;
   btRigidBody* b = body();
   if (!b) {
-    // Not in a world yet: the instantaneous kinds still count once it joins one.
+    // Not in a world yet: the instantaneous kinds still count once it joins one, the others act
+    // on its first step there.
     if (mode == ForceMode::Impulse) velocity_ += f / mass_;
     else if (mode == ForceMode::VelocityChange) velocity_ += f;
+    else pending_.push_back({f, mode, false});
     return;
   }
   switch (mode) {
@@ -145,7 +150,10 @@ void Rigidbody::AddRelativeForce(Vector3 f, ForceMode mode) { AddForce(transform
 void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
   if (isKinematic_ || freezeRotation_) return;
   btRigidBody* b = body();
-  if (!b) return;
+  if (!b) {
+    pending_.push_back({t, mode, true});
+    return;
+  }
   // Acceleration-like kinds scale by the inertia, as a change of spin that ignores the mass would.
   btVector3 v = ToBt(t);
   switch (mode) {
@@ -159,6 +167,16 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
 
 void Rigidbody::AddRelativeTorque(Vector3 t, ForceMode mode) { AddTorque(transform().rotation() * t, mode); }
 
+void Rigidbody::ApplyPending() {
+  if (pending_.empty() || !body()) return;
+  auto list = std::move(pending_);
+  pending_.clear();
+  for (const Pending& p : list) {
+    if (p.torque) AddTorque(p.amount, p.mode);
+    else AddForce(p.amount, p.mode);
+  }
+}
+
 void Rigidbody::Stop() {
   if (btRigidBody* b = body()) {
     b->setLinearVelocity(btVector3(0, 0, 0));
@@ -166,6 +184,7 @@ void Rigidbody::Stop() {
     b->clearForces();
   }
   velocity_ = angularVelocity_ = Vector3::zero();
+  pending_.clear();
   SetIsKinematic(true);
 }
 

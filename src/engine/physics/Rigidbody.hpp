@@ -2,6 +2,8 @@
 // A body moved by the simulation. It takes its shape from the (first) collider on its object and
 // collides with everything the world's layer matrix allows. Angular velocities are in degrees per
 // second; forces and torques in world units (newtons, newton-metres).
+#include <vector>
+
 #include "engine/Component.hpp"
 #include "engine/Math.hpp"
 
@@ -68,6 +70,8 @@ class Rigidbody final : public Component {
   friend class PhysicsWorld;
   void Rebind();
   void ApplySettings();
+  // Forces and torques added while the body had no Bullet object, applied when it gets one.
+  void ApplyPending();
   btRigidBody* body() const;
 
   Collider* collider_ = nullptr;
@@ -80,6 +84,12 @@ class Rigidbody final : public Component {
   // Velocities kept while the body is not in a world, handed over when it joins one.
   Vector3 velocity_;
   Vector3 angularVelocity_;
+  struct Pending {
+    Vector3 amount;
+    ForceMode mode;
+    bool torque;
+  };
+  std::vector<Pending> pending_;
 };
 
 }  // namespace engine
