@@ -173,5 +173,22 @@ TEST_F(PhysicsTest, ColliderKeptAcrossASceneLoadMovesToTheSurvivorsWorld) {
   EXPECT_EQ(hit.gameObject()->name(), "WallNorth");
 }
 
+TEST_F(PhysicsTest, ControllerKeptAcrossALoadMovesInTheSurvivorsWorld) {
+  GameObject& keeper = Player("Keeper", {0, 0.01f, 50});
+  auto* cc = keeper.GetComponent<CharacterController>();
+  app.Step(0.02f);
+  DontDestroyOnLoad(&keeper);
+  // Its first move after the hand-over runs in the world it now belongs to.
+  cc->Move({0, -0.1f, 0.5f});
+  PhysicsWorld* survivors = app.scenes.survivorScene().FindExtension<PhysicsWorld>();
+  ASSERT_NE(survivors, nullptr);
+  EXPECT_EQ(cc->world(), survivors);
+  EXPECT_NEAR(keeper.transform().position().z, 50.5f, 1e-4f);
+  RaycastHit hit;
+  ASSERT_TRUE(survivors->Raycast({0, 1, 45}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.collider, cc);
+  EXPECT_NEAR(hit.distance, 5, 1e-3f);
+}
+
 }  // namespace
 }  // namespace physics_test

@@ -56,8 +56,14 @@ void CharacterController::SetRadius(float r) {
 CollisionFlags CharacterController::Move(Vector3 motion) {
   // A controller outside a world (disabled, inactive) does not move, as the engine refuses it.
   if (!world_ || !object_) return CollisionFlags::None;
+  // Syncing may hand this controller to another world (its object was kept across a load).
+  PhysicsWorld* before = world_;
+  before->impl().Sync();
+  if (world_ != before) {
+    if (!world_ || !object_) return CollisionFlags::None;
+    world_->impl().Sync();
+  }
   PhysicsWorldImpl& w = world_->impl();
-  w.Sync();
 
   BlockingFilter filter;
   filter.impl = &w;
