@@ -94,6 +94,9 @@ bool TaskScheduler::Due(const TaskWait& w, bool endOfFrame) const {
 
 void TaskScheduler::RunDue() {
   ++pass_;
+  // Counted as running for the whole pass: a sweep now would shift the entries under the loop
+  // (the next task would miss this frame) and could free a condition while it is being checked.
+  ++running_;
   size_t n = entries_.size();
   for (size_t i = 0; i < n && i < entries_.size(); ++i) {
     Entry& e = entries_[i];
@@ -103,19 +106,23 @@ void TaskScheduler::RunDue() {
       needsSweep_ = true;
       continue;
     }
-    if (Due(e.task.handle().promise().wait, false)) Resume(i);
+    // A condition may stop its own task.
+    if (Due(e.task.handle().promise().wait, false) && !entries_[i].stopped) Resume(i);
   }
+  --running_;
   if (needsSweep_ && running_ == 0) Sweep();
 }
 
 void TaskScheduler::RunEndOfFrame() {
   ++pass_;
+  ++running_;  // no sweep under the loop (see RunDue)
   size_t n = entries_.size();
   for (size_t i = 0; i < n && i < entries_.size(); ++i) {
     Entry& e = entries_[i];
     if (e.stopped || !e.owner->object) continue;
     if (Due(e.task.handle().promise().wait, true)) Resume(i);
   }
+  --running_;
   if (needsSweep_ && running_ == 0) Sweep();
 }
 

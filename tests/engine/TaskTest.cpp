@@ -196,3 +196,35 @@ TEST(Invokes, OnceRepeatingCancelAndIsInvoking) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Tasks, ATaskEndingDoesNotMakeTheNextOneSkipAFrame) {
+  App app(QuietConfig());
+  Worker& w = app.CreateObject("w").AddComponent<Worker>();
+  w.StartTask("short", w.Count("s", 1));
+  w.StartTask("long", w.Count("l", 3));
+  for (int i = 0; i < 3; ++i) app.Step(0.02f);
+  EXPECT_EQ(w.log, (std::vector<std::string>{"s0@0", "l0@0", "sdone", "l1@1", "l2@2", "ldone"}));
+}
+
+TEST(Tasks, AConditionMayStopTasks) {
+  App app(QuietConfig());
+  Worker& w = app.CreateObject("w").AddComponent<Worker>();
+  struct Stopper : Component {
+    Task Run() {
+      co_await Until([this] {
+        StopTask("run");
+        return false;
+      });
+    }
+  };
+  Stopper& s = w.gameObject().AddComponent<Stopper>();
+  s.StartTask("run", s.Run());
+  w.StartTask("count", w.Count("c", 2));
+  for (int i = 0; i < 3; ++i) app.Step(0.02f);
+  EXPECT_FALSE(s.IsTaskRunning("run"));
+  EXPECT_EQ(w.log, (std::vector<std::string>{"c0@0", "c1@1", "cdone"}));
+}
+
+}  // namespace
