@@ -50,7 +50,7 @@ void SceneManager::LoadScene(int buildIndex) {
     app_.log.Error("scene " + std::to_string(buildIndex) + " is not registered");
     return;
   }
-  pending_.push_back({e, nullptr, 0});
+  pending_.push_back({*e, nullptr, 0});
 }
 
 void SceneManager::LoadScene(const std::string& name) {
@@ -59,7 +59,7 @@ void SceneManager::LoadScene(const std::string& name) {
     app_.log.Error("scene \"" + name + "\" is not registered");
     return;
   }
-  pending_.push_back({e, nullptr, 0});
+  pending_.push_back({*e, nullptr, 0});
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
@@ -69,7 +69,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
     app_.log.Error("scene " + std::to_string(buildIndex) + " is not registered");
     return nullptr;
   }
-  pending_.push_back({e, op, kBackgroundLoadFrames});
+  pending_.push_back({*e, op, kBackgroundLoadFrames});
   return op;
 }
 
@@ -92,7 +92,7 @@ void SceneManager::Process(bool frameEnd) {
     Pending p = pending_[i];
     if (!p.op) {
       pending_.erase(pending_.begin() + static_cast<long>(i));
-      Activate(*p.entry);
+      Activate(p.entry);
       continue;
     }
     // Background loads run one at a time, in order, and only advance between frames.
@@ -114,19 +114,29 @@ void SceneManager::Process(bool frameEnd) {
     }
     auto op = q.op;
     pending_.erase(pending_.begin() + static_cast<long>(i));
-    Activate(*p.entry);
+    Activate(p.entry);
     op->progress = 1.0f;
     op->isDone = true;
   }
 }
 
 void SceneManager::DestroyAll() {
-  for (Scene* s : {active_.get(), survivors_.get()})
-    for (GameObject* o : s->GetRootGameObjects()) app_.DestroyObjectNow(*o);
+  // A survivor's OnDestroy may create objects in the active scene again.
+  do {
+    DestroyRoots(*active_);
+    DestroyRoots(*survivors_);
+  } while (!active_->GetRootGameObjects().empty());
+}
+
+void SceneManager::DestroyRoots(Scene& scene) {
+  // Until none is left: an OnDestroy may create objects in the scene that is going, and those must
+  // go through destruction too, or the App would keep their components after the scene is freed.
+  for (auto roots = scene.GetRootGameObjects(); !roots.empty(); roots = scene.GetRootGameObjects())
+    for (GameObject* o : roots) app_.DestroyObjectNow(*o);
 }
 
 void SceneManager::Activate(const Entry& e) {
-  for (GameObject* o : active_->GetRootGameObjects()) app_.DestroyObjectNow(*o);
+  DestroyRoots(*active_);
   app_.Collect();
   active_.reset();
   active_ = std::make_unique<Scene>(app_, e.buildIndex, e.name);

@@ -64,7 +64,7 @@ class SceneManager {
     Builder builder;
   };
   struct Pending {
-    const Entry* entry;
+    Entry entry;  // a copy: builders may register scenes, which moves the entries
     std::shared_ptr<AsyncOperation> op;  // null for a plain load
     int framesLeft;
   };
@@ -74,6 +74,7 @@ class SceneManager {
   void Process(bool frameEnd);
   void Activate(const Entry& e);
   void DestroyAll();
+  void DestroyRoots(Scene& scene);
 
   App& app_;
   std::vector<Entry> entries_;

@@ -79,3 +79,39 @@ TEST(Scenes, BackgroundLoadHoldsAtNinetyPercentUntilActivated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Scenes, AnObjectMadeWhileTheOldSceneGoesIsDestroyedWithIt) {
+  std::vector<std::string> log;
+  App app(QuietConfig());
+  struct Leaver : Component {
+    std::vector<std::string>* log;
+    void OnDestroy() override {
+      GameObject::Create("debris").AddComponent<Recorder>(*log, "d");
+    }
+  };
+  app.scenes.Register(0, "A", [&](Scene& s) { s.CreateObject("a").AddComponent<Leaver>().log = &log; });
+  app.scenes.Register(1, "B", [](Scene& s) { s.CreateObject("b"); });
+  app.scenes.LoadScene(0);
+  app.Step(0.02f);
+  app.scenes.LoadScene(1);
+  app.Step(0.02f);
+  app.Step(0.02f);
+  EXPECT_EQ(app.Find("debris"), nullptr);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "d.Update"), 0);
+}
+
+TEST(Scenes, ABuilderMayRegisterScenes) {
+  App app(QuietConfig());
+  app.scenes.Register(0, "A", [&](Scene& s) {
+    for (int i = 10; i < 40; ++i) app.scenes.Register(i, "S" + std::to_string(i), [](Scene&) {});
+    s.CreateObject("a");
+  });
+  app.scenes.LoadScene("A");
+  app.Step(0.02f);
+  EXPECT_EQ(app.scenes.activeSceneIndex(), 0);
+  EXPECT_EQ(app.scenes.activeScene().name(), "A");
+}
+
+}  // namespace
