@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -13,6 +16,23 @@
 namespace engine {
 
 namespace fs = std::filesystem;
+
+namespace {
+// JSON has no NaN or infinity (they would be written as null and make the whole file unreadable),
+// so those go as names.
+nlohmann::json FloatText(float f) {
+  if (std::isnan(f)) return "NaN";
+  if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
+  return f;
+}
+std::optional<float> NonFinite(const nlohmann::json& j) {
+  const auto& s = j.get_ref<const std::string&>();
+  if (s == "NaN") return std::numeric_limits<float>::quiet_NaN();
+  if (s == "Infinity") return std::numeric_limits<float>::infinity();
+  if (s == "-Infinity") return -std::numeric_limits<float>::infinity();
+  return std::nullopt;
+}
+}  // namespace
 
 Prefs::Prefs(fs::path file, Log* log) : file_(std::move(file)), log_(log) { Load(); }
 
@@ -79,6 +99,8 @@ void Prefs::Load() {
       values_[key] = entry["int"].get<int>();
     } else if (entry.contains("float") && entry["float"].is_number()) {
       values_[key] = entry["float"].get<float>();
+    } else if (entry.contains("float") && entry["float"].is_string() && NonFinite(entry["float"])) {
+      values_[key] = *NonFinite(entry["float"]);
     } else if (entry.contains("string") && entry["string"].is_string()) {
       values_[key] = entry["string"].get<std::string>();
     } else {
@@ -96,7 +118,7 @@ bool Prefs::Save() {
   nlohmann::json values = nlohmann::json::object();
   for (const auto& [key, v] : values_) {
     if (auto i = std::get_if<int>(&v)) values[key] = {{"int", *i}};
-    else if (auto f = std::get_if<float>(&v)) values[key] = {{"float", *f}};
+    else if (auto f = std::get_if<float>(&v)) values[key] = {{"float", FloatText(*f)}};
     else values[key] = {{"string", std::get<std::string>(v)}};
   }
   nlohmann::json doc = {{"version", 1}, {"values", values}};

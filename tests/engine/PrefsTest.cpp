@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "Recorder.hpp"
 
@@ -64,6 +66,23 @@ TEST_F(PrefsFiles, ACorruptFileReadsAsEmptyAndSaysSo) {
     App back(Config("broken"));
     EXPECT_EQ(back.prefs.GetInt("a"), 1);
   }
+}
+
+TEST_F(PrefsFiles, FloatsThatAreNotNumbersDoNotSpoilTheFile) {
+  {
+    App app(Config("odd"));
+    app.prefs.SetInt("Quality", 3);
+    app.prefs.SetFloat("Nan", std::numeric_limits<float>::quiet_NaN());
+    app.prefs.SetFloat("Up", std::numeric_limits<float>::infinity());
+    app.prefs.SetFloat("Down", -std::numeric_limits<float>::infinity());
+    ASSERT_TRUE(app.prefs.Save());
+  }
+  App again(Config("odd"));
+  EXPECT_TRUE(again.log.lines().empty());
+  EXPECT_EQ(again.prefs.GetInt("Quality"), 3);
+  EXPECT_TRUE(std::isnan(again.prefs.GetFloat("Nan")));
+  EXPECT_EQ(again.prefs.GetFloat("Up"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(again.prefs.GetFloat("Down"), -std::numeric_limits<float>::infinity());
 }
 
 TEST(Device, IdentifierIsARandomSecretKeptInTheSettings) {
