@@ -229,6 +229,21 @@ TEST_P(BackendCoreTest, DailyGiftIsGrantedOncePerInterval) {
     ExpectLedgerConsistent();
 }
 
+TEST_P(BackendCoreTest, AnUnusableGiftIntervalFallsBackToTheDefault) {
+    // Out-of-range intervals used to overflow the claim's time arithmetic.
+    for (const char* hours : {"inf", "1e300", "nan", "-3", "six"}) {
+        auto config = TestConfig();
+        config.titleData["daily_time"] = hours;
+        Reopen(config);
+        const auto a = core->Login(std::string("gift-interval-") + hours);
+        pb::PurchaseItemRequest gift{"1.0", "vc_dg", "VC", 0};
+        EXPECT_EQ(core->Ok<pb::PurchaseItemResult>("/client/PurchaseItem", gift, a.sessionTicket).balance, 100) << hours;
+        EXPECT_TRUE(core->Fail("/client/PurchaseItem", gift, a.sessionTicket).Is(ErrorCode::GiftNotReady)) << hours;
+        core->now += 6LL * 3600 * 1000000;
+        EXPECT_EQ(core->Ok<pb::PurchaseItemResult>("/client/PurchaseItem", gift, a.sessionTicket).balance, 200) << hours;
+    }
+}
+
 TEST_P(BackendCoreTest, StatisticsSumAndTheMonthlyOneStartsOverEachMonth) {
     core->now = 1798761600LL * 1000000 - 3600LL * 1000000;  // 2026-12-31 23:00 UTC
     const auto a = core->Login("scorer");

@@ -1,11 +1,14 @@
 #include "server/backend/BackendConfig.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "server/backend/BackendLimits.hpp"
 
 namespace server::backend {
 
@@ -147,7 +150,8 @@ double BackendConfig::GiftIntervalHours() const {
     try {
         std::size_t used = 0;
         const double h = std::stod(it->second, &used);
-        if (used == it->second.size() && h >= 0) return h;
+        // "inf", "nan" or a huge value would overflow the microsecond arithmetic of a claim.
+        if (used == it->second.size() && std::isfinite(h) && h >= 0 && h <= kMaxGiftIntervalHours) return h;
     } catch (const std::exception&) {
     }
     return giftDefaultHours;

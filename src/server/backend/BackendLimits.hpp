@@ -11,6 +11,10 @@ namespace server::backend {
 inline constexpr std::size_t kDisplayNameMinChars = 3;
 inline constexpr std::size_t kDisplayNameMaxChars = 25;
 
+// Longest daily-gift interval title data may set (hours; a century); beyond it, or not a number, the
+// default interval holds.
+inline constexpr double kMaxGiftIntervalHours = 24.0 * 366 * 100;
+
 // Longest custom id, sign-in code, item id or statistic name taken in (bytes).
 inline constexpr std::size_t kMaxIdBytes = 256;
 inline constexpr std::size_t kMaxCodeBytes = 2048;
