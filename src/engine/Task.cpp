@@ -10,6 +10,12 @@ namespace engine {
 std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(Handle h) noexcept {
   auto& p = h.promise();
   p.done = true;
+  // After an exception the awaiting tasks do not go on as if the awaited one had done its work:
+  // the whole chain ends.
+  if (p.root->failed) {
+    p.root->done = true;
+    return std::noop_coroutine();
+  }
   if (p.parent) {
     p.root->leaf = p.parent;
     return p.parent;
@@ -26,6 +32,7 @@ void Task::promise_type::unhandled_exception() {
     what = e.what();
   } catch (...) {
   }
+  root->failed = true;
   if (App* app = App::CurrentOrNull()) app->log.Error("timed task ended by an exception: " + what);
 }
 

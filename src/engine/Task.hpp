@@ -33,6 +33,7 @@ class Task {
     Handle parent;                  // the task awaiting this one
     TaskWait wait;                  // root only: what the chain waits for
     bool done = false;
+    bool failed = false;            // root only: an exception ended the chain
 
     Task get_return_object() { return Task(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

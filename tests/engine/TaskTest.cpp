@@ -228,3 +228,30 @@ TEST(Tasks, AConditionMayStopTasks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Tasks, AnExceptionInAnAwaitedTaskEndsTheWholeChain) {
+  App app(QuietConfig());
+  struct Chain : Component {
+    std::vector<std::string> log;
+    Task Fails() {
+      co_await NextFrame();
+      throw std::runtime_error("inner boom");
+    }
+    Task Outer() {
+      co_await Fails();
+      log.push_back("outer went on");
+      co_await NextFrame();
+    }
+  };
+  Chain& c = app.CreateObject("c").AddComponent<Chain>();
+  c.StartTask("outer", c.Outer());
+  for (int i = 0; i < 3; ++i) app.Step(0.02f);
+  EXPECT_TRUE(c.log.empty());
+  EXPECT_TRUE(app.log.Contains("timed task ended by an exception: inner boom"));
+  EXPECT_FALSE(c.IsTaskRunning("outer"));
+  EXPECT_EQ(app.tasks().runningCount(), 0u);
+}
+
+}  // namespace
