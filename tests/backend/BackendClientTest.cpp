@@ -153,6 +153,10 @@ TEST(BackendClientEmbeddedTest, TheEmbeddedBackendKeepsItsAccountsAndSecretsInTh
     }
     EXPECT_EQ(std::filesystem::status(dir / "backend-secrets.json").permissions() & std::filesystem::perms::others_read,
               std::filesystem::perms::none);
+    // A damaged secrets file beside a database of accounts is refused, not silently replaced:
+    // new keys would cut every player off from his account.
+    std::ofstream(dir / "backend-secrets.json", std::ios::trunc) << "{";
+    EXPECT_THROW(sb::EmbeddedBackend::Open(config, dir), std::runtime_error);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
