@@ -34,8 +34,9 @@ BackendStore::LoginOutcome BackendStore::Login(IdentityKind kind, const std::str
     // the winner's account.
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            out = {};
             db_->Transact([&](SqlTransaction& tx) {
+                // Transact may run this again after a conflict: each run starts from nothing.
+                out = {};
                 auto found = tx.Exec("SELECT player_id FROM identities WHERE kind = ? AND key_hash = ?", {KindText(kind), keyHash});
                 if (!found.empty()) {
                     out.playerId = found.Int(0, 0);
