@@ -350,7 +350,7 @@ void App::DestroyObjectNow(GameObject& root) {
   }
   for (GameObject* o : tree)
     for (size_t i = 0; i < o->components_.size(); ++i)
-      if (Component& c = *o->components_[i]; !c.destroyed() && c.awoken_) c.OnDestroy();
+      if (Component& c = *o->components_[i]; !c.destroyed() && c.awoken_ && !c.destroying_) c.OnDestroy();
   if (Transform* p = root.transform_.parent_) {
     p->RemoveChild(&root.transform_);
     root.transform_.parent_ = nullptr;
@@ -369,7 +369,11 @@ void App::DestroyObjectNow(GameObject& root) {
 }
 
 void App::DestroyComponentNow(Component& c) {
-  if (c.destroyed()) return;
+  // Asked again from its own OnDisable/OnDestroy: the first call finishes the job. On an object
+  // that is going, the object's destruction runs the hooks in order (and erasing the component
+  // from the list here would make it skip a sibling).
+  if (c.destroyed() || c.destroying_ || c.owner_->dying_) return;
+  c.destroying_ = true;
   tasks_->StopAll(c);
   invokes_->Cancel(c);
   if (c.live_) {

@@ -101,6 +101,7 @@ class Component : public Object {
   bool live_ = false;       // OnEnable called and not yet OnDisable
   bool started_ = false;
   bool startQueued_ = false;
+  bool destroying_ = false;  // DestroyImmediate is running its hooks
 };
 
 }  // namespace engine

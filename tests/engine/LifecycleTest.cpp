@@ -308,3 +308,66 @@ TEST(Lifecycle, GuiPassCanRunAHookBeforeEachComponent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Destroys a component from inside its own hooks or its siblings'.
+class Destroyer : public Recorder {
+ public:
+  using Recorder::Recorder;
+  Component* inDisable = nullptr;
+  Component* inDestroy = nullptr;
+  void OnDisable() override {
+    Recorder::OnDisable();
+    if (inDisable) DestroyImmediate(inDisable);
+  }
+  void OnDestroy() override {
+    Recorder::OnDestroy();
+    if (inDestroy) DestroyImmediate(inDestroy);
+  }
+};
+
+TEST(Lifecycle, DestroyingFromInsideDestructionHooksRunsEachHookOnce) {
+  std::vector<std::string> log;
+  App app(QuietConfig());
+  // A component that destroys itself again while it is being destroyed.
+  GameObject& o = app.CreateObject("o");
+  Destroyer& self = o.AddComponent<Destroyer>(log, "s");
+  self.inDisable = &self;
+  self.inDestroy = &self;
+  DestroyImmediate(&self);
+  EXPECT_EQ(Only(log, "s.OnD"), (std::vector<std::string>{"s.OnDisable", "s.OnDestroy"}));
+
+  // A component that destroys a sibling while their object goes: every sibling hears it once.
+  log.clear();
+  GameObject& p = app.CreateObject("p");
+  Destroyer& a = p.AddComponent<Destroyer>(log, "a");
+  Destroyer& b = p.AddComponent<Destroyer>(log, "b");
+  p.AddComponent<Recorder>(log, "c");
+  a.inDestroy = &b;
+  DestroyImmediate(&p);
+  std::vector<std::string> destroyed;
+  for (auto& l : log)
+    if (l.ends_with(".OnDestroy")) destroyed.push_back(l);
+  EXPECT_EQ(destroyed, (std::vector<std::string>{"a.OnDestroy", "b.OnDestroy", "c.OnDestroy"}));
+
+  // A component whose OnDestroy takes its whole object along.
+  log.clear();
+  struct TakesObject : Recorder {
+    using Recorder::Recorder;
+    void OnDestroy() override {
+      Recorder::OnDestroy();
+      DestroyImmediate(&gameObject());
+    }
+  };
+  GameObject& q = app.CreateObject("q");
+  TakesObject& t = q.AddComponent<TakesObject>(log, "t");
+  q.AddComponent<Recorder>(log, "u");
+  DestroyImmediate(&t);
+  EXPECT_EQ(Only(log, "t.OnD"), (std::vector<std::string>{"t.OnDisable", "t.OnDestroy"}));
+  EXPECT_EQ(Only(log, "u.OnD"), (std::vector<std::string>{"u.OnDisable", "u.OnDestroy"}));
+  EXPECT_TRUE(q.destroyed());
+  app.Step(0.02f);
+}
+
+}  // namespace
