@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,26 +16,44 @@ namespace {
 class WebRequestWorkers : public AppService {
  public:
   ~WebRequestWorkers() override {
-    std::vector<std::thread> threads;
+    std::vector<Worker> threads;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       closed_ = true;
       threads.swap(threads_);
     }
-    for (auto& t : threads) t.join();
+    for (auto& w : threads) w.thread.join();
   }
   void Launch(App& app, std::string url, std::function<void(const WebResult&)> done) {
     std::lock_guard<std::mutex> lock(mutex_);
-    threads_.emplace_back([this, &app, url = std::move(url), done = std::move(done)]() mutable {
-      WebResult r = WebRequest::Fetch(url);
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!closed_) app.Post([r = std::move(r), done = std::move(done)] { done(r); });
+    // Join the requests that have finished, so that a long session does not keep a thread (and
+    // its stack) for every request it ever made.
+    std::erase_if(threads_, [](Worker& w) {
+      if (!w.finished->load()) return false;
+      w.thread.join();
+      return true;
     });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    threads_.push_back({std::thread([this, &app, finished, url = std::move(url), done = std::move(done)]() mutable {
+                          WebResult r = WebRequest::Fetch(url);
+                          std::lock_guard<std::mutex> lock(mutex_);
+                          if (!closed_) app.Post([r = std::move(r), done = std::move(done)] { done(r); });
+                          finished->store(true);
+                        }),
+                        finished});
+  }
+  size_t threadCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_.size();
   }
 
  private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
   std::mutex mutex_;
-  std::vector<std::thread> threads_;
+  std::vector<Worker> threads_;
   bool closed_ = false;
 };
 }  // namespace
@@ -43,6 +62,11 @@ void WebRequest::Get(App& app, std::string url, std::function<void(const WebResu
   auto* workers = app.GetService<WebRequestWorkers>();
   if (!workers) workers = &app.AddService<WebRequestWorkers>();
   workers->Launch(app, std::move(url), std::move(done));
+}
+
+size_t WebRequest::WorkerThreads(App& app) {
+  auto* workers = app.GetService<WebRequestWorkers>();
+  return workers ? workers->threadCount() : 0;
 }
 
 WebResult WebRequest::Fetch(const std::string& url) {

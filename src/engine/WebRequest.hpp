@@ -28,6 +28,8 @@ class WebRequest {
   static void Get(App& app, std::string url, std::function<void(const WebResult&)> done);
   // The blocking fetch the worker runs (exposed for tests of the parsing and errors).
   static WebResult Fetch(const std::string& url);
+  // Request threads the App still holds (running, or finished and not yet joined).
+  static size_t WorkerThreads(App& app);
 };
 
 }  // namespace engine

@@ -270,4 +270,19 @@ TEST(WebRequest, GetDeliversOnTheMainThread) {
   EXPECT_FALSE(refused.error.empty());
 }
 
+TEST(WebRequest, FinishedRequestThreadsAreJoined) {
+  App app(QuietConfig());
+  for (int i = 0; i < 5; ++i) {
+    bool done = false;
+    WebRequest::Get(app, "http://127.0.0.1:1/", [&](const WebResult&) { done = true; });
+    for (int k = 0; k < 5000 && !done; ++k) {
+      app.Step(0.02f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(done);
+  }
+  // Each request joined the ones before it: only the last one's thread is held.
+  EXPECT_EQ(WebRequest::WorkerThreads(app), 1u);
+}
+
 }  // namespace
