@@ -1,6 +1,6 @@
 #pragma once
 // The App's clocks. Read during a frame; inside FixedUpdate, deltaTime is the fixed step and
-// time is the fixed-step clock, as the engine reports them there.
+// fixedTime the fixed-step clock, while time stays the frame's time.
 namespace engine {
 
 struct Time {
