@@ -584,6 +584,27 @@ TEST_P(Scenario, AMessageTooLargeForTheServerIsNotSent) {
     EXPECT_TRUE(logged);
 }
 
+TEST_P(Scenario, ALateJoinerReadsARoomStateLargerThanOneClientMessage) {
+    // Each write is within the server's per-message limit, but together the tables make a join
+    // snapshot far beyond it; the joiner must still read it rather than drop the connection.
+    TestClient& a = world->InRoom("A", "R", Options());
+    TestClient& c = world->InRoom("C", "R", Options());
+    for (TestClient* writer : {&a, &c}) {
+        for (int w = 0; w < 6; ++w) {
+            Table t;
+            for (int k = 0; k < 10; ++k) t["K" + std::to_string(w * 10 + k)] = std::string(1000, char('a' + w));
+            (*writer)->SetLocalPlayerProperties(t);
+        }
+    }
+    ASSERT_TRUE(world->StepUntil([&] { return a->localPlayer().Has("K59") && c->localPlayer().Has("K59"); }));
+    TestClient& b = world->Connected("B");
+    b->JoinOrCreateRoom("R", Options());
+    ASSERT_TRUE(world->StepUntil([&] { return b->inRoom() || !b->isConnected(); }));
+    EXPECT_TRUE(b->isConnected());
+    ASSERT_TRUE(b->inRoom());
+    EXPECT_EQ(b->GetPlayer(2)->Get<std::string>("K59"), std::string(1000, 'f'));
+}
+
 TEST(RoomStream, ReadsBackInOrderAndMarksAMismatch) {
     auto out = platform::RoomStream::ForWriting();
     out.Write(engine::Vector3(1, 2, 3));

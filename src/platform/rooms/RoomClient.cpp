@@ -20,6 +20,14 @@ constexpr int kQuickPings = 5;
 constexpr double kQuickPingInterval = 0.2;
 constexpr double kPingInterval = 1.0;
 constexpr size_t kClockSamples = 8;
+
+// The server is trusted with larger messages than it accepts: a join snapshot carries every
+// table and cached instantiation of the room, each written within the server's own limits.
+pr::DecodeLimits ServerMessageLimits() {
+    pr::DecodeLimits l;
+    l.maxMessageBytes = 32 * 1024 * 1024;
+    return l;
+}
 }  // namespace
 
 const char* ConnectionStateName(ConnectionState state) {
@@ -324,7 +332,8 @@ void RoomClient::Drain() {
             LinkDown(ev.reason);
             break;
         case pr::LinkEvent::Kind::Received: {
-            auto decoded = pr::DecodeServerMessage(ev.bytes);
+            static const pr::DecodeLimits limits = ServerMessageLimits();
+            auto decoded = pr::DecodeServerMessage(ev.bytes, limits);
             if (!decoded) {
                 app_.log.Error("room service sent a message this client cannot read: " + decoded.error);
                 closeReason_ = "unreadable message from the room service";

@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace server::rooms {
@@ -113,7 +114,14 @@ void EnetServerHost::Send(PeerId peer, Channel channel, std::span<const uint8_t>
     if (it == peers_.end()) return;
     uint32_t flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-    if (packet && enet_peer_send(it->second, uint8_t(channel), packet) != 0) enet_packet_destroy(packet);
+    if (!packet) return;
+    // ENet applies the host's packet limit to sends as well; it is there to bound what peers
+    // send us, while a join snapshot of a busy room may legitimately be larger.
+    const size_t inboundLimit = host_->maximumPacketSize;
+    host_->maximumPacketSize = std::max(inboundLimit, bytes.size());
+    const int sent = enet_peer_send(it->second, uint8_t(channel), packet);
+    host_->maximumPacketSize = inboundLimit;
+    if (sent != 0) enet_packet_destroy(packet);
 }
 
 void EnetServerHost::Drop(PeerId peer, const std::string&) {
