@@ -246,6 +246,32 @@ TEST(RoomsServer, InstantiationsAreCachedForLateJoinersAndLeaveWithTheirOwner) {
     EXPECT_EQ(k1.Count<pr::Destroyed>(), 0u);
 }
 
+TEST(RoomsServer, ARoomThatKeepsLeaversObjectsStaysBoundedUnderRejoins) {
+    sr::ServerConfig config = TestConfig();
+    config.limits.maxViewsPerPlayer = 2;
+    config.limits.maxPlayersPerRoom = 2;
+    LoopbackWorld w(config);
+    pr::RoomOptions keep = Options();
+    keep.cleanupCacheOnLeave = false;
+    RawClient& stay = w.InRoom("Stay", "Keep", keep);
+    RawClient& churn = w.Connected("Churn");
+    for (int round = 0; round < 4; ++round) {
+        churn.Clear();
+        churn.Send(pr::JoinOrCreate{"Keep", keep, true});
+        ASSERT_TRUE(w.RunUntil([&] { return churn.Count<pr::Joined>() == 1; }));
+        const int32_t actor = churn.Last<pr::Joined>()->localActor;
+        churn.Send(pr::Instantiate{actor * 1000 + 1, "Player", {}, {}, {}});
+        churn.Send(pr::Instantiate{actor * 1000 + 2, "Player", {}, {}, {}});
+        churn.Send(pr::Leave{});
+        ASSERT_TRUE(w.RunUntil([&] { return churn.Count<pr::Left>() == 1; }));
+    }
+    EXPECT_TRUE(stay.linkUp);
+    EXPECT_EQ(w.hub.Server().Rooms().at(0).cachedInstantiations, 4u);
+    auto refused = churn.All<pr::Refused>();
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused.back().code, pr::Refusal::LimitExceeded);
+}
+
 TEST(RoomsServer, CallsAndStreamsGoToTheOthersStampedWithTheTrueSender) {
     LoopbackWorld w;
     RawClient& a = w.InRoom("A", "R", Options());

@@ -424,7 +424,11 @@ struct RoomServer::Impl {
         if (FindView(r, m.viewId))
             return Refuse(p, ClientOp::Instantiate, Refusal::BadView, fmt::format("view {} exists", m.viewId));
         size_t live = std::count_if(r.cache.begin(), r.cache.end(), [&](const Instantiated& v) { return v.owner == p.actor; });
-        if (live >= config.limits.maxViewsPerPlayer || !NameOk(m.templateName) || !ListOk(m.data))
+        // A room that keeps leavers' objects would otherwise grow by a player's worth of views with
+        // every rejoin (actor numbers are never reused), so the room as a whole is bounded too.
+        const size_t roomViews = config.limits.maxViewsPerPlayer * size_t(std::max(1, config.limits.maxPlayersPerRoom));
+        if (live >= config.limits.maxViewsPerPlayer || r.cache.size() >= roomViews || !NameOk(m.templateName) ||
+            !ListOk(m.data))
             return Refuse(p, ClientOp::Instantiate, Refusal::LimitExceeded, "too many views, or name or data too large");
         Instantiated ev{m.viewId, p.actor, m.templateName, m.position, m.rotation, m.data, now};
         r.cache.push_back(ev);
