@@ -318,6 +318,23 @@ TEST(RoomsServer, ClockIsSecondsSinceStartAndShowsInPongs) {
     EXPECT_LE(pong.serverTime, w.t - 0.05 + 1e-9);
 }
 
+TEST(RoomsServer, LobbiesOfVersionsNobodyUsesAnyMoreGo) {
+    LoopbackWorld w;
+    RawClient& stay = w.InRoom("Stay", "R", Options());
+    RawClient& churn = w.Add();
+    for (int i = 0; i < 20; ++i) {
+        churn.linkDown = false;
+        churn.Open();
+        ASSERT_TRUE(w.RunUntil([&] { return churn.linkUp; }));
+        churn.Send(pr::Connect{pr::kProtocolVersion, "vantrell", "made-up-" + std::to_string(i), "x"});
+        ASSERT_TRUE(w.RunUntil([&] { return churn.Count<pr::Connected>() == size_t(i + 1); }));
+        churn.Link().Disconnect();
+        ASSERT_TRUE(w.RunUntil([&] { return churn.linkDown; }));
+    }
+    ASSERT_TRUE(w.RunUntil([&] { return w.hub.Server().Stats().lobbies == 1; }, 5));
+    EXPECT_EQ(stay.Count<pr::Joined>(), 1u);
+}
+
 TEST(RoomsServer, ConnectIsCheckedAgainstAppsAndProtocol) {
     LoopbackWorld w;
     RawClient& unknown = w.Connected("A", "v1", "stranger");

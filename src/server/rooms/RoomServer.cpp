@@ -153,7 +153,8 @@ struct RoomServer::Impl {
         }
     }
 
-    void PushLobby(const std::string& appKey, const Peer* only) {
+    // Returns the counts it sent, so that the caller can tell an unused lobby.
+    LobbyStats PushLobby(const std::string& appKey, const Peer* only) {
         RoomList list;
         LobbyStats counts;
         BuildLobby(appKey, list, counts);
@@ -165,17 +166,26 @@ struct RoomServer::Impl {
             SendBytes(id, Channel::Reliable, countBytes);
             SendBytes(id, Channel::Reliable, listBytes);
         }
+        return counts;
     }
 
     void Tick(double t) {
         now = std::max(now, t);
-        for (auto& [appKey, lobby] : lobbies) {
+        for (auto it = lobbies.begin(); it != lobbies.end();) {
+            Lobby& lobby = it->second;
             bool changed = lobby.dirty && now - lobby.dirtySince >= config.lobbyChangeDelay;
             if (changed || now - lobby.lastPush >= config.lobbyRefreshSeconds) {
-                PushLobby(appKey, nullptr);
+                LobbyStats counts = PushLobby(it->first, nullptr);
                 lobby.dirty = false;
                 lobby.lastPush = now;
+                // Game versions are the clients' choice: a lobby nobody uses any more goes, or
+                // reconnecting with ever new versions would grow this map and every tick's work.
+                if (counts.playersOnline == 0 && counts.rooms == 0) {
+                    it = lobbies.erase(it);
+                    continue;
+                }
             }
+            ++it;
         }
     }
 
@@ -556,6 +566,7 @@ ServerStats RoomServer::Stats() const {
     ServerStats s = impl_->stats;
     s.peers = impl_->peers.size();
     s.rooms = impl_->rooms.size();
+    s.lobbies = impl_->lobbies.size();
     return s;
 }
 

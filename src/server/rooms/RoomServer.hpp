@@ -22,6 +22,7 @@ enum class DisconnectCause : uint8_t { Closed, TimedOut };
 struct ServerStats {
     size_t peers = 0;
     size_t rooms = 0;
+    size_t lobbies = 0;  // app id and game version pairs with peers or rooms
     uint64_t messagesIn = 0;
     uint64_t messagesOut = 0;
     uint64_t bytesIn = 0;
