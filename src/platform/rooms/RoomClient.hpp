@@ -43,7 +43,7 @@ struct RoomAppSettings {
     std::string appId = "vantrell";
     std::string preferredRegion;        // informative: one server serves one region
     int sendRate = 10;                  // stream serialisations per second
-    double backgroundTimeout = 60.0;    // seconds without service (or paused) before disconnecting
+    double backgroundTimeout = 45.0;    // seconds without service (or paused) before disconnecting
 };
 
 class RoomClient final : public engine::AppService {
