@@ -111,3 +111,17 @@ function(vantrell_wanted path var)
     endforeach()
   endif()
 endfunction()
+
+# vantrell_add_subfolders(): adds every folder below the calling one that has a CMakeLists.txt
+# (and that VANTRELL_ONLY keeps).
+function(vantrell_add_subfolders)
+  file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list ${lists})
+    get_filename_component(dir ${list} DIRECTORY)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    vantrell_wanted(${rel} wanted)
+    if(wanted)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
