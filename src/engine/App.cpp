@@ -1,16 +1,13 @@
 #include "engine/App.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <thread>
 
 #include "engine/InvokeScheduler.hpp"
+#include "engine/SecureRandom.hpp"
 #include "engine/TaskScheduler.hpp"
 
 namespace engine {
@@ -22,13 +19,8 @@ constexpr double kClockSlack = 1e-6;
 
 uint64_t SecureSeed() {
   uint64_t seed = 0;
-  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    if (::read(fd, &seed, sizeof seed) != static_cast<ssize_t>(sizeof seed)) seed = 0;
-    ::close(fd);
-  }
-  if (seed == 0) seed = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
-  return seed ? seed : 1;
+  while (seed == 0) SecureRandomBytes(&seed, sizeof seed);
+  return seed;
 }
 
 std::filesystem::path PrefsFile(const AppConfig& c) {

@@ -1,13 +1,10 @@
 #include "engine/Device.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
-#include <random>
 
 #include "engine/Prefs.hpp"
+#include "engine/SecureRandom.hpp"
 
 namespace engine {
 
@@ -67,16 +64,7 @@ const std::string& Device::deviceUniqueIdentifier() {
   id_ = prefs_.GetString(kIdKey);
   if (id_.size() == 32) return id_;
   unsigned char bytes[16] = {};
-  bool ok = false;
-  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ok = ::read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
-    ::close(fd);
-  }
-  if (!ok) {
-    std::random_device rd;
-    for (auto& b : bytes) b = static_cast<unsigned char>(rd());
-  }
+  SecureRandomBytes(bytes, sizeof bytes);
   char hex[33];
   for (int i = 0; i < 16; ++i) std::snprintf(hex + i * 2, 3, "%02x", bytes[i]);
   id_.assign(hex, 32);
