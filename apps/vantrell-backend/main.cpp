@@ -22,94 +22,94 @@ namespace {
 std::mutex logMutex;
 
 void Log(std::string_view text) {
-    const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::lock_guard lock(logMutex);
-    std::fprintf(stderr, "%s %.*s\n", stamp, static_cast<int>(text.size()), text.data());
+  const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  std::lock_guard lock(logMutex);
+  std::fprintf(stderr, "%s %.*s\n", stamp, static_cast<int>(text.size()), text.data());
 }
 
 bool SplitListen(const std::string& listen, std::string& host, int& port) {
-    const auto colon = listen.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    host = listen.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    try {
-        std::size_t used = 0;
-        port = std::stoi(listen.substr(colon + 1), &used);
-        return used == listen.size() - colon - 1 && port >= 0 && port <= 65535;
-    } catch (const std::exception&) {
-        return false;
-    }
+  const auto colon = listen.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  host = listen.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  try {
+    std::size_t used = 0;
+    port = std::stoi(listen.substr(colon + 1), &used);
+    return used == listen.size() - colon - 1 && port >= 0 && port <= 65535;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Vantrell Ops game backend"};
-    std::string listen = "127.0.0.1:8080";
-    std::string configPath;
-    std::string db = "sqlite:vantrell-backend.db";
-    app.add_option("--listen", listen, "host:port to serve HTTP on (port 0 picks a free one)");
-    app.add_option("--config", configPath, "title config JSON file")->required();
-    app.add_option("--db", db, "sqlite:PATH or postgresql://...");
-    CLI11_PARSE(app, argc, argv);
+  CLI::App app{"Vantrell Ops game backend"};
+  std::string listen = "127.0.0.1:8080";
+  std::string configPath;
+  std::string db = "sqlite:vantrell-backend.db";
+  app.add_option("--listen", listen, "host:port to serve HTTP on (port 0 picks a free one)");
+  app.add_option("--config", configPath, "title config JSON file")->required();
+  app.add_option("--db", db, "sqlite:PATH or postgresql://...");
+  CLI11_PARSE(app, argc, argv);
 
-    std::string host;
-    int port = 0;
-    if (!SplitListen(listen, host, port)) {
-        std::fprintf(stderr, "vantrell-backend: --listen must be host:port, not %s\n", listen.c_str());
-        return 2;
-    }
+  std::string host;
+  int port = 0;
+  if (!SplitListen(listen, host, port)) {
+    std::fprintf(stderr, "vantrell-backend: --listen must be host:port, not %s\n", listen.c_str());
+    return 2;
+  }
 
-    // A password in the URL shows in the process list; libpq takes it from PGPASSWORD or ~/.pgpass.
-    if (const auto scheme = db.find("://"); scheme != std::string::npos) {
-        const auto at = db.find('@', scheme);
-        if (at != std::string::npos && db.substr(scheme + 3, at - scheme - 3).find(':') != std::string::npos)
-            std::fprintf(stderr, "vantrell-backend: warning: --db holds a password; use PGPASSWORD or ~/.pgpass instead\n");
-    }
+  // A password in the URL shows in the process list; libpq takes it from PGPASSWORD or ~/.pgpass.
+  if (const auto scheme = db.find("://"); scheme != std::string::npos) {
+    const auto at = db.find('@', scheme);
+    if (at != std::string::npos && db.substr(scheme + 3, at - scheme - 3).find(':') != std::string::npos)
+      std::fprintf(stderr, "vantrell-backend: warning: --db holds a password; use PGPASSWORD or ~/.pgpass instead\n");
+  }
 
-    // Signals go to the waiting thread below, not to whichever thread they happen to hit.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // Signals go to the waiting thread below, not to whichever thread they happen to hit.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    std::unique_ptr<server::backend::BackendService> service;
-    try {
-        auto config = server::backend::BackendConfig::Load(configPath);
-        config.ApplyEnvironment();
-        std::shared_ptr<server::backend::SqlDatabase> database = server::backend::OpenDatabase(db);
-        service = std::make_unique<server::backend::BackendService>(std::move(config), std::move(database));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrell-backend: %s\n", e.what());
-        return 1;
-    }
-    service->SetLog(Log);
+  std::unique_ptr<server::backend::BackendService> service;
+  try {
+    auto config = server::backend::BackendConfig::Load(configPath);
+    config.ApplyEnvironment();
+    std::shared_ptr<server::backend::SqlDatabase> database = server::backend::OpenDatabase(db);
+    service = std::make_unique<server::backend::BackendService>(std::move(config), std::move(database));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vantrell-backend: %s\n", e.what());
+    return 1;
+  }
+  service->SetLog(Log);
 
-    server::backend::HttpBackendServer http(*service);
-    if (!http.Bind(host, port)) {
-        std::fprintf(stderr, "vantrell-backend: cannot listen on %s (address in use or not available)\n", listen.c_str());
-        return 1;
-    }
-    // The one line tests and scripts wait for; it names the port actually bound.
-    std::printf("vantrell-backend listening on %s:%d\n", host.c_str(), http.port());
-    std::fflush(stdout);
-    Log("listening on " + host + ":" + std::to_string(http.port()) + " title " + service->config().titleId);
+  server::backend::HttpBackendServer http(*service);
+  if (!http.Bind(host, port)) {
+    std::fprintf(stderr, "vantrell-backend: cannot listen on %s (address in use or not available)\n", listen.c_str());
+    return 1;
+  }
+  // The one line tests and scripts wait for; it names the port actually bound.
+  std::printf("vantrell-backend listening on %s:%d\n", host.c_str(), http.port());
+  std::fflush(stdout);
+  Log("listening on " + host + ":" + std::to_string(http.port()) + " title " + service->config().titleId);
 
-    std::thread waiter([&] {
-        int sig = 0;
-        sigwait(&signals, &sig);
-        Log(sig == SIGINT ? "SIGINT: stopping" : "SIGTERM: stopping");
-        http.Stop();
-    });
-    http.Run();
-    // Run also ends without a signal when the socket fails; wake the waiter so it can be joined.
-    pthread_kill(waiter.native_handle(), SIGTERM);
-    waiter.join();
-    Log("stopped");
-    return 0;
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&signals, &sig);
+    Log(sig == SIGINT ? "SIGINT: stopping" : "SIGTERM: stopping");
+    http.Stop();
+  });
+  http.Run();
+  // Run also ends without a signal when the socket fails; wake the waiter so it can be joined.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  Log("stopped");
+  return 0;
 }

@@ -1,6 +1,5 @@
 // vantrell-sim: headless runs. For now: the engine demo on the virtual clock.
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 
 #include "engine/demo/EngineDemo.hpp"

@@ -5,12 +5,12 @@
 struct ClientOptions {
   bool demo = false;
   bool headless = false;
-  double screenshotAfter = -1;   // seconds; below 0: none
+  double screenshotAfter = -1;  // seconds; below 0: none
   std::string screenshotPath;
-  double quitAfter = -1;         // seconds of real time; below 0: run until closed
+  double quitAfter = -1;  // seconds of real time; below 0: run until closed
   std::string profile = "default";
   std::string dataDir;
-  int width = 0;                 // 0: the screen's default
+  int width = 0;  // 0: the screen's default
   int height = 0;
 };
 

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   cli.add_option("--quit-after", o.quitAfter, "quit after SECONDS of real time")->check(CLI::NonNegativeNumber);
   cli.add_option("--profile", o.profile, "stored-settings profile")->check([](const std::string& p) {
     for (char c : p)
-      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return std::string("letters, digits, - and _ only");
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'))
+        return std::string("letters, digits, - and _ only");
     return p.empty() ? std::string("empty profile name") : std::string();
   });
   cli.add_option("--data-dir", o.dataDir, "data folder");

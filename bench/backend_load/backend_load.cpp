@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-
 #include <nlohmann/json.hpp>
 
 #include "backend/BackendProcess.hpp"
@@ -27,144 +26,153 @@ using backendtest::BackendProcess;
 constexpr const char* kCredential = "bench-credential";
 
 std::string Unique() {
-    static std::atomic<std::uint64_t> n{0};
-    static const std::uint32_t run = randombytes_random();
-    return std::to_string(run) + "-" + std::to_string(++n);
+  static std::atomic<std::uint64_t> n{0};
+  static const std::uint32_t run = randombytes_random();
+  return std::to_string(run) + "-" + std::to_string(++n);
 }
 
 // One backend process per storage kind, started on first use and kept for the whole run.
 class Server {
-public:
-    static Server* For(const std::string& kind) {
-        static std::mutex mutex;
-        static std::map<std::string, std::unique_ptr<Server>> servers;
-        std::lock_guard lock(mutex);
-        auto& s = servers[kind];
-        if (!s) s = std::make_unique<Server>(kind);
-        return s->port_ > 0 ? s.get() : nullptr;
+ public:
+  static Server* For(const std::string& kind) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<Server>> servers;
+    std::lock_guard lock(mutex);
+    auto& s = servers[kind];
+    if (!s) s = std::make_unique<Server>(kind);
+    return s->port_ > 0 ? s.get() : nullptr;
+  }
+  explicit Server(const std::string& kind) {
+    if (sodium_init() < 0) return;
+    dir_ = std::filesystem::temp_directory_path() / ("vantrell-backend-bench-" + Unique());
+    std::filesystem::create_directories(dir_);
+    std::string db;
+    if (kind == "sqlite") {
+      db = "sqlite:" + (dir_ / "bench.db").string();
+    } else {
+      const char* pg = std::getenv("VANTRELL_TEST_PG");
+      if (!pg || std::string(pg).rfind("postgresql://", 0) != 0) return;
+      db = pg;
     }
-    explicit Server(const std::string& kind) {
-        if (sodium_init() < 0) return;
-        dir_ = std::filesystem::temp_directory_path() / ("vantrell-backend-bench-" + Unique());
-        std::filesystem::create_directories(dir_);
-        std::string db;
-        if (kind == "sqlite") {
-            db = "sqlite:" + (dir_ / "bench.db").string();
-        } else {
-            const char* pg = std::getenv("VANTRELL_TEST_PG");
-            if (!pg || std::string(pg).rfind("postgresql://", 0) != 0) return;
-            db = pg;
-        }
-        const char* src = std::getenv("VANTRELL_SOURCE_DIR");
-        auto j = nlohmann::json::parse(backendtest::ReadFile(std::string(src ? src : VANTRELL_TEST_SOURCE_DIR) + "/assets/backend/title.json"));
-        j["limits"]["ratePerSecond"] = 1e9;
-        j["limits"]["rateBurst"] = 1e9;
-        j["limits"]["maxCurrencyGrant"] = 1000000000;
-        j["secrets"] = {{"serverCredential", kCredential}, {"idPepper", "bench"}};
-        std::ofstream(dir_ / "title.json") << j.dump();
-        process_ = std::make_unique<BackendProcess>(
-            std::vector<std::string>{"--listen", "127.0.0.1:0", "--config", (dir_ / "title.json").string(), "--db", db},
-            std::vector<std::string>{}, (dir_ / "log.txt").string());
-        port_ = process_->WaitForPort();
-    }
-    ~Server() {
-        process_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    int port() const { return port_; }
+    const char* src = std::getenv("VANTRELL_SOURCE_DIR");
+    auto j = nlohmann::json::parse(
+        backendtest::ReadFile(std::string(src ? src : VANTRELL_TEST_SOURCE_DIR) + "/assets/backend/title.json"));
+    j["limits"]["ratePerSecond"] = 1e9;
+    j["limits"]["rateBurst"] = 1e9;
+    j["limits"]["maxCurrencyGrant"] = 1000000000;
+    j["secrets"] = {{"serverCredential", kCredential}, {"idPepper", "bench"}};
+    std::ofstream(dir_ / "title.json") << j.dump();
+    process_ = std::make_unique<BackendProcess>(
+        std::vector<std::string>{"--listen", "127.0.0.1:0", "--config", (dir_ / "title.json").string(), "--db", db},
+        std::vector<std::string>{}, (dir_ / "log.txt").string());
+    port_ = process_->WaitForPort();
+  }
+  ~Server() {
+    process_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  int port() const { return port_; }
 
-private:
-    std::filesystem::path dir_;
-    std::unique_ptr<BackendProcess> process_;
-    int port_ = 0;
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<BackendProcess> process_;
+  int port_ = 0;
 };
 
 httplib::Result Post(httplib::Client& c, const char* path, const std::string& body, const std::string& ticket = {},
                      const char* credential = nullptr) {
-    httplib::Headers h;
-    if (!ticket.empty()) h.emplace(std::string(pb::kSessionTicketHeader), ticket);
-    if (credential) h.emplace(std::string(pb::kServerCredentialHeader), credential);
-    return c.Post(path, h, body, "application/json");
+  httplib::Headers h;
+  if (!ticket.empty()) h.emplace(std::string(pb::kSessionTicketHeader), ticket);
+  if (credential) h.emplace(std::string(pb::kServerCredentialHeader), credential);
+  return c.Post(path, h, body, "application/json");
 }
 
 pb::LoginResult Login(httplib::Client& c, const std::string& id) {
-    auto r = Post(c, "/client/LoginWithCustomId", pb::EncodeBody(pb::LoginWithCustomIdRequest{"VANTRELL", true, id, {true, true, true, true, true}}));
-    if (!r || r->status != 200) {
-        if (std::getenv("VANTRELL_BENCH_DEBUG")) std::fprintf(stderr, "login %d %s\n", r ? r->status : -1, r ? r->body.c_str() : httplib::to_string(r.error()).c_str());
-        return {};
-    }
-    return pb::DecodeBody<pb::LoginResult>(r->body, pb::ErrorCode::MalformedResponse);
+  auto r = Post(c, "/client/LoginWithCustomId",
+                pb::EncodeBody(pb::LoginWithCustomIdRequest{"VANTRELL", true, id, {true, true, true, true, true}}));
+  if (!r || r->status != 200) {
+    if (std::getenv("VANTRELL_BENCH_DEBUG"))
+      std::fprintf(stderr, "login %d %s\n", r ? r->status : -1,
+                   r ? r->body.c_str() : httplib::to_string(r.error()).c_str());
+    return {};
+  }
+  return pb::DecodeBody<pb::LoginResult>(r->body, pb::ErrorCode::MalformedResponse);
 }
 
 // Latency percentiles of one thread, averaged over the threads in the report.
 void Report(benchmark::State& state, std::vector<double>& micros, std::int64_t failures) {
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros.empty() ? 0.0 : micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
-    state.counters["p50_us"] = benchmark::Counter(at(0.50), benchmark::Counter::kAvgThreads);
-    state.counters["p99_us"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
-    state.counters["failures"] = benchmark::Counter(static_cast<double>(failures));
-    state.SetItemsProcessed(static_cast<std::int64_t>(micros.size()));
+  std::sort(micros.begin(), micros.end());
+  auto at = [&](double q) {
+    return micros.empty() ? 0.0 : micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))];
+  };
+  state.counters["p50_us"] = benchmark::Counter(at(0.50), benchmark::Counter::kAvgThreads);
+  state.counters["p99_us"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
+  state.counters["failures"] = benchmark::Counter(static_cast<double>(failures));
+  state.SetItemsProcessed(static_cast<std::int64_t>(micros.size()));
 }
 
 enum class Kind { NewLogin, ReturningLogin, Purchase };
 
 void Run(benchmark::State& state, const std::string& storage, Kind kind) {
-    Server* server = Server::For(storage);
-    if (!server) {
-        state.SkipWithError(("no " + storage + " backend (set VANTRELL_TEST_PG for PostgreSQL)").c_str());
-        return;
+  Server* server = Server::For(storage);
+  if (!server) {
+    state.SkipWithError(("no " + storage + " backend (set VANTRELL_TEST_PG for PostgreSQL)").c_str());
+    return;
+  }
+  httplib::Client c("127.0.0.1", server->port());
+  c.set_keep_alive(true);
+  c.set_tcp_nodelay(true);
+  c.set_read_timeout(30, 0);
+  const std::string own = "bench-" + Unique();
+  pb::LoginResult login;
+  if (kind != Kind::NewLogin) login = Login(c, own);
+  if (kind == Kind::Purchase)
+    Post(c, "/server/AddUserVirtualCurrency",
+         pb::EncodeBody(pb::AddUserVirtualCurrencyRequest{login.playerId, "VC", 1000000000}), "", kCredential);
+  const std::string purchase = pb::EncodeBody(pb::PurchaseItemRequest{"1.0", "grafiti", "VC", 500});
+  std::vector<double> micros;
+  std::int64_t failures = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    bool ok = false;
+    if (kind == Kind::Purchase) {
+      auto r = Post(c, "/client/PurchaseItem", purchase, login.sessionTicket);
+      ok = r && r->status == 200;
+      if (!ok && std::getenv("VANTRELL_BENCH_DEBUG"))
+        std::fprintf(stderr, "%d %s\n", r ? r->status : -1,
+                     r ? r->body.c_str() : httplib::to_string(r.error()).c_str());
+    } else {
+      ok = !Login(c, kind == Kind::NewLogin ? "new-" + Unique() : own).sessionTicket.empty();
     }
-    httplib::Client c("127.0.0.1", server->port());
-    c.set_keep_alive(true);
-    c.set_tcp_nodelay(true);
-    c.set_read_timeout(30, 0);
-    const std::string own = "bench-" + Unique();
-    pb::LoginResult login;
-    if (kind != Kind::NewLogin) login = Login(c, own);
-    if (kind == Kind::Purchase)
-        Post(c, "/server/AddUserVirtualCurrency", pb::EncodeBody(pb::AddUserVirtualCurrencyRequest{login.playerId, "VC", 1000000000}), "",
-             kCredential);
-    const std::string purchase = pb::EncodeBody(pb::PurchaseItemRequest{"1.0", "grafiti", "VC", 500});
-    std::vector<double> micros;
-    std::int64_t failures = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        bool ok = false;
-        if (kind == Kind::Purchase) {
-            auto r = Post(c, "/client/PurchaseItem", purchase, login.sessionTicket);
-            ok = r && r->status == 200;
-            if (!ok && std::getenv("VANTRELL_BENCH_DEBUG")) std::fprintf(stderr, "%d %s\n", r ? r->status : -1, r ? r->body.c_str() : httplib::to_string(r.error()).c_str());
-        } else {
-            ok = !Login(c, kind == Kind::NewLogin ? "new-" + Unique() : own).sessionTicket.empty();
-        }
-        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-        if (!ok) ++failures;
-    }
-    Report(state, micros, failures);
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    if (!ok) ++failures;
+  }
+  Report(state, micros, failures);
 }
 
 void Register() {
-    for (const std::string storage : {"sqlite", "postgres"}) {
-        for (const auto& [name, kind] : {std::pair{"NewLogin", Kind::NewLogin}, std::pair{"ReturningLogin", Kind::ReturningLogin},
-                                          std::pair{"Purchase", Kind::Purchase}}) {
-            benchmark::RegisterBenchmark(("Backend/" + storage + "/" + name).c_str(),
-                                         [storage, kind = kind](benchmark::State& s) { Run(s, storage, kind); })
-                ->Threads(1)
-                ->Threads(8)
-                ->Threads(64)
-                ->UseRealTime()
-                ->MinTime(2.0);
-        }
+  for (const std::string storage : {"sqlite", "postgres"}) {
+    for (const auto& [name, kind] :
+         {std::pair{"NewLogin", Kind::NewLogin}, std::pair{"ReturningLogin", Kind::ReturningLogin},
+          std::pair{"Purchase", Kind::Purchase}}) {
+      benchmark::RegisterBenchmark(("Backend/" + storage + "/" + name).c_str(),
+                                   [storage, kind = kind](benchmark::State& s) { Run(s, storage, kind); })
+          ->Threads(1)
+          ->Threads(8)
+          ->Threads(64)
+          ->UseRealTime()
+          ->MinTime(2.0);
     }
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Register();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }

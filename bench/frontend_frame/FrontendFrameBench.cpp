@@ -28,14 +28,17 @@ class TwoWindows : public Component {
  public:
   void OnGUI() override {
     for (int w = 0; w < 2; ++w)
-      GUI::Window(w + 1, {20.0f + 420.0f * static_cast<float>(w), 300, 400, 260}, [this](int id) {
-        for (int i = 0; i < 6; ++i) {
-          float y = 30 + 36 * static_cast<float>(i);
-          GUI::Label({10, y, 120, 24}, "Row " + std::to_string(i));
-          if (GUI::Button({140, y, 110, 28}, "Button " + std::to_string(i))) ++clicks;
-          value[id - 1] = GUI::HorizontalSlider({260, y + 8, 120, 16}, value[id - 1], 0, 1);
-        }
-      }, "Window " + std::to_string(w + 1));
+      GUI::Window(
+          w + 1, {20.0f + 420.0f * static_cast<float>(w), 300, 400, 260},
+          [this](int id) {
+            for (int i = 0; i < 6; ++i) {
+              float y = 30 + 36 * static_cast<float>(i);
+              GUI::Label({10, y, 120, 24}, "Row " + std::to_string(i));
+              if (GUI::Button({140, y, 110, 28}, "Button " + std::to_string(i))) ++clicks;
+              value[id - 1] = GUI::HorizontalSlider({260, y + 8, 120, 16}, value[id - 1], 0, 1);
+            }
+          },
+          "Window " + std::to_string(w + 1));
   }
   int clicks = 0;
   float value[2] = {0.3f, 0.7f};

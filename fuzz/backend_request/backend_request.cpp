@@ -22,32 +22,32 @@ using server::backend::BackendService;
 
 template <class T>
 void TryDecode(std::string_view body) {
-    try {
-        (void)DecodeBody<T>(body);
-    } catch (const BackendException&) {
-    }
+  try {
+    (void)DecodeBody<T>(body);
+  } catch (const BackendException&) {
+  }
 }
 
 void DecodeAll(std::string_view body) {
-    TryDecode<LoginWithCustomIdRequest>(body);
-    TryDecode<LoginWithSignInRequest>(body);
-    TryDecode<LoginResult>(body);
-    TryDecode<PurchaseItemRequest>(body);
-    TryDecode<PurchaseItemResult>(body);
-    TryDecode<UpdatePlayerStatisticsRequest>(body);
-    TryDecode<GetLeaderboardResult>(body);
-    TryDecode<GetCatalogItemsResult>(body);
-    TryDecode<GetUserInventoryResult>(body);
-    TryDecode<RedeemStoreReceiptRequest>(body);
-    TryDecode<AddUserVirtualCurrencyRequest>(body);
-    (void)DecodeError(body, 400);
+  TryDecode<LoginWithCustomIdRequest>(body);
+  TryDecode<LoginWithSignInRequest>(body);
+  TryDecode<LoginResult>(body);
+  TryDecode<PurchaseItemRequest>(body);
+  TryDecode<PurchaseItemResult>(body);
+  TryDecode<UpdatePlayerStatisticsRequest>(body);
+  TryDecode<GetLeaderboardResult>(body);
+  TryDecode<GetCatalogItemsResult>(body);
+  TryDecode<GetUserInventoryResult>(body);
+  TryDecode<RedeemStoreReceiptRequest>(body);
+  TryDecode<AddUserVirtualCurrencyRequest>(body);
+  (void)DecodeError(body, 400);
 }
 
 struct Fixture {
-    std::unique_ptr<BackendService> service;
-    std::string ticket;
-    Fixture() {
-        BackendConfig config = BackendConfig::Parse(R"({
+  std::unique_ptr<BackendService> service;
+  std::string ticket;
+  Fixture() {
+    BackendConfig config = BackendConfig::Parse(R"({
           "titleId": "FUZZ",
           "catalogs": {"1.0": [{"itemId": "blood", "itemClass": "ak47", "price": 5}, {"itemId": "vc_dg", "itemClass": "100"}]},
           "titleData": {"daily_time": "6"},
@@ -56,10 +56,11 @@ struct Fixture {
           "limits": {"ratePerSecond": 1000000000, "rateBurst": 1000000000},
           "secrets": {"serverCredential": "fuzz-credential", "signInSecret": "fuzz-secret", "idPepper": "p"}
         })");
-        service = std::make_unique<BackendService>(std::move(config), server::backend::OpenDatabase("sqlite::memory:"));
-        auto reply = service->Handle(BackendCall{"/client/LoginWithCustomId", R"({"titleId":"FUZZ","createAccount":true,"customId":"f"})"});
-        ticket = DecodeBody<LoginResult>(reply.body).sessionTicket;
-    }
+    service = std::make_unique<BackendService>(std::move(config), server::backend::OpenDatabase("sqlite::memory:"));
+    auto reply = service->Handle(
+        BackendCall{"/client/LoginWithCustomId", R"({"titleId":"FUZZ","createAccount":true,"customId":"f"})"});
+    ticket = DecodeBody<LoginResult>(reply.body).sessionTicket;
+  }
 };
 
 // One well-formed request per operation, so that a run without a corpus starts past the JSON syntax.
@@ -85,42 +86,42 @@ const char* const kSeeds[] = {
 std::string seedDir;
 
 void RemoveSeeds() {
-    std::error_code ec;
-    std::filesystem::remove_all(seedDir, ec);
+  std::error_code ec;
+  std::filesystem::remove_all(seedDir, ec);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    // With no corpus directory given, run from a temporary one holding the seeds.
-    for (int i = 1; i < *argc; ++i)
-        if ((*argv)[i][0] != '-') return 0;
-    char pattern[] = "/tmp/fuzz_backend_request.XXXXXX";
-    if (!mkdtemp(pattern)) return 0;
-    seedDir = pattern;
-    std::atexit(RemoveSeeds);
-    const auto ops = Operations();
-    for (std::size_t i = 0; i < ops.size() && i < std::size(kSeeds); ++i) {
-        std::ofstream out(seedDir + "/seed" + std::to_string(i), std::ios::binary);
-        out << static_cast<char>(i) << kSeeds[i];
-    }
-    static std::vector<char*> args(*argv, *argv + *argc);
-    args.push_back(seedDir.data());
-    args.push_back(nullptr);
-    *argv = args.data();
-    *argc = static_cast<int>(args.size()) - 1;
-    return 0;
+  // With no corpus directory given, run from a temporary one holding the seeds.
+  for (int i = 1; i < *argc; ++i)
+    if ((*argv)[i][0] != '-') return 0;
+  char pattern[] = "/tmp/fuzz_backend_request.XXXXXX";
+  if (!mkdtemp(pattern)) return 0;
+  seedDir = pattern;
+  std::atexit(RemoveSeeds);
+  const auto ops = Operations();
+  for (std::size_t i = 0; i < ops.size() && i < std::size(kSeeds); ++i) {
+    std::ofstream out(seedDir + "/seed" + std::to_string(i), std::ios::binary);
+    out << static_cast<char>(i) << kSeeds[i];
+  }
+  static std::vector<char*> args(*argv, *argv + *argc);
+  args.push_back(seedDir.data());
+  args.push_back(nullptr);
+  *argv = args.data();
+  *argc = static_cast<int>(args.size()) - 1;
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Fixture fixture;
-    if (size == 0) return 0;
-    const auto ops = Operations();
-    const auto& op = ops[data[0] % ops.size()];
-    const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
-    DecodeAll(body);
-    BackendCall call{std::string(op.path), body, fixture.ticket, op.access == Access::Server ? "fuzz-credential" : ""};
-    const BackendReply reply = fixture.service->Handle(call);
-    if (reply.status != 200) (void)DecodeError(reply.body, reply.status);
-    return 0;
+  static Fixture fixture;
+  if (size == 0) return 0;
+  const auto ops = Operations();
+  const auto& op = ops[data[0] % ops.size()];
+  const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
+  DecodeAll(body);
+  BackendCall call{std::string(op.path), body, fixture.ticket, op.access == Access::Server ? "fuzz-credential" : ""};
+  const BackendReply reply = fixture.service->Handle(call);
+  if (reply.status != 200) (void)DecodeError(reply.body, reply.status);
+  return 0;
 }

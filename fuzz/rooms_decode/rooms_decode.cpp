@@ -15,62 +15,62 @@ namespace pr = protocol::rooms;
 namespace sr = server::rooms;
 
 struct NullSink final : sr::PeerSink {
-    void Send(sr::PeerId, pr::Channel, std::span<const uint8_t> bytes) override {
-        // What the server says must always decode.
-        if (!pr::DecodeServerMessage(bytes, pr::DecodeLimits{1 << 24, 1 << 20, 1 << 16, 1 << 16, 1 << 16})) std::abort();
-    }
-    void Drop(sr::PeerId, const std::string&) override {}
+  void Send(sr::PeerId, pr::Channel, std::span<const uint8_t> bytes) override {
+    // What the server says must always decode.
+    if (!pr::DecodeServerMessage(bytes, pr::DecodeLimits{1 << 24, 1 << 20, 1 << 16, 1 << 16, 1 << 16})) std::abort();
+  }
+  void Drop(sr::PeerId, const std::string&) override {}
 };
 
 // Whatever decodes must encode, and the encoding must be stable through another round.
 void RoundTrip(std::span<const uint8_t> bytes) {
-    if (auto c = pr::DecodeClientMessage(bytes)) {
-        auto first = pr::Encode(*c.message);
-        auto again = pr::DecodeClientMessage(first);
-        if (!again || pr::Encode(*again.message) != first) std::abort();
-    }
-    if (auto s = pr::DecodeServerMessage(bytes)) {
-        auto first = pr::Encode(*s.message);
-        auto again = pr::DecodeServerMessage(first);
-        if (!again || pr::Encode(*again.message) != first) std::abort();
-    }
+  if (auto c = pr::DecodeClientMessage(bytes)) {
+    auto first = pr::Encode(*c.message);
+    auto again = pr::DecodeClientMessage(first);
+    if (!again || pr::Encode(*again.message) != first) std::abort();
+  }
+  if (auto s = pr::DecodeServerMessage(bytes)) {
+    auto first = pr::Encode(*s.message);
+    auto again = pr::DecodeServerMessage(first);
+    if (!again || pr::Encode(*again.message) != first) std::abort();
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::span<const uint8_t> all(data, size);
-    RoundTrip(all);
+  std::span<const uint8_t> all(data, size);
+  RoundTrip(all);
 
-    NullSink sink;
-    sr::ServerConfig config;
-    config.limits.maxMessagesPerSecond = 50;
-    sr::RoomServer server(config, sink, sr::ServerLog(sr::LogLevel::Error, nullptr));
-    double now = 0;
-    for (sr::PeerId p : {1u, 2u}) {
-        server.PeerConnected(p, now);
-        auto hello = pr::Encode(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", "n"});
-        server.Receive(p, pr::Channel::Reliable, hello, now);
-        auto join = pr::Encode(pr::JoinOrCreate{"R", {}, true});
-        server.Receive(p, pr::Channel::Reliable, join, now);
-    }
-    size_t at = 0;
-    while (at + 2 <= size) {
-        uint8_t route = data[at];
-        size_t len = data[at + 1];
-        at += 2;
-        len = std::min(len, size - at);
-        std::span<const uint8_t> chunk(data + at, len);
-        at += len;
-        RoundTrip(chunk);
-        sr::PeerId peer = 1 + (route & 1);
-        auto channel = (route & 2) ? pr::Channel::Unreliable : pr::Channel::Reliable;
-        now += (route >> 2) * 0.05;
-        server.Receive(peer, channel, chunk, now);
-        server.Tick(now);
-    }
-    // The whole input as one message too (long messages do not fit the chunk form).
-    server.Receive(1, pr::Channel::Reliable, all, now);
-    server.Tick(now + 5);
-    return 0;
+  NullSink sink;
+  sr::ServerConfig config;
+  config.limits.maxMessagesPerSecond = 50;
+  sr::RoomServer server(config, sink, sr::ServerLog(sr::LogLevel::Error, nullptr));
+  double now = 0;
+  for (sr::PeerId p : {1u, 2u}) {
+    server.PeerConnected(p, now);
+    auto hello = pr::Encode(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", "n"});
+    server.Receive(p, pr::Channel::Reliable, hello, now);
+    auto join = pr::Encode(pr::JoinOrCreate{"R", {}, true});
+    server.Receive(p, pr::Channel::Reliable, join, now);
+  }
+  size_t at = 0;
+  while (at + 2 <= size) {
+    uint8_t route = data[at];
+    size_t len = data[at + 1];
+    at += 2;
+    len = std::min(len, size - at);
+    std::span<const uint8_t> chunk(data + at, len);
+    at += len;
+    RoundTrip(chunk);
+    sr::PeerId peer = 1 + (route & 1);
+    auto channel = (route & 2) ? pr::Channel::Unreliable : pr::Channel::Reliable;
+    now += (route >> 2) * 0.05;
+    server.Receive(peer, channel, chunk, now);
+    server.Tick(now);
+  }
+  // The whole input as one message too (long messages do not fit the chunk form).
+  server.Receive(1, pr::Channel::Reliable, all, now);
+  server.Tick(now + 5);
+  return 0;
 }

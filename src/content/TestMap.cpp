@@ -76,8 +76,10 @@ void RegisterTestMap(engine::App& app, int buildIndex, const std::string& name) 
 
     engine::GameObject& spawns = Child(scene, refs, "SpawnPoints", {});
     for (int i = 1; i <= 3; ++i) {
-      Child(scene, spawns, "TeamASpawn" + std::to_string(i), {-20.0f, 0, 4.0f * i}, engine::Quaternion::Euler(0, 90, 0));
-      Child(scene, spawns, "TeamBSpawn" + std::to_string(i), {20.0f, 0, 4.0f * i}, engine::Quaternion::Euler(0, -90, 0));
+      Child(scene, spawns, "TeamASpawn" + std::to_string(i), {-20.0f, 0, 4.0f * i},
+            engine::Quaternion::Euler(0, 90, 0));
+      Child(scene, spawns, "TeamBSpawn" + std::to_string(i), {20.0f, 0, 4.0f * i},
+            engine::Quaternion::Euler(0, -90, 0));
     }
     engine::GameObject& normal = Child(scene, refs, "SpawnPointsNormal", {});
     for (int i = 1; i <= 4; ++i) {
@@ -105,15 +107,19 @@ RoomController* SetUpMap(engine::App& app) {
   if (engine::Transform* spawns = FindPoints(refs->transform(), "SpawnPoints")) {
     for (engine::Transform* t : spawns->children()) {
       const std::string& n = t->gameObject().name();
-      if (StartsWith(n, "TeamASpawn")) rc->teamASpawnPoints.push_back(t);
-      else if (StartsWith(n, "TeamBSpawn")) rc->teamBSpawnPoints.push_back(t);
+      if (StartsWith(n, "TeamASpawn"))
+        rc->teamASpawnPoints.push_back(t);
+      else if (StartsWith(n, "TeamBSpawn"))
+        rc->teamBSpawnPoints.push_back(t);
     }
   }
   if (engine::Transform* normal = FindPoints(refs->transform(), "SpawnPointsNormal")) {
     for (engine::Transform* t : normal->children()) {
       const std::string& n = t->gameObject().name();
-      if (IsNormalPoint(n, "TeamANormal")) rc->teamANormalPoints.push_back(t);
-      else if (IsNormalPoint(n, "TeamBNormal")) rc->teamBNormalPoints.push_back(t);
+      if (IsNormalPoint(n, "TeamANormal"))
+        rc->teamANormalPoints.push_back(t);
+      else if (IsNormalPoint(n, "TeamBNormal"))
+        rc->teamBNormalPoints.push_back(t);
     }
   }
   return rc;

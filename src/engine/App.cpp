@@ -394,8 +394,10 @@ void App::DestroyDue(bool /*frameEnd*/) {
   delayedDestroys_.erase(due, delayedDestroys_.end());
   for (auto& d : run) {
     if (!d.target->object) continue;
-    if (d.isObject) DestroyObjectNow(*static_cast<GameObject*>(d.target->object));
-    else DestroyComponentNow(*static_cast<Component*>(d.target->object));
+    if (d.isObject)
+      DestroyObjectNow(*static_cast<GameObject*>(d.target->object));
+    else
+      DestroyComponentNow(*static_cast<Component*>(d.target->object));
   }
 }
 

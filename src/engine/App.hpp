@@ -46,13 +46,13 @@ class TaskScheduler;
 class InvokeScheduler;
 
 struct AppConfig {
-  std::string name = "app";      // prefix of the echoed log lines
-  uint64_t seed = 0;              // random generator seed; 0 draws one from the secure generator
+  std::string name = "app";  // prefix of the echoed log lines
+  uint64_t seed = 0;         // random generator seed; 0 draws one from the secure generator
   std::string profile = "default";
   std::filesystem::path dataFolder;  // empty: DefaultDataFolder()
-  bool persistentPrefs = false;   // false keeps stored settings in memory (tests, bots)
+  bool persistentPrefs = false;      // false keeps stored settings in memory (tests, bots)
   bool logToStderr = true;
-  std::string logFile;            // also append the log to this file
+  std::string logFile;  // also append the log to this file
 };
 
 class App {
@@ -162,8 +162,10 @@ class App {
     auto it = globals_.find(std::type_index(typeid(T)));
     if (it != globals_.end()) return *static_cast<T*>(it->second.get());
     std::shared_ptr<T> p;
-    if constexpr (std::is_constructible_v<T, App&>) p = std::make_shared<T>(*this);
-    else p = std::make_shared<T>();
+    if constexpr (std::is_constructible_v<T, App&>)
+      p = std::make_shared<T>(*this);
+    else
+      p = std::make_shared<T>();
     T& ref = *p;
     globals_.emplace(std::type_index(typeid(T)), std::move(p));
     globalOrder_.push_back(std::type_index(typeid(T)));

@@ -19,8 +19,8 @@ class Camera : public Component {
   float fieldOfView = 60.0f;
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000.0f;
-  float depth = 0.0f;              // cameras draw in rising depth
-  Rect rect{0, 0, 1, 1};           // viewport, normalised
+  float depth = 0.0f;     // cameras draw in rising depth
+  Rect rect{0, 0, 1, 1};  // viewport, normalised
   Color backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};
   float motionBlur = 0.0f;
 

@@ -37,11 +37,16 @@ class Component : public Object {
   // Enabled, on an object active in the hierarchy, and awake.
   bool isActiveAndEnabled() const { return live_; }
 
-  template <class T> T* GetComponent() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent() const;
-  template <class T> std::vector<T*> GetComponents() const;
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
 
   // ---- hooks ----
   virtual void Awake() {}
@@ -98,7 +103,7 @@ class Component : public Object {
   size_t appIndex_ = 0;
   bool enabled_ = true;
   bool awoken_ = false;
-  bool live_ = false;       // OnEnable called and not yet OnDisable
+  bool live_ = false;  // OnEnable called and not yet OnDisable
   bool started_ = false;
   bool startQueued_ = false;
   bool destroying_ = false;  // DestroyImmediate is running its hooks

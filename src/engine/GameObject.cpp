@@ -4,8 +4,7 @@
 
 namespace engine {
 
-GameObject::GameObject(App& app, Scene& scene, std::string name)
-    : app_(app), scene_(&scene), name_(std::move(name)) {}
+GameObject::GameObject(App& app, Scene& scene, std::string name) : app_(app), scene_(&scene), name_(std::move(name)) {}
 
 GameObject::~GameObject() {
   // Components go before the transform they point at.

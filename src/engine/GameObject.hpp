@@ -48,31 +48,36 @@ class GameObject final : public Object {
     Attach(std::move(c));
     return ref;
   }
-  template <class T> T* GetComponent() const {
+  template <class T>
+  T* GetComponent() const {
     for (const auto& c : components_)
       if (auto p = dynamic_cast<T*>(c.get()); p && !p->destroyed()) return p;
     return nullptr;
   }
-  template <class T> std::vector<T*> GetComponents() const {
+  template <class T>
+  std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
       if (auto p = dynamic_cast<T*>(c.get()); p && !p->destroyed()) out.push_back(p);
     return out;
   }
   // This object first, then its children depth first; inactive objects only when asked.
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
     if (!includeInactive && !activeInHierarchy_) return nullptr;
     if (T* p = GetComponent<T>()) return p;
     for (Transform* child : transform_.children())
       if (T* p = child->gameObject().GetComponentInChildren<T>(includeInactive)) return p;
     return nullptr;
   }
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
     CollectInChildren<T>(out, includeInactive);
     return out;
   }
-  template <class T> T* GetComponentInParent() const {
+  template <class T>
+  T* GetComponentInParent() const {
     for (const Transform* t = &transform_; t; t = t->parent())
       if (T* p = t->gameObject().GetComponent<T>()) return p;
     return nullptr;
@@ -100,7 +105,8 @@ class GameObject final : public Object {
   friend class SceneManager;
   GameObject(App& app, Scene& scene, std::string name);
 
-  template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (const auto& c : components_)
       if (auto p = dynamic_cast<T*>(c.get()); p && !p->destroyed()) out.push_back(p);
@@ -132,14 +138,28 @@ void DestroyImmediate(Component* component);
 void DontDestroyOnLoad(GameObject* object);
 
 // ---- Component's lookups, defined here where GameObject is complete ----
-template <class T> T* Component::GetComponent() const { return owner_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool inc) const { return owner_->GetComponentInChildren<T>(inc); }
-template <class T> T* Component::GetComponentInParent() const { return owner_->GetComponentInParent<T>(); }
-template <class T> std::vector<T*> Component::GetComponents() const { return owner_->GetComponents<T>(); }
-template <class T> std::vector<T*> Component::GetComponentsInChildren(bool inc) const {
+template <class T>
+T* Component::GetComponent() const {
+  return owner_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool inc) const {
+  return owner_->GetComponentInChildren<T>(inc);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+  return owner_->GetComponentInParent<T>();
+}
+template <class T>
+std::vector<T*> Component::GetComponents() const {
+  return owner_->GetComponents<T>();
+}
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool inc) const {
   return owner_->GetComponentsInChildren<T>(inc);
 }
-template <class T> Component* Component::CopyAs(const T& self, GameObject& target) {
+template <class T>
+Component* Component::CopyAs(const T& self, GameObject& target) {
   return &target.AddComponent<T>(self);
 }
 

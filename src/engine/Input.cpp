@@ -72,11 +72,16 @@ void Input::Snapshot() {
     out.fingerId = t.fingerId;
     out.position = t.position;
     out.deltaPosition = t.began ? Vector2() : t.position - t.lastReported;
-    if (t.canceled) out.phase = TouchPhase::Canceled;
-    else if (t.began) out.phase = TouchPhase::Began;
-    else if (!t.down) out.phase = TouchPhase::Ended;
-    else if (!(t.position == t.lastReported)) out.phase = TouchPhase::Moved;
-    else out.phase = TouchPhase::Stationary;
+    if (t.canceled)
+      out.phase = TouchPhase::Canceled;
+    else if (t.began)
+      out.phase = TouchPhase::Began;
+    else if (!t.down)
+      out.phase = TouchPhase::Ended;
+    else if (!(t.position == t.lastReported))
+      out.phase = TouchPhase::Moved;
+    else
+      out.phase = TouchPhase::Stationary;
     // A touch that began and ended between frames is reported as began now and ended next frame.
     t.began = false;
     t.lastReported = t.position;

@@ -24,14 +24,77 @@ struct Touch {
 // Key codes. Letters and digits keep their character codes so that bindings read naturally.
 enum class KeyCode : int {
   None = 0,
-  Backspace = 8, Tab = 9, Return = 13, Escape = 27, Space = 32,
-  Alpha0 = 48, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-  A = 97, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Backspace = 8,
+  Tab = 9,
+  Return = 13,
+  Escape = 27,
+  Space = 32,
+  Alpha0 = 48,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  A = 97,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
   Delete = 127,
-  UpArrow = 273, DownArrow, RightArrow, LeftArrow,
-  F1 = 282, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  RightShift = 303, LeftShift, RightControl, LeftControl, RightAlt, LeftAlt,
-  Mouse0 = 323, Mouse1, Mouse2, Mouse3, Mouse4, Mouse5, Mouse6,
+  UpArrow = 273,
+  DownArrow,
+  RightArrow,
+  LeftArrow,
+  F1 = 282,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  RightShift = 303,
+  LeftShift,
+  RightControl,
+  LeftControl,
+  RightAlt,
+  LeftAlt,
+  Mouse0 = 323,
+  Mouse1,
+  Mouse2,
+  Mouse3,
+  Mouse4,
+  Mouse5,
+  Mouse6,
   Count = 330
 };
 
@@ -57,9 +120,15 @@ class Input {
   Vector2 mouseDelta() const { return mouseDelta_; }
 
   // ---- fed by a frontend or a test (take effect at the next input phase) ----
-  void FeedKey(KeyCode k, bool down) { rawHeld_[Index(k)] = down; if (down) rawPressed_[Index(k)] = true; }
+  void FeedKey(KeyCode k, bool down) {
+    rawHeld_[Index(k)] = down;
+    if (down) rawPressed_[Index(k)] = true;
+  }
   void FeedMouseButton(int button, bool down) { FeedKey(MouseKey(button), down); }
-  void FeedMousePosition(Vector2 p) { rawMouseDelta_ += p - rawMouse_; rawMouse_ = p; }
+  void FeedMousePosition(Vector2 p) {
+    rawMouseDelta_ += p - rawMouse_;
+    rawMouse_ = p;
+  }
   void FeedMouseMotion(Vector2 delta) { rawMouseDelta_ += delta; }
   void FeedScroll(Vector2 d) { rawScroll_ += d; }
   void FeedText(const std::string& utf8) { rawText_ += utf8; }
@@ -68,7 +137,10 @@ class Input {
   void FeedTouchUp(int fingerId, Vector2 p);
   void FeedTouchCancel(int fingerId);
   // Presses and releases a key within one frame's input (down this frame, up the next).
-  void TapKey(KeyCode k) { FeedKey(k, true); tapRelease_[Index(k)] = true; }
+  void TapKey(KeyCode k) {
+    FeedKey(k, true);
+    tapRelease_[Index(k)] = true;
+  }
 
   // The input phase of a frame.
   void Snapshot();
@@ -87,8 +159,8 @@ class Input {
     int fingerId;
     Vector2 position;
     Vector2 lastReported;
-    bool down;        // still pressed
-    bool began;       // not yet reported as began
+    bool down;   // still pressed
+    bool began;  // not yet reported as began
     bool canceled;
   };
 

@@ -8,8 +8,8 @@ namespace engine {
 
 void InvokeScheduler::Add(Component& owner, std::string name, float delay, float period, std::function<void()> fn) {
   double due = app_.time.timeExact + std::max(0.0f, delay);
-  entries_.push_back(Entry{owner.life(), &owner, std::move(name), due, period, std::move(fn), seq_++,
-                           app_.time.frameCount});
+  entries_.push_back(
+      Entry{owner.life(), &owner, std::move(name), due, period, std::move(fn), seq_++, app_.time.frameCount});
 }
 
 void InvokeScheduler::Cancel(const Component& owner) {

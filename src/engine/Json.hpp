@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#define VANTRELL_JSON_KEEP_FROM(field)                                                    \
+#define VANTRELL_JSON_KEEP_FROM(field) \
   if (auto it = nlohmann_json_j.find(#field); it != nlohmann_json_j.end()) it->get_to(nlohmann_json_t.field);
-#define VANTRELL_JSON_RECORD(Type, ...)                                                        \
-  inline void to_json(nlohmann::json& nlohmann_json_j, const Type& nlohmann_json_t) {         \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__))                   \
-  }                                                                                            \
-  inline void from_json(const nlohmann::json& nlohmann_json_j, Type& nlohmann_json_t) {       \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(VANTRELL_JSON_KEEP_FROM, __VA_ARGS__))            \
+#define VANTRELL_JSON_RECORD(Type, ...)                                                 \
+  inline void to_json(nlohmann::json& nlohmann_json_j, const Type& nlohmann_json_t) {   \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__))            \
+  }                                                                                     \
+  inline void from_json(const nlohmann::json& nlohmann_json_j, Type& nlohmann_json_t) { \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(VANTRELL_JSON_KEEP_FROM, __VA_ARGS__))     \
   }
 
 namespace engine {

@@ -9,9 +9,7 @@ float Mathf::MoveTowards(float current, float target, float maxDelta) {
   return current + Sign(target - current) * maxDelta;
 }
 
-float Mathf::Repeat(float t, float length) {
-  return Clamp(t - std::floor(t / length) * length, 0.0f, length);
-}
+float Mathf::Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
 
 float Mathf::PingPong(float t, float length) {
   t = Repeat(t, length * 2.0f);
@@ -24,9 +22,7 @@ float Mathf::DeltaAngle(float current, float target) {
   return d;
 }
 
-float Mathf::LerpAngle(float a, float b, float t) {
-  return a + DeltaAngle(a, b) * Clamp01(t);
-}
+float Mathf::LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
 
 bool Mathf::Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8.0f);
@@ -299,8 +295,6 @@ Color Color::Lerp(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-bool Color::operator==(Color o) const {
-  return Vector4(r, g, b, a) == Vector4(o.r, o.g, o.b, o.a);
-}
+bool Color::operator==(Color o) const { return Vector4(r, g, b, a) == Vector4(o.r, o.g, o.b, o.a); }
 
 }  // namespace engine

@@ -5,10 +5,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
-#include <optional>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "engine/Log.hpp"
@@ -87,7 +87,8 @@ void Prefs::Load() {
   nlohmann::json doc = nlohmann::json::parse(ss.str(), nullptr, false);
   auto corrupt = [&](const char* why) {
     values_.clear();
-    if (log_) log_->Error("stored settings " + file_.filename().string() + " are unreadable (" + why + "); starting empty");
+    if (log_)
+      log_->Error("stored settings " + file_.filename().string() + " are unreadable (" + why + "); starting empty");
   };
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) {
     corrupt("not a settings document");
@@ -117,9 +118,12 @@ bool Prefs::Save() {
   }
   nlohmann::json values = nlohmann::json::object();
   for (const auto& [key, v] : values_) {
-    if (auto i = std::get_if<int>(&v)) values[key] = {{"int", *i}};
-    else if (auto f = std::get_if<float>(&v)) values[key] = {{"float", FloatText(*f)}};
-    else values[key] = {{"string", std::get<std::string>(v)}};
+    if (auto i = std::get_if<int>(&v))
+      values[key] = {{"int", *i}};
+    else if (auto f = std::get_if<float>(&v))
+      values[key] = {{"float", FloatText(*f)}};
+    else
+      values[key] = {{"string", std::get<std::string>(v)}};
   }
   nlohmann::json doc = {{"version", 1}, {"values", values}};
   std::string text = doc.dump(1);
@@ -132,8 +136,10 @@ bool Prefs::Save() {
   size_t done = 0;
   while (ok && done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (fd >= 0) ::close(fd);

@@ -8,8 +8,6 @@ const std::array<std::string, Quality::kLevelCount>& Quality::names() {
   return kNames;
 }
 
-void Quality::SetQualityLevel(int level) {
-  level_ = level < 0 ? 0 : (level >= kLevelCount ? kLevelCount - 1 : level);
-}
+void Quality::SetQualityLevel(int level) { level_ = level < 0 ? 0 : (level >= kLevelCount ? kLevelCount - 1 : level); }
 
 }  // namespace engine

@@ -64,7 +64,7 @@ class SceneManager {
     Builder builder;
   };
   struct Pending {
-    Entry entry;  // a copy: builders may register scenes, which moves the entries
+    Entry entry;                         // a copy: builders may register scenes, which moves the entries
     std::shared_ptr<AsyncOperation> op;  // null for a plain load
     int framesLeft;
   };

@@ -21,7 +21,10 @@ class Screen {
   // -1 is the platform's default rate (the wall clock then runs at 60).
   void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
   // The window reports its real size (no callback back to it).
-  void ReportSize(int width, int height) { width_ = width; height_ = height; }
+  void ReportSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
   void SetDpi(float dpi) { dpi_ = dpi; }
 
   std::function<void(int width, int height, bool fullScreen)> onChange;

@@ -11,8 +11,8 @@ class ShapeRenderer : public Component {
   enum class Shape { Box, Sphere, Capsule };
 
   Shape shape = Shape::Box;
-  Vector3 center;                  // offset in the object's space
-  Vector3 size = Vector3::one();   // box: edge lengths; sphere: diameter in x; capsule: diameter x, height y
+  Vector3 center;                 // offset in the object's space
+  Vector3 size = Vector3::one();  // box: edge lengths; sphere: diameter in x; capsule: diameter x, height y
   Color color = Color::gray();
   bool visible = true;
 

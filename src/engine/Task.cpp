@@ -54,8 +54,10 @@ void SetWait(Task::Handle h, TaskWait::Kind kind, double seconds, std::function<
   w.frame = app.time.frameCount;
   w.pass = app.tasks().pass();
   w.predicate = std::move(predicate);
-  if (kind == TaskWait::Kind::Seconds) w.until = app.time.timeExact + seconds;
-  else if (kind == TaskWait::Kind::RealSeconds) w.until = app.time.realtimeSinceStartup + seconds;
+  if (kind == TaskWait::Kind::Seconds)
+    w.until = app.time.timeExact + seconds;
+  else if (kind == TaskWait::Kind::RealSeconds)
+    w.until = app.time.realtimeSinceStartup + seconds;
 }
 }  // namespace detail
 

@@ -16,8 +16,8 @@ namespace engine {
 struct TaskWait {
   enum class Kind : unsigned char { None, NextFrame, Seconds, RealSeconds, EndOfFrame, Until };
   Kind kind = Kind::None;
-  double until = 0;        // Seconds / RealSeconds: the clock value to reach
-  int frame = 0;           // frame count when the wait began
+  double until = 0;             // Seconds / RealSeconds: the clock value to reach
+  int frame = 0;                // frame count when the wait began
   unsigned long long pass = 0;  // scheduler pass when the wait began (EndOfFrame)
   std::function<bool()> predicate;
 };
@@ -28,12 +28,12 @@ class Task {
   using Handle = std::coroutine_handle<promise_type>;
 
   struct promise_type {
-    promise_type* root = this;      // outermost task of a chain of awaited tasks
-    std::coroutine_handle<> leaf;   // root only: the innermost task, the one to resume
-    Handle parent;                  // the task awaiting this one
-    TaskWait wait;                  // root only: what the chain waits for
+    promise_type* root = this;     // outermost task of a chain of awaited tasks
+    std::coroutine_handle<> leaf;  // root only: the innermost task, the one to resume
+    Handle parent;                 // the task awaiting this one
+    TaskWait wait;                 // root only: what the chain waits for
     bool done = false;
-    bool failed = false;            // root only: an exception ended the chain
+    bool failed = false;  // root only: an exception ended the chain
 
     Task get_return_object() { return Task(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 // Clock comparisons forgive the rounding of float frame deltas summed in double.
 constexpr double kClockSlack = 1e-6;
-}
+}  // namespace
 
 TaskScheduler::~TaskScheduler() { Clear(); }
 
@@ -57,8 +57,8 @@ bool TaskScheduler::IsRunning(const Component& owner, std::string_view name) con
 }
 
 size_t TaskScheduler::runningCount() const {
-  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                           [](const Entry& e) { return !e.stopped && !e.task.done(); }));
+  return static_cast<size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.stopped && !e.task.done(); }));
 }
 
 void TaskScheduler::Resume(size_t i) {
@@ -84,11 +84,16 @@ bool TaskScheduler::Due(const TaskWait& w, bool endOfFrame) const {
   if (endOfFrame) return w.kind == K::EndOfFrame && w.pass < pass_;
   const Time& t = app_.time;
   switch (w.kind) {
-    case K::NextFrame: return t.frameCount > w.frame;
-    case K::Seconds: return t.frameCount > w.frame && t.timeExact + kClockSlack >= w.until;
-    case K::RealSeconds: return t.frameCount > w.frame && t.realtimeSinceStartup + kClockSlack >= w.until;
-    case K::Until: return t.frameCount > w.frame && (!w.predicate || w.predicate());
-    default: return false;
+    case K::NextFrame:
+      return t.frameCount > w.frame;
+    case K::Seconds:
+      return t.frameCount > w.frame && t.timeExact + kClockSlack >= w.until;
+    case K::RealSeconds:
+      return t.frameCount > w.frame && t.realtimeSinceStartup + kClockSlack >= w.until;
+    case K::Until:
+      return t.frameCount > w.frame && (!w.predicate || w.predicate());
+    default:
+      return false;
   }
 }
 

@@ -15,7 +15,7 @@ struct Texture2D {
   std::string name;
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;  // width * height * 4 bytes (RGBA8, first row at the top), or empty
+  std::vector<uint8_t> pixels;   // width * height * 4 bytes (RGBA8, first row at the top), or empty
   Color color = Color::white();  // the swatch colour when there are no pixels
 
   static std::shared_ptr<Texture2D> Solid(std::string name, int width, int height, Color color);

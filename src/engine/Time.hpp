@@ -4,17 +4,17 @@
 namespace engine {
 
 struct Time {
-  float time = 0;                 // scaled seconds since start, at this frame
-  float deltaTime = 0;            // scaled seconds of this frame (capped before scaling)
-  float unscaledTime = 0;         // unscaled seconds since start
+  float time = 0;          // scaled seconds since start, at this frame
+  float deltaTime = 0;     // scaled seconds of this frame (capped before scaling)
+  float unscaledTime = 0;  // unscaled seconds since start
   float unscaledDeltaTime = 0;
-  float fixedTime = 0;            // scaled seconds at the latest fixed step
-  float fixedDeltaTime = 0.02f;   // the fixed step
+  float fixedTime = 0;           // scaled seconds at the latest fixed step
+  float fixedDeltaTime = 0.02f;  // the fixed step
   float timeScale = 1.0f;
   float maximumDeltaTime = 1.0f / 3.0f;
   double realtimeSinceStartup = 0;  // real seconds since start (virtual clock: the stepped total)
-  double timeExact = 0;           // `time` without float rounding, for waits
-  int frameCount = 0;             // frames begun so far
+  double timeExact = 0;             // `time` without float rounding, for waits
+  int frameCount = 0;               // frames begun so far
   bool inFixedTimeStep = false;
 };
 

@@ -14,8 +14,8 @@ struct WebResult {
   bool isNetworkError = false;  // no answer (refused, unreachable, timed out, bad address)
   bool isHttpError = false;     // answered with a status of 400 or more
   int responseCode = 0;
-  std::string error;            // empty on success
-  std::string text;             // the downloaded document
+  std::string error;  // empty on success
+  std::string text;   // the downloaded document
 };
 
 class WebRequest {

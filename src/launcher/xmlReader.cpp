@@ -1,7 +1,6 @@
 #include "launcher/xmlReader.hpp"
 
 #include <pugixml.hpp>
-
 #include <string>
 #include <string_view>
 
@@ -60,29 +59,34 @@ const std::array<std::string, xmlReader::kKeyCount>& xmlReader::KeyNames() {
 }
 
 const std::array<std::string xmlReader::*, xmlReader::kKeyCount> xmlReader::kFields = {
-    &xmlReader::languageName,
-    &xmlReader::button1, &xmlReader::button2, &xmlReader::button3, &xmlReader::button4, &xmlReader::button5,
-    &xmlReader::button6, &xmlReader::button7, &xmlReader::button8, &xmlReader::button9, &xmlReader::button10,
-    &xmlReader::button11, &xmlReader::button12, &xmlReader::button13, &xmlReader::button14, &xmlReader::button15,
-    &xmlReader::button16, &xmlReader::button17, &xmlReader::button18, &xmlReader::button19, &xmlReader::button20,
-    &xmlReader::button21, &xmlReader::button22, &xmlReader::button23, &xmlReader::button24, &xmlReader::button25,
-    &xmlReader::button26, &xmlReader::button27, &xmlReader::button28, &xmlReader::button29, &xmlReader::button30,
-    &xmlReader::button31, &xmlReader::button32, &xmlReader::button33, &xmlReader::button34, &xmlReader::button35,
-    &xmlReader::button36, &xmlReader::button37, &xmlReader::button38, &xmlReader::button39, &xmlReader::button40,
-    &xmlReader::button41, &xmlReader::button42, &xmlReader::button43, &xmlReader::button44, &xmlReader::button45,
-    &xmlReader::button46, &xmlReader::button47, &xmlReader::button48, &xmlReader::button49, &xmlReader::button50,
-    &xmlReader::button51, &xmlReader::button52, &xmlReader::button53, &xmlReader::button54, &xmlReader::button55,
-    &xmlReader::button56, &xmlReader::button57, &xmlReader::button58, &xmlReader::button59, &xmlReader::button60,
-    &xmlReader::button61, &xmlReader::button62, &xmlReader::button63, &xmlReader::button64, &xmlReader::button65,
-    &xmlReader::button66, &xmlReader::button67, &xmlReader::button68, &xmlReader::button69, &xmlReader::button70,
-    &xmlReader::button71, &xmlReader::button72, &xmlReader::button73, &xmlReader::button74, &xmlReader::button75,
-    &xmlReader::button76, &xmlReader::button77, &xmlReader::button78, &xmlReader::button79, &xmlReader::button80,
-    &xmlReader::button81, &xmlReader::button82, &xmlReader::button83, &xmlReader::button84, &xmlReader::button85,
-    &xmlReader::button86, &xmlReader::button87, &xmlReader::button88, &xmlReader::button89, &xmlReader::button90,
-    &xmlReader::button91, &xmlReader::button92, &xmlReader::button93, &xmlReader::button94, &xmlReader::button95,
-    &xmlReader::button96, &xmlReader::button97, &xmlReader::button98, &xmlReader::button99, &xmlReader::button100,
-    &xmlReader::button101, &xmlReader::button102, &xmlReader::button103, &xmlReader::button104, &xmlReader::button105,
-    &xmlReader::button106, &xmlReader::button107, &xmlReader::button108, &xmlReader::button109, &xmlReader::button110,
+    &xmlReader::languageName, &xmlReader::button1,   &xmlReader::button2,   &xmlReader::button3,
+    &xmlReader::button4,      &xmlReader::button5,   &xmlReader::button6,   &xmlReader::button7,
+    &xmlReader::button8,      &xmlReader::button9,   &xmlReader::button10,  &xmlReader::button11,
+    &xmlReader::button12,     &xmlReader::button13,  &xmlReader::button14,  &xmlReader::button15,
+    &xmlReader::button16,     &xmlReader::button17,  &xmlReader::button18,  &xmlReader::button19,
+    &xmlReader::button20,     &xmlReader::button21,  &xmlReader::button22,  &xmlReader::button23,
+    &xmlReader::button24,     &xmlReader::button25,  &xmlReader::button26,  &xmlReader::button27,
+    &xmlReader::button28,     &xmlReader::button29,  &xmlReader::button30,  &xmlReader::button31,
+    &xmlReader::button32,     &xmlReader::button33,  &xmlReader::button34,  &xmlReader::button35,
+    &xmlReader::button36,     &xmlReader::button37,  &xmlReader::button38,  &xmlReader::button39,
+    &xmlReader::button40,     &xmlReader::button41,  &xmlReader::button42,  &xmlReader::button43,
+    &xmlReader::button44,     &xmlReader::button45,  &xmlReader::button46,  &xmlReader::button47,
+    &xmlReader::button48,     &xmlReader::button49,  &xmlReader::button50,  &xmlReader::button51,
+    &xmlReader::button52,     &xmlReader::button53,  &xmlReader::button54,  &xmlReader::button55,
+    &xmlReader::button56,     &xmlReader::button57,  &xmlReader::button58,  &xmlReader::button59,
+    &xmlReader::button60,     &xmlReader::button61,  &xmlReader::button62,  &xmlReader::button63,
+    &xmlReader::button64,     &xmlReader::button65,  &xmlReader::button66,  &xmlReader::button67,
+    &xmlReader::button68,     &xmlReader::button69,  &xmlReader::button70,  &xmlReader::button71,
+    &xmlReader::button72,     &xmlReader::button73,  &xmlReader::button74,  &xmlReader::button75,
+    &xmlReader::button76,     &xmlReader::button77,  &xmlReader::button78,  &xmlReader::button79,
+    &xmlReader::button80,     &xmlReader::button81,  &xmlReader::button82,  &xmlReader::button83,
+    &xmlReader::button84,     &xmlReader::button85,  &xmlReader::button86,  &xmlReader::button87,
+    &xmlReader::button88,     &xmlReader::button89,  &xmlReader::button90,  &xmlReader::button91,
+    &xmlReader::button92,     &xmlReader::button93,  &xmlReader::button94,  &xmlReader::button95,
+    &xmlReader::button96,     &xmlReader::button97,  &xmlReader::button98,  &xmlReader::button99,
+    &xmlReader::button100,    &xmlReader::button101, &xmlReader::button102, &xmlReader::button103,
+    &xmlReader::button104,    &xmlReader::button105, &xmlReader::button106, &xmlReader::button107,
+    &xmlReader::button108,    &xmlReader::button109, &xmlReader::button110,
 };
 
 std::string xmlReader::ParseLanguages(const std::string& text, std::vector<Language>& out, Language& obj) {
@@ -90,8 +94,8 @@ std::string xmlReader::ParseLanguages(const std::string& text, std::vector<Langu
   const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
   if (!parsed) {
     // A broken file yields no languages at all, not the part before the fault.
-    return std::string("xmlReader: the language file is not well-formed XML (") + parsed.description() +
-           " at offset " + std::to_string(parsed.offset) + ")";
+    return std::string("xmlReader: the language file is not well-formed XML (") + parsed.description() + " at offset " +
+           std::to_string(parsed.offset) + ")";
   }
   std::string error;
   for (pugi::xml_node n = NextInDocument(doc, doc); n; n = NextInDocument(n, doc)) {

@@ -29,7 +29,8 @@ class xmlReader : public engine::Component {
   std::string button71, button72, button73, button74, button75, button76, button77, button78, button79, button80;
   std::string button81, button82, button83, button84, button85, button86, button87, button88, button89, button90;
   std::string button91, button92, button93, button94, button95, button96, button97, button98, button99, button100;
-  std::string button101, button102, button103, button104, button105, button106, button107, button108, button109, button110;
+  std::string button101, button102, button103, button104, button105, button106, button107, button108, button109,
+      button110;
   std::vector<Language> languages;
   Language obj;
 

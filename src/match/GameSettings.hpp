@@ -43,8 +43,8 @@ class GameSettings {
   int switchWeaponIndex = 1;
 
   // ---- bomb-round flags (mode "NORMAL") ----
-  bool C4on = false;       // a planted bomb is ticking
-  bool TimeOff = false;    // the round is decided: the clock stands and no further decision is taken
+  bool C4on = false;     // a planted bomb is ticking
+  bool TimeOff = false;  // the round is decided: the clock stands and no further decision is taken
   bool ShowMessageBombMe = false;
   bool ShowBombPlace = false;
   bool C4CreateUI = false;
@@ -55,8 +55,8 @@ class GameSettings {
   bool MoveOn = false;
   bool AnimOn = false;
   bool C4Diffuse = false;
-  std::string WinTeam;     // "", "Counter" or "Terorist"
-  std::string C4Who;       // player name of the bomb carrier, "" when none
+  std::string WinTeam;  // "", "Counter" or "Terorist"
+  std::string C4Who;    // player name of the bomb carrier, "" when none
 
   // ---- match-wide values and view ----
   engine::Ref<RoomController> rc;  // the round controller of the loaded map scene
@@ -67,8 +67,8 @@ class GameSettings {
   float mouseSensitivity = 1.7f;
   std::string errorText;
   float currentFPS = 100;
-  int ourTeam = 0;                 // 0 none or spectator, 1 team A, 2 team B
-  std::string currentGameMode;     // "NORMAL", "TDM" or "FFA"
+  int ourTeam = 0;              // 0 none or spectator, 1 team A, 2 team B
+  std::string currentGameMode;  // "NORMAL", "TDM" or "FFA"
   bool menuOpened = false;
 
   // ---- teams and shared colours (RGBA 0..1) ----
@@ -93,9 +93,9 @@ class GameSettings {
       engine::KeyCode::Space,  engine::KeyCode::B,      engine::KeyCode::F,      engine::KeyCode::T,
       engine::KeyCode::Y};
   std::array<std::string, 17> playerKeysNames{
-      "Fire",       "Aim",    "Primary Weapon", "Secondary Weapon", "Special Weapon", "Reload",
-      "Move Front", "Move Backward", "Move Left", "Move Right",     "Crouch",         "Sprint/Slow Walk",
-      "Jump",       "Buy Menu", "Use",          "All Chat",         "Team Chat"};
+      "Fire",          "Aim",       "Primary Weapon", "Secondary Weapon", "Special Weapon",   "Reload", "Move Front",
+      "Move Backward", "Move Left", "Move Right",     "Crouch",           "Sprint/Slow Walk", "Jump",   "Buy Menu",
+      "Use",           "All Chat",  "Team Chat"};
 
   // ---- lists on screen and their refresh flags ----
   int actionReportsLimit = 3;
@@ -108,8 +108,8 @@ class GameSettings {
   // ---- GUI resources: the GUI style set-up (options layer) fills these; the styles start empty ----
   std::shared_ptr<const engine::gui::Font> KillFont;
   std::shared_ptr<engine::gui::GUISkin> guiSkin;
-  engine::gui::GUIStyle headerStyle, closeButtonStyle, roomBrowserHeadersStyle, createRoomOptionsStyle,
-      timeStyle, finalScreenStyle, hudInfoStyle, weaponInfoStyle, keyPressStyle, buyMenuButtonStyle, actionReportStyle;
+  engine::gui::GUIStyle headerStyle, closeButtonStyle, roomBrowserHeadersStyle, createRoomOptionsStyle, timeStyle,
+      finalScreenStyle, hudInfoStyle, weaponInfoStyle, keyPressStyle, buyMenuButtonStyle, actionReportStyle;
 
   // Six upper-case hex digits RRGGBB of the colour at 8 bits a channel; alpha is dropped.
   static std::string ColorToHex(engine::Color color);

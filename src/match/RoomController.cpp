@@ -296,7 +296,7 @@ void RoomController::FixedUpdate() {
         // Time up. Until the written status comes back this may write the same outcome again.
         if (tdm) {
           GetTeamScores();
-          int outcome = teamAScore < teamBScore ? wire::status::TeamBWon
+          int outcome = teamAScore < teamBScore   ? wire::status::TeamBWon
                         : teamAScore > teamBScore ? wire::status::TeamAWon
                                                   : wire::status::DrawOrFfaWinner;
           ResetGameStatus(outcome, nullptr);
@@ -488,9 +488,9 @@ void RoomController::EliminationCheck() {
   // Both teams out at one check: the round still needs a winner, or no client would ever spawn
   // again. A ticking bomb gives it to team B (it would have exploded), otherwise the defence holds.
   int outcome = allA && !allB ? wire::status::TeamBWon
-                : !allA      ? wire::status::TeamAWon
-                : gs.C4on    ? wire::status::TeamBWon
-                             : wire::status::TeamAWon;
+                : !allA       ? wire::status::TeamAWon
+                : gs.C4on     ? wire::status::TeamBWon
+                              : wire::status::TeamAWon;
   if (gs.C4on) {
     engine::Destroy(engine::GameObject::Find("C4n(Clone)"));
     gs.C4on = false;
@@ -536,8 +536,7 @@ void RoomController::OnPlayerPropertiesChanged(const platform::RoomPlayer& /*pla
   // "FFA": the top killer reaching the kill limit ends the match, though not in its first seconds.
   // A room without a limit (-1) has none to reach.
   if (IsMaster() && IsMode(currentGameMode, wire::mode::FFA) && currentGameStatus == wire::status::Playing &&
-      !teamAPlayers.empty() && currentKillLimit > 0 &&
-      static_cast<float>(Clock()) - referenceTime > kKillLimitGrace) {
+      !teamAPlayers.empty() && currentKillLimit > 0 && static_cast<float>(Clock()) - referenceTime > kKillLimitGrace) {
     const auto& top = teamAPlayers.front();
     if (top->Get<int32_t>(wire::player::Kills).value_or(0) >= currentKillLimit)
       ResetGameStatus(wire::status::DrawOrFfaWinner, top);

@@ -131,8 +131,8 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   // Reports and cash.
   void PostActivityRemote(std::string leftText, std::string middleText, std::string rightText, int leftColorRef,
                           int rightColorRef);
-  void PostActivityRemoteWeapons(std::string leftText, std::string middleText, std::string rightText,
-                                 int leftColorRef, int rightColorRef);
+  void PostActivityRemoteWeapons(std::string leftText, std::string middleText, std::string rightText, int leftColorRef,
+                                 int rightColorRef);
   int GetCash() const;
 
   // The colour of a report colour number.

@@ -9,20 +9,20 @@ namespace wire {
 
 // ---- room properties ----
 namespace room {
-inline constexpr const char* MapName = "MapName";              // string: map scene (creating client)
-inline constexpr const char* GameMode = "GameMode";            // string: "NORMAL", "TDM", "FFA"
-inline constexpr const char* SpecMode = "SpecMode";            // string: "CLOSE" public, "OPEN" private
-inline constexpr const char* RoundDuration = "RoundDuration";  // float: seconds per round / match
-inline constexpr const char* KillLimit = "KillLimit";          // int: "FFA" only; absent reads as -1
-inline constexpr const char* ReferenceTime = "ReferenceTime";  // float: clock time the round/match/pause began
-inline constexpr const char* GameStatus = "GameStatus";        // int: see Status below
-inline constexpr const char* HowPlayer = "HowPlayer";          // int: players in teams A and B when written
-inline constexpr const char* C4Who = "C4Who";                  // string: bomb carrier's name, "" none
-inline constexpr const char* TeamAScore = "TeamAScore";        // int: team A kills this match
-inline constexpr const char* TeamBScore = "TeamBScore";        // int: team B kills this match
+inline constexpr const char* MapName = "MapName";                    // string: map scene (creating client)
+inline constexpr const char* GameMode = "GameMode";                  // string: "NORMAL", "TDM", "FFA"
+inline constexpr const char* SpecMode = "SpecMode";                  // string: "CLOSE" public, "OPEN" private
+inline constexpr const char* RoundDuration = "RoundDuration";        // float: seconds per round / match
+inline constexpr const char* KillLimit = "KillLimit";                // int: "FFA" only; absent reads as -1
+inline constexpr const char* ReferenceTime = "ReferenceTime";        // float: clock time the round/match/pause began
+inline constexpr const char* GameStatus = "GameStatus";              // int: see Status below
+inline constexpr const char* HowPlayer = "HowPlayer";                // int: players in teams A and B when written
+inline constexpr const char* C4Who = "C4Who";                        // string: bomb carrier's name, "" none
+inline constexpr const char* TeamAScore = "TeamAScore";              // int: team A kills this match
+inline constexpr const char* TeamBScore = "TeamBScore";              // int: team B kills this match
 inline constexpr const char* TeamANormalScore = "TeamANormalScore";  // int: rounds won by team A
 inline constexpr const char* TeamBNormalScore = "TeamBNormalScore";  // int: rounds won by team B
-inline constexpr const char* WinningPlayer = "WinningPlayer";  // player or null: the "FFA" winner
+inline constexpr const char* WinningPlayer = "WinningPlayer";        // player or null: the "FFA" winner
 }  // namespace room
 
 // ---- player properties (each client writes its own table, the room master where named) ----
@@ -73,7 +73,8 @@ struct RemoteCall {
 };
 
 namespace rpc {
-inline constexpr RemoteCall DamageRemote{"DamageRemote", "victim", "int[3] (weapon or -raw damage, body part, direction), int attacker", Target::All};
+inline constexpr RemoteCall DamageRemote{
+    "DamageRemote", "victim", "int[3] (weapon or -raw damage, body part, direction), int attacker", Target::All};
 inline constexpr RemoteCall KillPlayer{"KillPlayer", "victim", "int killer", Target::All};
 inline constexpr RemoteCall FireRemoteRPC{"FireRemoteRPC", "shooter", "", Target::Others};
 inline constexpr RemoteCall FireRemoteRPCC4Fire{"FireRemoteRPCC4Fire", "planter", "", Target::All};
@@ -83,12 +84,12 @@ inline constexpr RemoteCall DiffuseC4Now{"DiffuseC4Now", "defuser", "", Target::
 inline constexpr RemoteCall WonCT{"WonCT", "room master's player", "", Target::All};
 inline constexpr RemoteCall WonT{"WonT", "room master's player", "", Target::All};
 inline constexpr RemoteCall BoxC4Fire{"BoxC4Fire", "dead carrier", "", Target::Others};
-inline constexpr RemoteCall PostActivityRemote{"PostActivityRemote", "round controller (100)",
-                                               "string left, string middle, string right, int left colour, int right colour",
-                                               Target::All};
-inline constexpr RemoteCall PostActivityRemoteWeapons{"PostActivityRemoteWeapons", "round controller (100)",
-                                                      "string killer, string weapon, string victim, int killer colour, int victim colour",
-                                                      Target::All};
+inline constexpr RemoteCall PostActivityRemote{
+    "PostActivityRemote", "round controller (100)",
+    "string left, string middle, string right, int left colour, int right colour", Target::All};
+inline constexpr RemoteCall PostActivityRemoteWeapons{
+    "PostActivityRemoteWeapons", "round controller (100)",
+    "string killer, string weapon, string victim, int killer colour, int victim colour", Target::All};
 inline constexpr RemoteCall Explode{"Explode", "bomb (166)", "", Target::All};
 inline constexpr RemoteCall Difuse2{"Difuse2", "bomb (166)", "", Target::All};
 }  // namespace rpc

@@ -7,9 +7,9 @@
 
 class PlayerNetwork : public engine::Component {
  public:
-  int playerID = 0;          // the owner's player number in the room
-  bool playerKilled = false; // this player is dead
-  int KillSay = 1;           // kill-streak counter
-  std::string MeName;        // the owner's player name
-  int playerTeam = 0;        // the owner's "Team"
+  int playerID = 0;           // the owner's player number in the room
+  bool playerKilled = false;  // this player is dead
+  int KillSay = 1;            // kill-streak counter
+  std::string MeName;         // the owner's player name
+  int playerTeam = 0;         // the owner's "Team"
 };

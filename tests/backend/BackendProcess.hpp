@@ -20,94 +20,95 @@ extern char** environ;
 namespace backendtest {
 
 inline std::string BackendBinary() {
-    const char* b = std::getenv("VANTRELL_BINARY_DIR");
-    return std::string(b ? b : VANTRELL_TEST_BINARY_DIR) + "/apps/vantrell-backend/vantrell-backend";
+  const char* b = std::getenv("VANTRELL_BINARY_DIR");
+  return std::string(b ? b : VANTRELL_TEST_BINARY_DIR) + "/apps/vantrell-backend/vantrell-backend";
 }
 
 class BackendProcess {
-public:
-    // `env` entries are "NAME=value", added to this process's environment.
-    BackendProcess(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& stderrPath) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        std::vector<std::string> argStore{BackendBinary()};
-        argStore.insert(argStore.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : argStore) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> envStore;
-        for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
-        envStore.insert(envStore.end(), env.begin(), env.end());
-        std::vector<char*> envp;
-        for (auto& e : envStore) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        out_ = out[0];
+ public:
+  // `env` entries are "NAME=value", added to this process's environment.
+  BackendProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                 const std::string& stderrPath) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    std::vector<std::string> argStore{BackendBinary()};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    envStore.insert(envStore.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~BackendProcess() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
     }
-    ~BackendProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
+    if (out_ >= 0) close(out_);
+  }
 
-    // The port from the "listening on" line, or 0 when the process ended or said nothing in time.
-    int WaitForPort(std::chrono::seconds deadline = std::chrono::seconds(60)) {
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        std::string text;
-        while (std::chrono::steady_clock::now() < end) {
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 200) > 0) {
-                char buf[256];
-                const ssize_t n = read(out_, buf, sizeof buf);
-                if (n <= 0) return 0;
-                text.append(buf, static_cast<std::size_t>(n));
-                const auto at = text.find("listening on ");
-                const auto nl = text.find('\n', at == std::string::npos ? 0 : at);
-                if (at != std::string::npos && nl != std::string::npos) {
-                    const auto line = text.substr(at, nl - at);
-                    return std::atoi(line.substr(line.rfind(':') + 1).c_str());
-                }
-            }
+  // The port from the "listening on" line, or 0 when the process ended or said nothing in time.
+  int WaitForPort(std::chrono::seconds deadline = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    std::string text;
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 200) > 0) {
+        char buf[256];
+        const ssize_t n = read(out_, buf, sizeof buf);
+        if (n <= 0) return 0;
+        text.append(buf, static_cast<std::size_t>(n));
+        const auto at = text.find("listening on ");
+        const auto nl = text.find('\n', at == std::string::npos ? 0 : at);
+        if (at != std::string::npos && nl != std::string::npos) {
+          const auto line = text.substr(at, nl - at);
+          return std::atoi(line.substr(line.rfind(':') + 1).c_str());
         }
-        return 0;
+      }
     }
-    // Exit status after the process ends (waits up to the deadline); -1 if it is still running.
-    int Wait(std::chrono::seconds deadline = std::chrono::seconds(60)) {
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            const pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            usleep(20000);
-        }
-        return -1;
+    return 0;
+  }
+  // Exit status after the process ends (waits up to the deadline); -1 if it is still running.
+  int Wait(std::chrono::seconds deadline = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      usleep(20000);
     }
-    void Signal(int sig) { kill(pid_, sig); }
-    bool started() const { return pid_ > 0; }
+    return -1;
+  }
+  void Signal(int sig) { kill(pid_, sig); }
+  bool started() const { return pid_ > 0; }
 
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    bool exited_ = false;
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool exited_ = false;
 };
 
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace backendtest

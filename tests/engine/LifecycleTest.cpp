@@ -63,10 +63,10 @@ TEST(Lifecycle, OneFrameRunsThePhasesInOrder) {
 
   // First frame: Start, then one fixed step (0.02 s), Update, tasks, LateUpdate, draw, end.
   app.Step(0.02f);
-  EXPECT_EQ(log, (std::vector<std::string>{"posted", "service.MainThread", "service.Input", "a.Start",
-                                           "a.FixedUpdate", "service.AfterFixedStep", "a.Update",
-                                           "a.LateUpdate", "service.AfterLateUpdate", "service.Draw",
-                                           "a.OnGUI", "service.EndOfFrame"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"posted", "service.MainThread", "service.Input", "a.Start", "a.FixedUpdate",
+                                      "service.AfterFixedStep", "a.Update", "a.LateUpdate", "service.AfterLateUpdate",
+                                      "service.Draw", "a.OnGUI", "service.EndOfFrame"}));
   log.clear();
   // Second frame: the task's NextFrame resumes after Update and before the delayed calls; its
   // EndOfFrame after the GUI pass.

@@ -15,7 +15,10 @@ void ExpectVec(Vector3 a, Vector3 b, float eps = 1e-4f) {
 }
 
 TEST(Math, RoundHalvesToEven) {
-  struct Case { float in; int out; };
+  struct Case {
+    float in;
+    int out;
+  };
   for (Case c : {Case{0.5f, 0}, Case{1.5f, 2}, Case{2.5f, 2}, Case{3.5f, 4}, Case{-0.5f, 0}, Case{-1.5f, -2},
                  Case{65.3f, 65}, Case{2.4f, 2}, Case{2.6f, 3}}) {
     EXPECT_EQ(Mathf::RoundToInt(c.in), c.out) << c.in;
@@ -26,7 +29,9 @@ TEST(Math, RoundHalvesToEven) {
 }
 
 TEST(Math, LerpClampsAndHelpers) {
-  struct Case { float a, b, t, out; };
+  struct Case {
+    float a, b, t, out;
+  };
   for (Case c : {Case{0, 10, 0.5f, 5}, Case{0, 10, -1, 0}, Case{0, 10, 2, 10}, Case{10, 0, 0.25f, 7.5f}})
     EXPECT_FLOAT_EQ(Mathf::Lerp(c.a, c.b, c.t), c.out);
   ExpectVec(Vector3::Lerp({0, 0, 0}, {2, 4, 6}, 1.5f), {2, 4, 6});

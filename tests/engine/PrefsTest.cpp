@@ -58,7 +58,8 @@ TEST_F(PrefsFiles, ACorruptFileReadsAsEmptyAndSaysSo) {
     std::ofstream(dir_ / "prefs-broken.json") << text;
     App app(Config("broken"));
     EXPECT_TRUE(app.prefs.values().empty()) << text;
-    EXPECT_TRUE(app.log.Contains("stored settings prefs-broken.json are unreadable (not a settings document); starting empty") ||
+    EXPECT_TRUE(app.log.Contains(
+                    "stored settings prefs-broken.json are unreadable (not a settings document); starting empty") ||
                 app.log.Contains("stored settings prefs-broken.json are unreadable (bad entry); starting empty"))
         << text;
     app.prefs.SetInt("a", 1);

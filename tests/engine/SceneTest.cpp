@@ -87,9 +87,7 @@ TEST(Scenes, AnObjectMadeWhileTheOldSceneGoesIsDestroyedWithIt) {
   App app(QuietConfig());
   struct Leaver : Component {
     std::vector<std::string>* log;
-    void OnDestroy() override {
-      GameObject::Create("debris").AddComponent<Recorder>(*log, "d");
-    }
+    void OnDestroy() override { GameObject::Create("debris").AddComponent<Recorder>(*log, "d"); }
   };
   app.scenes.Register(0, "A", [&](Scene& s) { s.CreateObject("a").AddComponent<Leaver>().log = &log; });
   app.scenes.Register(1, "B", [](Scene& s) { s.CreateObject("b"); });

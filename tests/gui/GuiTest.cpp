@@ -54,14 +54,17 @@ TEST_F(GuiFixture, WindowOnAn800x480ScreenWithItsButtons) {
   int closes = 0, tabs = 0;
   Draw([&] {
     int W = app.screen.width(), H = app.screen.height();
-    GUI::Window(0, Rect(static_cast<float>(W / 2 - 220), static_cast<float>(H / 2 - 210), 440, 420), [&](int) {
-      GUI::Label(Rect(15, 0, 300, 35), "Buy Menu");
-      if (GUI::Button(Rect(412, 1, 28, 29), "")) ++closes;
-      GUI::SetEnabled(false);
-      if (GUI::Button(Rect(15, 40, 140, 38), "Pistols")) ++tabs;
-      GUI::SetEnabled(true);
-      if (GUI::Button(Rect(15, 102, 140, 38), "Rifles")) ++tabs;
-    }, "");
+    GUI::Window(
+        0, Rect(static_cast<float>(W / 2 - 220), static_cast<float>(H / 2 - 210), 440, 420),
+        [&](int) {
+          GUI::Label(Rect(15, 0, 300, 35), "Buy Menu");
+          if (GUI::Button(Rect(412, 1, 28, 29), "")) ++closes;
+          GUI::SetEnabled(false);
+          if (GUI::Button(Rect(15, 40, 140, 38), "Pistols")) ++tabs;
+          GUI::SetEnabled(true);
+          if (GUI::Button(Rect(15, 102, 140, 38), "Rifles")) ++tabs;
+        },
+        "");
   });
   const DrawCommand* win = rec->Find(DrawKind::Window);
   ASSERT_NE(win, nullptr);
@@ -109,14 +112,24 @@ TEST_F(GuiFixture, PressesGoToTheTopmostWindow) {
   int under = 0, over = 0, loose = 0;
   Draw([&] {
     if (GUI::Button(Rect(50, 50, 100, 100), "loose")) ++loose;
-    GUI::Window(1, Rect(0, 0, 300, 300), [&](int) { if (GUI::Button(Rect(40, 40, 100, 100), "under")) ++under; }, "");
-    GUI::Window(2, Rect(100, 100, 300, 300), [&](int) { if (GUI::Button(Rect(0, 0, 100, 100), "over")) ++over; }, "");
+    GUI::Window(
+        1, Rect(0, 0, 300, 300),
+        [&](int) {
+          if (GUI::Button(Rect(40, 40, 100, 100), "under")) ++under;
+        },
+        "");
+    GUI::Window(
+        2, Rect(100, 100, 300, 300),
+        [&](int) {
+          if (GUI::Button(Rect(0, 0, 100, 100), "over")) ++over;
+        },
+        "");
   });
   Click({120, 120});  // inside both windows' buttons and the loose one
   EXPECT_EQ(over, 1);
   EXPECT_EQ(under, 0);
   EXPECT_EQ(loose, 0);
-  Click({60, 60});    // only window 1 and the loose button
+  Click({60, 60});  // only window 1 and the loose button
   EXPECT_EQ(under, 1);
   EXPECT_EQ(loose, 0);
   // Windows paint over loose controls.
@@ -165,9 +178,9 @@ TEST_F(GuiFixture, TextFieldKeepsAtMostItsLimitAndFollowsFocus) {
 TEST_F(GuiFixture, SliderDragChangesItsValue) {
   float sensitivity = 1.7f;
   Draw([&] {
-    GUI::Window(0, Rect(225, 105, 350, 270), [&](int) {
-      sensitivity = GUI::HorizontalSlider(Rect(15, 195, 175, 25), sensitivity, 0.1f, 7);
-    }, "");
+    GUI::Window(
+        0, Rect(225, 105, 350, 270),
+        [&](int) { sensitivity = GUI::HorizontalSlider(Rect(15, 195, 175, 25), sensitivity, 0.1f, 7); }, "");
   });
   const DrawCommand* thumb = rec->Find(DrawKind::SliderThumb);
   ASSERT_NE(thumb, nullptr);
@@ -259,21 +272,24 @@ TEST_F(GuiFixture, ScrollViewsClipAndScroll) {
 
 TEST_F(GuiFixture, LayoutGroupsSpacesAndFixedWidths) {
   Draw([&] {
-    GUI::Window(0, Rect(0, 0, 850, 500), [&](int) {
-      GUILayout::Space(100);
-      GUILayout::BeginHorizontal();
-      GUILayout::BeginVertical("box", {GUILayout::Width(400)});
-      GUILayout::Label("Ace");
-      GUILayout::Space(5);
-      GUILayout::BeginHorizontal();
-      GUILayout::Label("Ping: 30", {GUILayout::Width(125)});
-      GUILayout::FlexibleSpace();
-      GUILayout::Label("5", {GUILayout::Width(75)});
-      GUILayout::Label("2", {GUILayout::Width(75)});
-      GUILayout::EndHorizontal();
-      GUILayout::EndVertical();
-      GUILayout::EndHorizontal();
-    }, "");
+    GUI::Window(
+        0, Rect(0, 0, 850, 500),
+        [&](int) {
+          GUILayout::Space(100);
+          GUILayout::BeginHorizontal();
+          GUILayout::BeginVertical("box", {GUILayout::Width(400)});
+          GUILayout::Label("Ace");
+          GUILayout::Space(5);
+          GUILayout::BeginHorizontal();
+          GUILayout::Label("Ping: 30", {GUILayout::Width(125)});
+          GUILayout::FlexibleSpace();
+          GUILayout::Label("5", {GUILayout::Width(75)});
+          GUILayout::Label("2", {GUILayout::Width(75)});
+          GUILayout::EndHorizontal();
+          GUILayout::EndVertical();
+          GUILayout::EndHorizontal();
+        },
+        "");
   });
   const DrawCommand* ping = rec->Find(DrawKind::Label, "Ping: 30");
   const DrawCommand* kills = rec->Find(DrawKind::Label, "5");
@@ -300,11 +316,14 @@ TEST_F(GuiFixture, LayoutGroupsSpacesAndFixedWidths) {
 TEST_F(GuiFixture, LayoutScrollViewWithBothBarsAndAFixedHeight) {
   Vector2 scroll;
   Draw([&] {
-    GUI::Window(0, Rect(0, 0, 850, 500), [&](int) {
-      scroll = GUILayout::BeginScrollView(scroll, true, true, {GUILayout::Height(325)});
-      for (int i = 0; i < 30; ++i) GUILayout::Label("player " + std::to_string(i));
-      GUILayout::EndScrollView();
-    }, "");
+    GUI::Window(
+        0, Rect(0, 0, 850, 500),
+        [&](int) {
+          scroll = GUILayout::BeginScrollView(scroll, true, true, {GUILayout::Height(325)});
+          for (int i = 0; i < 30; ++i) GUILayout::Label("player " + std::to_string(i));
+          GUILayout::EndScrollView();
+        },
+        "");
   });
   const DrawCommand* view = rec->Find(DrawKind::ScrollViewBegin);
   ASSERT_NE(view, nullptr);
@@ -319,7 +338,8 @@ TEST_F(GuiFixture, LayoutScrollViewWithBothBarsAndAFixedHeight) {
 TEST_F(GuiFixture, DepthOrdersPaintAndEveryPassStartsFresh) {
   Draw([&] {
     GUI::SetDepth(150);
-    GUI::Window(0, Rect(0, 0, 100, 100), [](int) {}, "back");
+    GUI::Window(
+        0, Rect(0, 0, 100, 100), [](int) {}, "back");
     GUI::SetDepth(0);
     GUI::SetColor(Color::red());
     GUI::Box(Rect(0, 0, 10, 10), "front");
@@ -396,7 +416,9 @@ TEST_F(GuiFixture, TouchesAndTheMouseReachTheGuiThroughTheAppInput) {
   rec.reset();
   int clicks = 0;
   auto r = GuiRecorder::Install(app);
-  Draw([&] { if (GUI::Button(Rect(10, 10, 100, 30), "Go")) ++clicks; });
+  Draw([&] {
+    if (GUI::Button(Rect(10, 10, 100, 30), "Go")) ++clicks;
+  });
   // Engine coordinates have their origin bottom-left: GUI y 20 is engine y 460.
   app.input.FeedTouchDown(0, {20, 460});
   Frame();

@@ -51,7 +51,10 @@ TEST(TextLayout, AlignmentInsideTheRectangle) {
   TextSettings s;
   s.fontSize = 20;
   float w = TextLayout::MeasureWidth("00:00", s);
-  struct Case { TextAnchor a; float x, y; };
+  struct Case {
+    TextAnchor a;
+    float x, y;
+  };
   for (Case c : {Case{TextAnchor::UpperLeft, 0, 0}, Case{TextAnchor::UpperCenter, (100 - w) / 2, 0},
                  Case{TextAnchor::MiddleCenter, (100 - w) / 2, 15}, Case{TextAnchor::LowerRight, 100 - w, 30},
                  Case{TextAnchor::LowerLeft, 0, 30}}) {

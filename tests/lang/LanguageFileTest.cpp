@@ -59,7 +59,8 @@ TEST(LanguageFile, GluedLabelsKeepTheirBlanksInEveryLanguage) {
   }
   // The prefix and suffix labels of the HUD and the scoreboard are the ones that need them.
   for (const char* key : {"button62", "button74", "button86"}) EXPECT_TRUE(EndsWithBlank(languages[0].at(key))) << key;
-  for (const char* key : {"button63", "button75", "button77"}) EXPECT_TRUE(StartsWithBlank(languages[0].at(key))) << key;
+  for (const char* key : {"button63", "button75", "button77"})
+    EXPECT_TRUE(StartsWithBlank(languages[0].at(key))) << key;
 }
 
 }  // namespace

@@ -119,11 +119,7 @@ TEST(dilDegistirme, BackAfterTwoChangesRestoresTheOpeningChoice) {
     int sayiAfter;
   };
   const Case cases[] = {
-      {L::German, -1, 0, 0},
-      {L::English, -1, 0, 1},
-      {L::German, 0, 0, 0},
-      {L::English, 1, 1, 0},
-      {L::German, 2, 2, 1},
+      {L::German, -1, 0, 0}, {L::English, -1, 0, 1}, {L::German, 0, 0, 0}, {L::English, 1, 1, 0}, {L::German, 2, 2, 1},
   };
   for (const Case& c : cases) {
     Menu m(c.device, c.stored);

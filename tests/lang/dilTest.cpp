@@ -47,12 +47,8 @@ TEST(dil, MenuLanguageFollowsTheChoiceThenTheDevice) {
   using L = engine::SystemLanguage;
   const MenuCase cases[] = {
       {L::German, -1, "SPIELEN", 1},  // German texts, English visuals: no choice stored
-      {L::English, -1, "PLAY GAME", 1},
-      {L::Turkish, -1, "PLAY GAME", 1},
-      {L::German, 0, "SPIELEN", 1},
-      {L::English, 1, "SPIELEN", 0},
-      {L::German, 1, "SPIELEN", 0},
-      {L::German, 2, "PLAY GAME", 1},
+      {L::English, -1, "PLAY GAME", 1}, {L::Turkish, -1, "PLAY GAME", 1}, {L::German, 0, "SPIELEN", 1},
+      {L::English, 1, "SPIELEN", 0},    {L::German, 1, "SPIELEN", 0},     {L::German, 2, "PLAY GAME", 1},
       {L::English, 2, "PLAY GAME", 1},
   };
   for (const MenuCase& c : cases) {

@@ -174,8 +174,8 @@ TEST(BombRound, TwelveRoundWinsStartTheMatchOver) {
   EXPECT_EQ(r.a->RoomInt(wire::room::TeamANormalScore), 12);
   ASSERT_TRUE(r.WaitStatus(0, 6));
   r.w.Run(0.5f);
-  for (const char* key : {wire::room::TeamANormalScore, wire::room::TeamBNormalScore, wire::room::TeamAScore,
-                          wire::room::TeamBScore})
+  for (const char* key :
+       {wire::room::TeamANormalScore, wire::room::TeamBNormalScore, wire::room::TeamAScore, wire::room::TeamBScore})
     EXPECT_EQ(r.b->RoomInt(key), 0) << key;
   // One reset write, with the carrier.
   int resets = 0;

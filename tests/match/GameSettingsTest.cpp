@@ -72,8 +72,8 @@ TEST(RoundClock, TextsRoundUpToWholeSeconds) {
   struct Case {
     float left;
     const char* text;
-  } cases[] = {{65.3f, "01:06"}, {59.9f, "01:00"}, {60.0f, "01:00"}, {0.1f, "00:01"},
-               {0.0f, "00:00"}, {599.95f, "10:00"}, {3600.5f, "00:01"}, {3661.0f, "01:01"}};
+  } cases[] = {{65.3f, "01:06"}, {59.9f, "01:00"},   {60.0f, "01:00"},   {0.1f, "00:01"},
+               {0.0f, "00:00"},  {599.95f, "10:00"}, {3600.5f, "00:01"}, {3661.0f, "01:01"}};
   for (const auto& c : cases) EXPECT_EQ(RoundClock::Text(c.left), c.text) << c.left;
   float m, s;
   RoundClock::Text(125.2f, m, s);

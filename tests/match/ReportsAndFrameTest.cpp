@@ -1,7 +1,6 @@
 // The report lists over the round controller's view, the counter helper, and the frame step's
 // windows, frame rate and crosshair gap.
 #include "MatchWorld.hpp"
-
 #include "combat/BuyMenu.hpp"
 #include "hud/Scoreboard.hpp"
 #include "platform/rooms/NetworkView.hpp"

@@ -1,6 +1,5 @@
 // The round controller's start-up on the master and on the others, and the arrival lines.
 #include "MatchWorld.hpp"
-
 #include "launcher/xmlReader.hpp"
 
 namespace {

@@ -52,10 +52,12 @@ TEST_P(TdmTimeOut, MoreKillsWinThenThePauseRestartsTheMatch) {
   EXPECT_EQ(a.RoomInt(wire::room::TeamBScore), 0);
   EXPECT_EQ(b.rc()->previousGameStatus, 0);
   EXPECT_EQ(b.rc()->ourTeam, 2);
-  ASSERT_TRUE(w.StepUntil([&] {
-    auto p = b.rooms->GetPlayer(w.Actor(b));
-    return p->Get<int32_t>(wire::player::Kills) == 0 && p->Get<int32_t>(wire::player::Deaths) == 0;
-  }, 2));
+  ASSERT_TRUE(w.StepUntil(
+      [&] {
+        auto p = b.rooms->GetPlayer(w.Actor(b));
+        return p->Get<int32_t>(wire::player::Kills) == 0 && p->Get<int32_t>(wire::player::Deaths) == 0;
+      },
+      2));
   EXPECT_EQ(b.rooms->GetPlayer(w.Actor(a))->Get<int32_t>(wire::player::Kills), 0);
 
   // The new match runs its full clock again.

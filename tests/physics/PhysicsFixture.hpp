@@ -33,7 +33,7 @@ inline AppConfig TestConfig() {
 // grounded, gravity while airborne.
 class Walker : public Component {
  public:
-  Vector3 input;        // x strafe, z forward, world axes
+  Vector3 input;  // x strafe, z forward, world axes
   float speed = 6;
   float gravity = 20;
   float verticalSpeed = 0;

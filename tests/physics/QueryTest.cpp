@@ -191,13 +191,16 @@ TEST_F(PhysicsTest, RaysMeetEachShapeExactly) {
   const float rampCos = std::cos(FixtureMap::kShallowAngle * Mathf::Deg2Rad);
   const Case cases[] = {
       {{0, 3, 25}, {0, 0, 1}, "Ball", 4.5f, {0, 0, -1}},
-      {{0, 3, 30}, {0, 0, 1}, nullptr, 0, {}},                 // from the ball's centre
-      {{10, 3, 25}, {0, 0, 1}, "Rod", 4.5f, {0, 0, -1}},       // its side
+      {{0, 3, 30}, {0, 0, 1}, nullptr, 0, {}},            // from the ball's centre
+      {{10, 3, 25}, {0, 0, 1}, "Rod", 4.5f, {0, 0, -1}},  // its side
       // Its length doubles to 6, so the caps' centres sit at x 7.5 and 12.5.
       {{0, 3, 30.2f}, {1, 0, 0}, "Rod", 7.5f - std::sqrt(0.25f - 0.04f), {}},  // a cap, off-axis
-      {{20, 3, 30}, {-1, 0, 0}, "Rod", 7, {1, 0, 0}},                            // the other, on-axis
+      {{20, 3, 30}, {-1, 0, 0}, "Rod", 7, {1, 0, 0}},                          // the other, on-axis
       // Straight down onto the tilted ramp: the face normal, not the box's axes.
-      {{FixtureMap::kShallowLaneX, 5, FixtureMap::kRampZ0 + 4}, {0, -1, 0}, "ShallowRamp", 5 - 4 * rampSin / rampCos,
+      {{FixtureMap::kShallowLaneX, 5, FixtureMap::kRampZ0 + 4},
+       {0, -1, 0},
+       "ShallowRamp",
+       5 - 4 * rampSin / rampCos,
        {0, rampCos, -rampSin}},
   };
   for (const Case& c : cases) {

@@ -64,7 +64,7 @@ TEST_F(PhysicsTest, ForcesAddedBeforeTheBodyIsLiveActOnItsFirstStep) {
   o.SetActive(false);
   auto* rb = o.GetComponent<Rigidbody>();
   rb->SetUseGravity(false);
-  rb->AddForce({0, 0, 50});                          // 1 unit per second after one 0.02 s step
+  rb->AddForce({0, 0, 50});                           // 1 unit per second after one 0.02 s step
   rb->AddForce({10, 0, 0}, ForceMode::Acceleration);  // 0.2
   rb->AddRelativeTorque({0, 0.01f, 0});
   rb->AddTorque({0.01f, 0, 0}, ForceMode::Impulse);

@@ -8,39 +8,39 @@
 namespace sr = server::rooms;
 
 TEST(RoomsConfig, ShippedDefaultConfigLoads) {
-    const char* root = std::getenv("VANTRELL_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
-    auto r = sr::LoadServerConfig(std::string(root) + "/assets/rooms/server.json");
-    ASSERT_TRUE(r) << r.error;
-    EXPECT_FALSE(r.config.appIds.empty());
+  const char* root = std::getenv("VANTRELL_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  auto r = sr::LoadServerConfig(std::string(root) + "/assets/rooms/server.json");
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_FALSE(r.config.appIds.empty());
 }
 
 TEST(RoomsConfig, OverridesAndErrors) {
-    auto ok = sr::ParseServerConfig(R"({"appIds": ["a", "b"], "region": "us", "logLevel": "warn",
+  auto ok = sr::ParseServerConfig(R"({"appIds": ["a", "b"], "region": "us", "logLevel": "warn",
                                         "limits": {"maxRooms": 5, "maxPlayersPerRoom": 16}})");
-    ASSERT_TRUE(ok) << ok.error;
-    EXPECT_EQ(ok.config.appIds, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(ok.config.region, "us");
-    EXPECT_EQ(ok.config.logLevel, sr::LogLevel::Warn);
-    EXPECT_EQ(ok.config.limits.maxRooms, 5u);
-    EXPECT_EQ(ok.config.limits.maxPeers, sr::ServerLimits{}.maxPeers);
+  ASSERT_TRUE(ok) << ok.error;
+  EXPECT_EQ(ok.config.appIds, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ok.config.region, "us");
+  EXPECT_EQ(ok.config.logLevel, sr::LogLevel::Warn);
+  EXPECT_EQ(ok.config.limits.maxRooms, 5u);
+  EXPECT_EQ(ok.config.limits.maxPeers, sr::ServerLimits{}.maxPeers);
 
-    const std::vector<std::pair<const char*, const char*>> bad = {
-        {"{", "not valid JSON"},
-        {"[]", "JSON object"},
-        {R"({"appIds": []})", "appIds"},
-        {R"({"appIds": [1]})", "appIds"},
-        {R"({"apps": ["a"]})", "unknown key \"apps\""},
-        {R"({"limits": {"maxRoom": 1}})", "unknown key \"limits.maxRoom\""},
-        {R"({"limits": {"maxRooms": -1}})", "limits.maxRooms"},
-        {R"({"limits": {"maxRooms": 1.5}})", "whole number"},
-        {R"({"logLevel": "loud"})", "logLevel"},
-        {R"({"region": 3})", "region"},
-    };
-    for (const auto& [text, expected] : bad) {
-        auto r = sr::ParseServerConfig(text);
-        EXPECT_FALSE(r) << text;
-        EXPECT_NE(r.error.find(expected), std::string::npos) << text << " -> " << r.error;
-    }
-    EXPECT_NE(sr::LoadServerConfig("/nonexistent/rooms.json").error.find("cannot read"), std::string::npos);
+  const std::vector<std::pair<const char*, const char*>> bad = {
+      {"{", "not valid JSON"},
+      {"[]", "JSON object"},
+      {R"({"appIds": []})", "appIds"},
+      {R"({"appIds": [1]})", "appIds"},
+      {R"({"apps": ["a"]})", "unknown key \"apps\""},
+      {R"({"limits": {"maxRoom": 1}})", "unknown key \"limits.maxRoom\""},
+      {R"({"limits": {"maxRooms": -1}})", "limits.maxRooms"},
+      {R"({"limits": {"maxRooms": 1.5}})", "whole number"},
+      {R"({"logLevel": "loud"})", "logLevel"},
+      {R"({"region": 3})", "region"},
+  };
+  for (const auto& [text, expected] : bad) {
+    auto r = sr::ParseServerConfig(text);
+    EXPECT_FALSE(r) << text;
+    EXPECT_NE(r.error.find(expected), std::string::npos) << text << " -> " << r.error;
+  }
+  EXPECT_NE(sr::LoadServerConfig("/nonexistent/rooms.json").error.find("cannot read"), std::string::npos);
 }

@@ -15,61 +15,69 @@ namespace rooms_test {
 namespace pr = protocol::rooms;
 
 class RawClient {
-public:
-    explicit RawClient(std::unique_ptr<pr::ClientLink> link) : link_(std::move(link)) {}
+ public:
+  explicit RawClient(std::unique_ptr<pr::ClientLink> link) : link_(std::move(link)) {}
 
-    pr::ClientLink& Link() { return *link_; }
-    void Open() { link_->Connect(); }
-    void Send(const pr::ClientMessage& m, pr::Channel channel = pr::Channel::Reliable) { SendRaw(pr::Encode(m), channel); }
-    void SendRaw(const std::vector<uint8_t>& bytes, pr::Channel channel = pr::Channel::Reliable) {
-        link_->Send(channel, bytes);
-    }
+  pr::ClientLink& Link() { return *link_; }
+  void Open() { link_->Connect(); }
+  void Send(const pr::ClientMessage& m, pr::Channel channel = pr::Channel::Reliable) {
+    SendRaw(pr::Encode(m), channel);
+  }
+  void SendRaw(const std::vector<uint8_t>& bytes, pr::Channel channel = pr::Channel::Reliable) {
+    link_->Send(channel, bytes);
+  }
 
-    void Pump() {
-        pr::LinkEvent e;
-        while (link_->Poll(e)) {
-            switch (e.kind) {
-            case pr::LinkEvent::Kind::Connected: linkUp = true; break;
-            case pr::LinkEvent::Kind::Disconnected:
-                linkUp = false;
-                linkDown = true;
-                downReason = e.reason;
-                break;
-            case pr::LinkEvent::Kind::Received: {
-                auto d = pr::DecodeServerMessage(e.bytes);
-                if (d) received.push_back(std::move(*d.message));
-                else decodeErrors.push_back(d.error);
-                break;
-            }
-            }
+  void Pump() {
+    pr::LinkEvent e;
+    while (link_->Poll(e)) {
+      switch (e.kind) {
+        case pr::LinkEvent::Kind::Connected:
+          linkUp = true;
+          break;
+        case pr::LinkEvent::Kind::Disconnected:
+          linkUp = false;
+          linkDown = true;
+          downReason = e.reason;
+          break;
+        case pr::LinkEvent::Kind::Received: {
+          auto d = pr::DecodeServerMessage(e.bytes);
+          if (d)
+            received.push_back(std::move(*d.message));
+          else
+            decodeErrors.push_back(d.error);
+          break;
         }
+      }
     }
+  }
 
-    template <class M>
-    std::vector<M> All() const {
-        std::vector<M> out;
-        for (const auto& m : received)
-            if (auto p = std::get_if<M>(&m)) out.push_back(*p);
-        return out;
-    }
-    template <class M>
-    size_t Count() const { return All<M>().size(); }
-    template <class M>
-    std::optional<M> Last() const {
-        for (auto it = received.rbegin(); it != received.rend(); ++it)
-            if (auto p = std::get_if<M>(&*it)) return *p;
-        return std::nullopt;
-    }
-    void Clear() { received.clear(); }
+  template <class M>
+  std::vector<M> All() const {
+    std::vector<M> out;
+    for (const auto& m : received)
+      if (auto p = std::get_if<M>(&m)) out.push_back(*p);
+    return out;
+  }
+  template <class M>
+  size_t Count() const {
+    return All<M>().size();
+  }
+  template <class M>
+  std::optional<M> Last() const {
+    for (auto it = received.rbegin(); it != received.rend(); ++it)
+      if (auto p = std::get_if<M>(&*it)) return *p;
+    return std::nullopt;
+  }
+  void Clear() { received.clear(); }
 
-    bool linkUp = false;
-    bool linkDown = false;
-    std::string downReason;
-    std::vector<pr::ServerMessage> received;
-    std::vector<std::string> decodeErrors;
+  bool linkUp = false;
+  bool linkDown = false;
+  std::string downReason;
+  std::vector<pr::ServerMessage> received;
+  std::vector<std::string> decodeErrors;
 
-private:
-    std::unique_ptr<pr::ClientLink> link_;
+ private:
+  std::unique_ptr<pr::ClientLink> link_;
 };
 
 }  // namespace rooms_test

@@ -16,94 +16,94 @@
 namespace rooms_test {
 
 inline std::string RoomsBinary() {
-    const char* dir = std::getenv("VANTRELL_BINARY_DIR");
-    return std::string(dir ? dir : ".") + "/apps/vantrell-rooms/vantrell-rooms";
+  const char* dir = std::getenv("VANTRELL_BINARY_DIR");
+  return std::string(dir ? dir : ".") + "/apps/vantrell-rooms/vantrell-rooms";
 }
 
 class RoomsProcess {
-public:
-    // Starts the program and waits (bounded) for its "listening on" line.
-    explicit RoomsProcess(std::vector<std::string> args, double startSeconds = 30) {
-        static int counter = 0;
-        logPath = "/tmp/vantrell-rooms-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".log";
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(log, 2);
-            close(out[0]);
-            std::vector<std::string> all = {RoomsBinary()};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        outFd = out[0];
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(startSeconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{outFd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) {
-                if (Exited()) break;
-                continue;
-            }
-            char buf[256];
-            ssize_t n = read(outFd, buf, sizeof buf);
-            if (n <= 0) break;
-            stdoutText.append(buf, size_t(n));
-            auto at = stdoutText.find("listening on 127.0.0.1:");
-            if (at != std::string::npos && stdoutText.find(' ', at + 23) != std::string::npos) {
-                port = uint16_t(std::atoi(stdoutText.c_str() + at + 23));
-                break;
-            }
-        }
+ public:
+  // Starts the program and waits (bounded) for its "listening on" line.
+  explicit RoomsProcess(std::vector<std::string> args, double startSeconds = 30) {
+    static int counter = 0;
+    logPath = "/tmp/vantrell-rooms-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".log";
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(log, 2);
+      close(out[0]);
+      std::vector<std::string> all = {RoomsBinary()};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
     }
-    ~RoomsProcess() {
-        if (pid > 0 && !Exited()) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (outFd >= 0) close(outFd);
-        std::remove(logPath.c_str());
+    close(out[1]);
+    outFd = out[0];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(startSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{outFd, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) {
+        if (Exited()) break;
+        continue;
+      }
+      char buf[256];
+      ssize_t n = read(outFd, buf, sizeof buf);
+      if (n <= 0) break;
+      stdoutText.append(buf, size_t(n));
+      auto at = stdoutText.find("listening on 127.0.0.1:");
+      if (at != std::string::npos && stdoutText.find(' ', at + 23) != std::string::npos) {
+        port = uint16_t(std::atoi(stdoutText.c_str() + at + 23));
+        break;
+      }
     }
+  }
+  ~RoomsProcess() {
+    if (pid > 0 && !Exited()) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (outFd >= 0) close(outFd);
+    std::remove(logPath.c_str());
+  }
 
-    bool Exited() {
-        if (exited) return true;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        return exited;
+  bool Exited() {
+    if (exited) return true;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    // Sends the signal and waits (bounded) for the exit code; -1 if it did not exit.
-    int Stop(int sig = SIGTERM, double seconds = 20) {
-        if (!Exited()) kill(pid, sig);
-        return WaitExit(seconds);
-    }
-    int WaitExit(double seconds = 20) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!Exited() && std::chrono::steady_clock::now() < deadline) usleep(5000);
-        return exited ? exitCode : -1;
-    }
-    std::string Log() const {
-        std::ifstream in(logPath);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    return exited;
+  }
+  // Sends the signal and waits (bounded) for the exit code; -1 if it did not exit.
+  int Stop(int sig = SIGTERM, double seconds = 20) {
+    if (!Exited()) kill(pid, sig);
+    return WaitExit(seconds);
+  }
+  int WaitExit(double seconds = 20) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!Exited() && std::chrono::steady_clock::now() < deadline) usleep(5000);
+    return exited ? exitCode : -1;
+  }
+  std::string Log() const {
+    std::ifstream in(logPath);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
 
-    pid_t pid = -1;
-    int outFd = -1;
-    uint16_t port = 0;
-    bool exited = false;
-    int exitCode = -1;
-    std::string logPath;
-    std::string stdoutText;
+  pid_t pid = -1;
+  int outFd = -1;
+  uint16_t port = 0;
+  bool exited = false;
+  int exitCode = -1;
+  std::string logPath;
+  std::string stdoutText;
 };
 
 }  // namespace rooms_test

@@ -62,7 +62,9 @@ void ExpectRect(Rect r, float x, float y, float w, float h) {
 }
 
 TEST_F(CanvasFixture, AnchoredPivotedPlacementsOnEvenAndOddWidths) {
-  struct Case { int w, h; };
+  struct Case {
+    int w, h;
+  };
   for (Case sc : {Case{1000, 562}, Case{1001, 563}}) {
     SCOPED_TRACE(sc.w);
     Build(sc.w, sc.h);
@@ -253,7 +255,10 @@ TEST_F(CanvasFixture, OutlineAlphaTakesTheGraphicsAndTheGroupsAlphaOnce) {
   group.transform().SetParent(&canvas->transform());
   RectTransform::Of(group);
   group.AddComponent<CanvasGroup>().alpha = 0.5f;
-  struct Case { bool useGraphicAlpha; float expected; };
+  struct Case {
+    bool useGraphicAlpha;
+    float expected;
+  };
   for (Case c : {Case{true, 0.8f * 0.5f * 0.5f}, Case{false, 0.8f * 0.5f}}) {
     SCOPED_TRACE(c.useGraphicAlpha);
     GameObject& o = app.CreateObject("Killed");

@@ -76,6 +76,6 @@ TEST(AudioMixer, SumsVoicesClampsAndIgnoresClipsWithoutSamples) {
   m.SetVolume(2, 0.5f);
   std::vector<float> out(2);
   m.Mix(out.data(), 2);
-  EXPECT_FLOAT_EQ(out[0], 1.0f);   // 0.8 + 0.4, clamped
+  EXPECT_FLOAT_EQ(out[0], 1.0f);  // 0.8 + 0.4, clamped
   EXPECT_FLOAT_EQ(out[1], -1.0f);
 }

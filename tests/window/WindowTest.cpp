@@ -1,8 +1,8 @@
 // The desktop window under Xvfb: the client's screenshot shows the map, the canvas and the GUI
 // window where the canvas tree and the GUI recorder place them; SDL touches and keys reach the
 // engine; the window follows the screen's resolution.
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stb/stb_image.h>
@@ -61,10 +61,13 @@ Image LoadPng(const std::string& path) {
   return img;
 }
 
-float Distance(Color a, Color b) { return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)}); }
+float Distance(Color a, Color b) {
+  return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+}
 
 Color Over(Color top, Color under) {
-  return {top.r * top.a + under.r * (1 - top.a), top.g * top.a + under.g * (1 - top.a), top.b * top.a + under.b * (1 - top.a), 1};
+  return {top.r * top.a + under.r * (1 - top.a), top.g * top.a + under.g * (1 - top.a),
+          top.b * top.a + under.b * (1 - top.a), 1};
 }
 
 // Where the PNGs of this run go (they are kept for the docs).
@@ -225,8 +228,10 @@ TEST(Window, DemoScreenshotShowsMapCanvasAndGuiWhereTreeAndRecorderSay) {
     for (int x = 0; x < kWidth / 2; ++x) {
       if (Distance(img.At(x, y), title->color) > 0.08f) continue;
       float ex = static_cast<float>(x) + 0.5f, ey = static_cast<float>(kHeight - y) - 0.5f;  // engine pixel centre
-      if (title->rect.Contains({ex, ey})) ++inside;
-      else if (!pr.Contains({ex, ey})) ++outside;
+      if (title->rect.Contains({ex, ey}))
+        ++inside;
+      else if (!pr.Contains({ex, ey}))
+        ++outside;
     }
   EXPECT_GT(inside, 80);
   EXPECT_EQ(outside, 0);
@@ -260,10 +265,11 @@ TEST(Window, SyntheticTouchClicksGuiButtonAndWindowFollowsResolution) {
   app.Step(1.0f / 60.0f);
   EXPECT_TRUE(wrote);
   ASSERT_EQ(app.input.touchCount(), 1);
-  EXPECT_EQ(app.input.GetTouch(0).fingerId, 0);  // the first finger is touch 0
+  EXPECT_EQ(app.input.GetTouch(0).fingerId, 0);                    // the first finger is touch 0
   EXPECT_NEAR(app.input.GetTouch(0).position.y, 480 - c.y, 1.0f);  // engine y runs up
   PushFinger(SDL_FINGERUP, c.x, c.y, 800, 480);
-  ASSERT_TRUE(StepUntil(app, [&] { return demo.window->clicks == 1; }, 60));
+  ASSERT_TRUE(StepUntil(
+      app, [&] { return demo.window->clicks == 1; }, 60));
   app.Step(1.0f / 60.0f);
   EXPECT_NE(recorder->Find(gui::DrawKind::Label, "Clicks: 1   rows: 0"), nullptr);
   fe.RequestScreenshot((ShotDir() / "touch-after.png").string());
@@ -283,17 +289,21 @@ TEST(Window, SyntheticTouchClicksGuiButtonAndWindowFollowsResolution) {
 
   // The screen's resolution drives the window, and the window's size is the screen's.
   app.screen.SetResolution(900, 500, false);
-  ASSERT_TRUE(StepUntil(app, [&] { return fe.window().width() == 900 && fe.window().height() == 500; }, 300));
+  ASSERT_TRUE(StepUntil(
+      app, [&] { return fe.window().width() == 900 && fe.window().height() == 500; }, 300));
   EXPECT_EQ(app.screen.width(), 900);
   EXPECT_EQ(app.screen.height(), 500);
   fe.SetKeepFrames(true);
   app.Step(1.0f / 60.0f);
   EXPECT_EQ(fe.lastFrame().size(), 900u * 500u * 4u);
   // The GUI window moved with the screen's width.
-  ASSERT_TRUE(StepUntil(app, [&] {
-    auto* w = recorder->Find(gui::DrawKind::Window);
-    return w && w->rect == frontend::demo::DemoWindow::WindowRect(900);
-  }, 10));
+  ASSERT_TRUE(StepUntil(
+      app,
+      [&] {
+        auto* w = recorder->Find(gui::DrawKind::Window);
+        return w && w->rect == frontend::demo::DemoWindow::WindowRect(900);
+      },
+      10));
 }
 
 // Texts at every size asked for are baked before the frame that shows them.

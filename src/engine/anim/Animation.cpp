@@ -20,9 +20,7 @@ float AnimationState::normalizedTime() const {
   return len > 0 ? time / len : 0.0f;
 }
 
-void AnimationState::AddMixingTransform(Transform& mix, bool recursive) {
-  mixingNodes_.push_back({&mix, recursive});
-}
+void AnimationState::AddMixingTransform(Transform& mix, bool recursive) { mixingNodes_.push_back({&mix, recursive}); }
 
 void AnimationState::RemoveMixingTransform(Transform& mix) {
   std::erase_if(mixingNodes_, [&](auto& p) { return p.first == &mix; });

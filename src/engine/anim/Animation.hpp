@@ -51,7 +51,7 @@ class AnimationState {
   std::vector<std::pair<Ref<Component>, bool>> mixing_;
   std::vector<std::pair<const Transform*, bool>> mixingNodes_;
   float targetWeight_ = 0.0f;
-  float fadeSpeed_ = 0.0f;   // weight per second; 0: no fade running
+  float fadeSpeed_ = 0.0f;  // weight per second; 0: no fade running
   bool stopWhenFaded_ = false;
 };
 
@@ -63,7 +63,10 @@ class Animation : public Component {
   bool animatePhysics = false;
 
   void AddClip(std::shared_ptr<const AnimationClip> clip, std::string name);
-  void AddClip(std::shared_ptr<const AnimationClip> clip) { auto n = clip->name; AddClip(std::move(clip), n); }
+  void AddClip(std::shared_ptr<const AnimationClip> clip) {
+    auto n = clip->name;
+    AddClip(std::move(clip), n);
+  }
   void RemoveClip(std::string_view name);
   int GetClipCount() const { return static_cast<int>(states_.size()); }
   AnimationState* operator[](std::string_view name) { return GetState(name); }

@@ -28,9 +28,8 @@ std::shared_ptr<AudioClip> Synth(std::string name, float seconds, float (*wave)(
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::Click(std::string name) {
-  return Synth(std::move(name), 0.02f, [](float t, float s) {
-    return std::sin(t * 2.0f * 3.14159265f * 2000.0f) * (1.0f - t / s) * 0.6f;
-  });
+  return Synth(std::move(name), 0.02f,
+               [](float t, float s) { return std::sin(t * 2.0f * 3.14159265f * 2000.0f) * (1.0f - t / s) * 0.6f; });
 }
 
 std::shared_ptr<AudioClip> AudioClip::Beep(std::string name, float hz, float seconds) {

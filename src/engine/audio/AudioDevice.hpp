@@ -14,10 +14,10 @@ namespace engine {
 struct AudioClip;
 
 struct AudioVoice {
-  uint64_t id = 0;                          // unique per device
+  uint64_t id = 0;  // unique per device
   std::shared_ptr<const AudioClip> clip;
-  std::string sourceName;                   // the playing object's name
-  float volume = 1.0f;                      // source volume x one-shot scale x listener volume
+  std::string sourceName;  // the playing object's name
+  float volume = 1.0f;     // source volume x one-shot scale x listener volume
   float pitch = 1.0f;
   bool loop = false;
   bool oneShot = false;
@@ -45,7 +45,7 @@ class RecordingAudioDevice : public AudioDevice {
  public:
   struct Event {
     enum class Kind { Play, Stop } kind;
-    AudioVoice voice;    // for Stop: only the id
+    AudioVoice voice;  // for Stop: only the id
     int frame = 0;
     float time = 0;
   };

@@ -40,15 +40,17 @@ void AudioMixer::Mix(float* out, int frames) {
       for (int c = 0; c < channels_; ++c) {
         size_t ch = static_cast<size_t>(std::min(c, cc - 1));
         float a = s[i0 * static_cast<size_t>(cc) + ch], b = s[i1 * static_cast<size_t>(cc) + ch];
-        out[static_cast<size_t>(f) * static_cast<size_t>(channels_) + static_cast<size_t>(c)] += v.volume * (a + (b - a) * t);
+        out[static_cast<size_t>(f) * static_cast<size_t>(channels_) + static_cast<size_t>(c)] +=
+            v.volume * (a + (b - a) * t);
       }
       v.position += v.step;
     }
   }
   voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
                                [](const Voice& v) {
-                                 return !v.loop && v.position >= static_cast<double>(v.clip->samples.size() /
-                                                                                     static_cast<size_t>(v.clip->channels));
+                                 return !v.loop &&
+                                        v.position >= static_cast<double>(v.clip->samples.size() /
+                                                                          static_cast<size_t>(v.clip->channels));
                                }),
                 voices_.end());
   for (size_t i = 0; i < static_cast<size_t>(frames) * static_cast<size_t>(channels_); ++i)

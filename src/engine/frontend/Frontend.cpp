@@ -179,8 +179,10 @@ void Frontend::Draw() {
     lastFrame_ = window_->ReadPixels();
     if (autoShot) {
       autoShotTaken_ = true;
-      if (WritePng(config_.screenshotPath, w, h, lastFrame_)) app_.log.Info("frontend: screenshot " + config_.screenshotPath);
-      else app_.log.Error("frontend: could not write the screenshot " + config_.screenshotPath);
+      if (WritePng(config_.screenshotPath, w, h, lastFrame_))
+        app_.log.Info("frontend: screenshot " + config_.screenshotPath);
+      else
+        app_.log.Error("frontend: could not write the screenshot " + config_.screenshotPath);
       if (config_.quitAfterScreenshot) app_.Quit();
     }
     auto shots = std::move(shots_);

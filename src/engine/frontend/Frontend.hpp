@@ -28,10 +28,10 @@ class SdlInput;
 
 struct FrontendConfig {
   WindowConfig window;
-  double screenshotAfter = -1;      // seconds of real time; below 0: none
+  double screenshotAfter = -1;  // seconds of real time; below 0: none
   std::string screenshotPath;
   bool quitAfterScreenshot = true;
-  bool openLinks = true;            // hand opened links to the desktop's handler
+  bool openLinks = true;  // hand opened links to the desktop's handler
 };
 
 class Frontend : public AppService {

@@ -39,9 +39,7 @@ void MakeColor(unsigned& tex, int w, int h) {
 
 }  // namespace
 
-MotionBlur::MotionBlur() : program_(std::make_unique<GlProgram>(kVertex, kFragment)) {
-  glGenVertexArrays(1, &vao_);
-}
+MotionBlur::MotionBlur() : program_(std::make_unique<GlProgram>(kVertex, kFragment)) { glGenVertexArrays(1, &vao_); }
 
 MotionBlur::~MotionBlur() {
   Release();

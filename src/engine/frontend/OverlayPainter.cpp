@@ -46,16 +46,18 @@ void MapVertices(ImDrawList& dl, int start, const GuiMatrix* m, float slantBasel
 void Quad(ImDrawList& dl, unsigned tex, Rect r, ImVec2 uvMin, ImVec2 uvMax, ImU32 col, const GuiMatrix* m) {
   if (r.width <= 0 || r.height <= 0) return;
   if (!m) {
-    if (tex) dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), {r.x, r.y}, {r.xMax(), r.yMax()}, uvMin,
-                         uvMax, col);
-    else dl.AddRectFilled({r.x, r.y}, {r.xMax(), r.yMax()}, col);
+    if (tex)
+      dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), {r.x, r.y}, {r.xMax(), r.yMax()}, uvMin,
+                  uvMax, col);
+    else
+      dl.AddRectFilled({r.x, r.y}, {r.xMax(), r.yMax()}, col);
     return;
   }
   ImVec2 p1 = V(m->Apply({r.x, r.y})), p2 = V(m->Apply({r.xMax(), r.y})), p3 = V(m->Apply({r.xMax(), r.yMax()})),
          p4 = V(m->Apply({r.x, r.yMax()}));
   if (tex)
-    dl.AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), p1, p2, p3, p4, uvMin, {uvMax.x, uvMin.y},
-                    uvMax, {uvMin.x, uvMax.y}, col);
+    dl.AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), p1, p2, p3, p4, uvMin,
+                    {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}, col);
   else
     dl.AddQuadFilled(p1, p2, p3, p4, col);
 }
@@ -67,8 +69,10 @@ void NineSlice(ImDrawList& dl, unsigned tex, int texW, int texH, const gui::Rect
     Quad(dl, tex, r, {0, 0}, {1, 1}, col, m);
     return;
   }
-  float l = std::min(static_cast<float>(border.left), r.width / 2), rr = std::min(static_cast<float>(border.right), r.width / 2);
-  float t = std::min(static_cast<float>(border.top), r.height / 2), b = std::min(static_cast<float>(border.bottom), r.height / 2);
+  float l = std::min(static_cast<float>(border.left), r.width / 2),
+        rr = std::min(static_cast<float>(border.right), r.width / 2);
+  float t = std::min(static_cast<float>(border.top), r.height / 2),
+        b = std::min(static_cast<float>(border.bottom), r.height / 2);
   const float xs[4] = {r.x, r.x + l, r.xMax() - rr, r.xMax()};
   const float ys[4] = {r.y, r.y + t, r.yMax() - b, r.yMax()};
   const float us[4] = {0, static_cast<float>(border.left) / static_cast<float>(texW),
@@ -92,7 +96,8 @@ std::vector<size_t> OverlayPainter::PaintOrder(const gui::DrawList& gui) {
 
 void OverlayPainter::Prepare(const std::vector<ui::CanvasDrawItem>& canvas, const gui::DrawList& gui) {
   for (const auto& item : canvas)
-    if (item.kind == ui::CanvasDrawKind::Text && !item.lines.empty()) fonts_.Request(PathOr(item.fontPath), item.fontSize);
+    if (item.kind == ui::CanvasDrawKind::Text && !item.lines.empty())
+      fonts_.Request(PathOr(item.fontPath), item.fontSize);
   for (const auto& cmd : gui)
     if (!cmd.lines.empty()) fonts_.Request(PathOr(cmd.style.fontPath), cmd.style.fontSize);
 }
@@ -125,8 +130,8 @@ void OverlayPainter::PaintCanvasItem(ImDrawList& dl, const ui::CanvasDrawItem& i
     m.d = (bl.y - tl.y) / r.height;
     m.tx = tl.x - (m.a * r.x + m.c * r.y);
     m.ty = tl.y - (m.b * r.x + m.d * r.y);
-    mapped = std::fabs(m.a - 1) > 1e-4f || std::fabs(m.d - 1) > 1e-4f || std::fabs(m.b) > 1e-4f || std::fabs(m.c) > 1e-4f ||
-             std::fabs(m.tx) > 1e-3f || std::fabs(m.ty) > 1e-3f;
+    mapped = std::fabs(m.a - 1) > 1e-4f || std::fabs(m.d - 1) > 1e-4f || std::fabs(m.b) > 1e-4f ||
+             std::fabs(m.c) > 1e-4f || std::fabs(m.tx) > 1e-3f || std::fabs(m.ty) > 1e-3f;
   }
   const GuiMatrix* mp = mapped ? &m : nullptr;
 
@@ -216,8 +221,8 @@ void OverlayPainter::PaintCommand(ImDrawList& dl, const gui::DrawCommand& cmd, f
         Color c = Mul(run.color, tint);
         if (c.a <= 0 || run.text.empty()) continue;
         int start = dl.VtxBuffer.Size;
-        dl.AddText(font, size, {cmd.rect.x + run.x, baseline - font->Ascent}, ToU32(c),
-                   run.text.c_str(), run.text.c_str() + run.text.size());
+        dl.AddText(font, size, {cmd.rect.x + run.x, baseline - font->Ascent}, ToU32(c), run.text.c_str(),
+                   run.text.c_str() + run.text.size());
         if (italic || mp) MapVertices(dl, start, mp, baseline, italic);
       }
     }

@@ -130,7 +130,8 @@ void SceneView::Draw(App& app, int width, int height) {
   ViewSetup view;
   if (cam) {
     Rect r = cam->rect;
-    float aspect = std::max(1.0f, r.width * static_cast<float>(width)) / std::max(1.0f, r.height * static_cast<float>(height));
+    float aspect =
+        std::max(1.0f, r.width * static_cast<float>(width)) / std::max(1.0f, r.height * static_cast<float>(height));
     view = MakeView(cam->transform().position(), cam->transform().rotation(), cam->fieldOfView, cam->nearClipPlane,
                     cam->farClipPlane, aspect);
     view.background = cam->backgroundColor;

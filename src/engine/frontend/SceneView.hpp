@@ -7,7 +7,7 @@
 namespace engine {
 class App;
 class Camera;
-}
+}  // namespace engine
 
 namespace engine::frontend {
 

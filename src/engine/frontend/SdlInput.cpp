@@ -12,22 +12,39 @@ KeyCode SdlInput::MapKey(int32_t k) {
   // Printable ASCII keeps its code (SDL reports letters in lower case, as the engine's codes are).
   if (k >= 32 && k <= 126) return static_cast<KeyCode>(k);
   switch (k) {
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_TAB: return KeyCode::Tab;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return KeyCode::Return;
-    case SDLK_ESCAPE: return KeyCode::Escape;
-    case SDLK_DELETE: return KeyCode::Delete;
-    case SDLK_UP: return KeyCode::UpArrow;
-    case SDLK_DOWN: return KeyCode::DownArrow;
-    case SDLK_RIGHT: return KeyCode::RightArrow;
-    case SDLK_LEFT: return KeyCode::LeftArrow;
-    case SDLK_RSHIFT: return KeyCode::RightShift;
-    case SDLK_LSHIFT: return KeyCode::LeftShift;
-    case SDLK_RCTRL: return KeyCode::RightControl;
-    case SDLK_LCTRL: return KeyCode::LeftControl;
-    case SDLK_RALT: return KeyCode::RightAlt;
-    case SDLK_LALT: return KeyCode::LeftAlt;
-    default: break;
+    case SDLK_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDLK_TAB:
+      return KeyCode::Tab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return KeyCode::Return;
+    case SDLK_ESCAPE:
+      return KeyCode::Escape;
+    case SDLK_DELETE:
+      return KeyCode::Delete;
+    case SDLK_UP:
+      return KeyCode::UpArrow;
+    case SDLK_DOWN:
+      return KeyCode::DownArrow;
+    case SDLK_RIGHT:
+      return KeyCode::RightArrow;
+    case SDLK_LEFT:
+      return KeyCode::LeftArrow;
+    case SDLK_RSHIFT:
+      return KeyCode::RightShift;
+    case SDLK_LSHIFT:
+      return KeyCode::LeftShift;
+    case SDLK_RCTRL:
+      return KeyCode::RightControl;
+    case SDLK_LCTRL:
+      return KeyCode::LeftControl;
+    case SDLK_RALT:
+      return KeyCode::RightAlt;
+    case SDLK_LALT:
+      return KeyCode::LeftAlt;
+    default:
+      break;
   }
   if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
   return KeyCode::None;
@@ -59,7 +76,8 @@ void SdlInput::Feed(const SDL_Event& e, Input& input, int width, int height) {
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // SDL's copy of a finger: the finger itself counts
       input.FeedMousePosition({static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
-      if (mouseTouch_) input.FeedTouchMove(kMouseFinger, {static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
+      if (mouseTouch_)
+        input.FeedTouchMove(kMouseFinger, {static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -68,8 +86,10 @@ void SdlInput::Feed(const SDL_Event& e, Input& input, int width, int height) {
       Vector2 p{static_cast<float>(e.button.x), h - static_cast<float>(e.button.y)};
       input.FeedMousePosition(p);
       // SDL numbers left 1, middle 2, right 3; the engine's buttons are left 0, right 1, middle 2.
-      int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : e.button.button - 1;
+      int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                   : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                   : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                          : e.button.button - 1;
       if (button >= 0 && button <= 6) {
         keysDown_[static_cast<int>(KeyCode::Mouse0) + button] = down;
         input.FeedMouseButton(button, down);

@@ -19,20 +19,20 @@
 namespace engine::gui {
 
 enum class DrawKind {
-  Window,            // a window's frame and title; its controls follow
+  Window,  // a window's frame and title; its controls follow
   Box,
-  Button,            // also picture buttons (texture set) and repeat buttons
+  Button,  // also picture buttons (texture set) and repeat buttons
   Label,
   TextField,
-  Slider,            // the track of a horizontal slider
+  Slider,  // the track of a horizontal slider
   SliderThumb,
   Toggle,
-  Texture,           // DrawTexture
-  ScrollViewBegin,   // the scroll view's rectangle; its contents follow, clipped
+  Texture,          // DrawTexture
+  ScrollViewBegin,  // the scroll view's rectangle; its contents follow, clipped
   ScrollViewEnd,
-  ScrollbarTrack,    // horizontal or vertical bar of a scroll view
+  ScrollbarTrack,  // horizontal or vertical bar of a scroll view
   ScrollbarThumb,
-  Group              // a box-styled layout group's background
+  Group  // a box-styled layout group's background
 };
 
 // A 2D affine transform (the GUI matrix): screen = (a*x + c*y + tx, b*x + d*y + ty).
@@ -40,8 +40,8 @@ struct GuiMatrix {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
   Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   GuiMatrix operator*(const GuiMatrix& o) const {  // this after o
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
   // Rotation by `degrees` (clockwise on the y-down screen) about `pivot`.
@@ -60,15 +60,15 @@ struct RectOffset {
 
 // The style state a control was drawn with (normal, hover, active, focused or on, whichever applied).
 struct ResolvedStyle {
-  std::string name;                       // the style's name ("button", "label", "box", ...)
-  std::string fontName;                   // Font::name
-  std::string fontPath;                   // the DejaVu file to draw with
-  int fontSize = kDefaultGuiFontSize;     // pixels, never 0
+  std::string name;                    // the style's name ("button", "label", "box", ...)
+  std::string fontName;                // Font::name
+  std::string fontPath;                // the DejaVu file to draw with
+  int fontSize = kDefaultGuiFontSize;  // pixels, never 0
   FontStyle fontStyle = FontStyle::Normal;
   TextAnchor alignment = TextAnchor::UpperLeft;
-  Color textColor = Color::white();       // before the tint
+  Color textColor = Color::white();             // before the tint
   std::shared_ptr<const Texture2D> background;  // null: no background
-  Color backgroundColor = Color::clear(); // flat fill when there is no background texture
+  Color backgroundColor = Color::clear();       // flat fill when there is no background texture
   RectOffset padding;
   RectOffset border;
   bool wordWrap = false;
@@ -78,27 +78,27 @@ struct ResolvedStyle {
 
 struct DrawCommand {
   DrawKind kind = DrawKind::Label;
-  Rect rect;                  // absolute, before the matrix
-  Rect clip;                  // absolute, before the matrix
-  std::string text;           // the content text as given (tags included)
-  std::string visibleText;    // what shows: colour tags removed
-  std::vector<TextLine> lines;  // laid out in rect minus padding; coordinates relative to rect
+  Rect rect;                                 // absolute, before the matrix
+  Rect clip;                                 // absolute, before the matrix
+  std::string text;                          // the content text as given (tags included)
+  std::string visibleText;                   // what shows: colour tags removed
+  std::vector<TextLine> lines;               // laid out in rect minus padding; coordinates relative to rect
   std::shared_ptr<const Texture2D> texture;  // picture of a picture button or DrawTexture
-  Rect textureRect;           // where that picture goes (absolute, aspect kept inside rect)
+  Rect textureRect;                          // where that picture goes (absolute, aspect kept inside rect)
   ResolvedStyle style;
   Color tint = Color::white();  // GUI colour (times content/background colour) at the call
-  bool enabled = true;        // GUI enabled at the call; disabled controls draw dimmed
-  bool hover = false;         // pointer over it (and enabled)
-  bool active = false;        // held down / being dragged
-  bool focused = false;       // has the keyboard focus (text fields)
-  bool on = false;            // toggle state
-  int depth = 0;              // GUI depth of the pass part that drew it (higher draws further back)
-  int windowId = -1;          // window it belongs to, -1 outside windows
+  bool enabled = true;          // GUI enabled at the call; disabled controls draw dimmed
+  bool hover = false;           // pointer over it (and enabled)
+  bool active = false;          // held down / being dragged
+  bool focused = false;         // has the keyboard focus (text fields)
+  bool on = false;              // toggle state
+  int depth = 0;                // GUI depth of the pass part that drew it (higher draws further back)
+  int windowId = -1;            // window it belongs to, -1 outside windows
   int controlId = 0;
-  std::string controlName;    // set by SetNextControlName
+  std::string controlName;  // set by SetNextControlName
   GuiMatrix matrix;
   float value = 0, minValue = 0, maxValue = 0;  // sliders and scroll bars
-  bool vertical = false;      // scroll bars
+  bool vertical = false;                        // scroll bars
 };
 
 using DrawList = std::vector<DrawCommand>;

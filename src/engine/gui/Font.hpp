@@ -11,9 +11,15 @@ enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
 
 // Where text sits inside its rectangle.
 enum class TextAnchor {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 
 // A named font asset. `bold` picks the bold file as the face's normal weight.

@@ -12,8 +12,8 @@ GuiService& S() { return GuiService::Current(); }
 const GUISkin& Skin() { return *S().skin; }
 
 // A command with the style, text and rectangle filled in (text laid out inside the padding).
-DrawCommand Make(GuiService& s, DrawKind kind, Rect abs, const GUIContent& content, const GUIStyle& style,
-                 bool hover, bool active, bool on, bool focused) {
+DrawCommand Make(GuiService& s, DrawKind kind, Rect abs, const GUIContent& content, const GUIStyle& style, bool hover,
+                 bool active, bool on, bool focused) {
   DrawCommand c;
   c.kind = kind;
   c.rect = abs;
@@ -41,7 +41,8 @@ DrawCommand Make(GuiService& s, DrawKind kind, Rect abs, const GUIContent& conte
     c.texture = content.image;
     // The picture keeps its aspect and only ever shrinks to fit inside the padding.
     Rect in{abs.x + static_cast<float>(style.padding.left), abs.y + static_cast<float>(style.padding.top),
-            abs.width - static_cast<float>(style.padding.horizontal()), abs.height - static_cast<float>(style.padding.vertical())};
+            abs.width - static_cast<float>(style.padding.horizontal()),
+            abs.height - static_cast<float>(style.padding.vertical())};
     float tw = static_cast<float>(content.image->width), th = static_cast<float>(content.image->height);
     float k = tw > 0 && th > 0 ? std::min({1.0f, in.width / tw, in.height / th}) : 0;
     c.textureRect = {in.x + (in.width - tw * k) / 2, in.y + (in.height - th * k) / 2, tw * k, th * k};
@@ -181,7 +182,10 @@ std::string GUI::TextField(Rect r, const std::string& text, int maxLength, const
       }
       break;
     case EventType::MouseUp:
-      if (s.hotControl == id) { s.hotControl = 0; s.UseEvent(); }
+      if (s.hotControl == id) {
+        s.hotControl = 0;
+        s.UseEvent();
+      }
       break;
     case EventType::KeyDown:
       if (s.keyboardControl == id && s.enabled) {
@@ -202,15 +206,16 @@ std::string GUI::TextField(Rect r, const std::string& text, int maxLength, const
       break;
     case EventType::Repaint: {
       bool hover = s.enabled && abs.Contains(s.PointerAbsolute()) && s.PointerReachesHere();
-      DrawCommand c = Make(s, DrawKind::TextField, abs, GUIContent(value), style, hover, false, false,
-                           s.keyboardControl == id);
+      DrawCommand c =
+          Make(s, DrawKind::TextField, abs, GUIContent(value), style, hover, false, false, s.keyboardControl == id);
       c.controlId = id;
       for (auto& [name, cid] : s.names)
         if (cid == id) c.controlName = name;
       s.Emit(std::move(c));
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return value;
 }
@@ -238,7 +243,8 @@ float GUI::HorizontalSlider(Rect r, float value, float left, float right) {
   return HorizontalSlider(r, value, left, right, Skin().horizontalSlider, Skin().horizontalSliderThumb);
 }
 
-float GUI::HorizontalSlider(Rect r, float value, float left, float right, const GUIStyle& slider, const GUIStyle& thumb) {
+float GUI::HorizontalSlider(Rect r, float value, float left, float right, const GUIStyle& slider,
+                            const GUIStyle& thumb) {
   GuiService& s = S();
   int id = s.NextControlId(false);
   Rect abs = s.ToAbsolute(r);
@@ -247,7 +253,8 @@ float GUI::HorizontalSlider(Rect r, float value, float left, float right, const 
   auto clampValue = [&](float v) { return left < right ? std::clamp(v, left, right) : std::clamp(v, right, left); };
   auto valueAt = [&](float thumbX) { return clampValue(left + (thumbX - abs.x) / travel * (right - left)); };
   float t = right != left ? (clampValue(value) - left) / (right - left) : 0;
-  Rect thumbRect{abs.x + t * travel, abs.y, thumbW, thumb.fixedHeight > 0 ? std::min(thumb.fixedHeight, abs.height) : abs.height};
+  Rect thumbRect{abs.x + t * travel, abs.y, thumbW,
+                 thumb.fixedHeight > 0 ? std::min(thumb.fixedHeight, abs.height) : abs.height};
   const GuiEvent& e = s.event();
   float before = value;
   Vector2 p = s.PointerAbsolute();
@@ -285,7 +292,8 @@ float GUI::HorizontalSlider(Rect r, float value, float left, float right, const 
       track.maxValue = right;
       s.Emit(track);
       bool hover = s.enabled && thumbRect.Contains(p) && s.PointerReachesHere();
-      DrawCommand th = Make(s, DrawKind::SliderThumb, thumbRect, GUIContent(), thumb, hover, s.hotControl == id, false, false);
+      DrawCommand th =
+          Make(s, DrawKind::SliderThumb, thumbRect, GUIContent(), thumb, hover, s.hotControl == id, false, false);
       th.controlId = id;
       th.value = value;
       th.minValue = left;
@@ -293,7 +301,8 @@ float GUI::HorizontalSlider(Rect r, float value, float left, float right, const 
       s.Emit(th);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (value != before) s.changed = true;
   return value;
@@ -313,7 +322,8 @@ void GUI::DrawTexture(Rect r, std::shared_ptr<const Texture2D> texture, ScaleMod
   float tw = static_cast<float>(texture->width), th = static_cast<float>(texture->height);
   c.textureRect = abs;
   if (mode != ScaleMode::StretchToFill && tw > 0 && th > 0 && abs.width > 0 && abs.height > 0) {
-    float k = mode == ScaleMode::ScaleToFit ? std::min(abs.width / tw, abs.height / th) : std::max(abs.width / tw, abs.height / th);
+    float k = mode == ScaleMode::ScaleToFit ? std::min(abs.width / tw, abs.height / th)
+                                            : std::max(abs.width / tw, abs.height / th);
     c.textureRect = {abs.x + (abs.width - tw * k) / 2, abs.y + (abs.height - th * k) / 2, tw * k, th * k};
     if (mode == ScaleMode::ScaleAndCrop) s.PushClip(abs, s.currentOrigin());
   }
@@ -379,13 +389,15 @@ Vector2 GUI::BeginScrollView(Rect position, Vector2 scroll, Rect viewRect, bool 
     float thumbLen = total > 0 ? std::max(10.0f, len * std::min(1.0f, visible / total)) : len;
     float travel = std::max(len - thumbLen, 0.0f);
     float at = maxValue > 0 ? value / maxValue * travel : 0;
-    Rect thumb = vertical ? Rect(track.x, track.y + at, track.width, thumbLen) : Rect(track.x + at, track.y, thumbLen, track.height);
+    Rect thumb = vertical ? Rect(track.x, track.y + at, track.width, thumbLen)
+                          : Rect(track.x + at, track.y, thumbLen, track.height);
     float coord = vertical ? p.y : p.x;
     float origin = vertical ? track.y : track.x;
     if (e.type == EventType::MouseDown && s.enabled && track.Contains(p) && s.PointerReachesHere()) {
       s.hotControl = barId;
       s.dragOffset = thumb.Contains(p) ? coord - (vertical ? thumb.y : thumb.x) : thumbLen / 2;
-      if (!thumb.Contains(p) && travel > 0) value = std::clamp((coord - s.dragOffset - origin) / travel * maxValue, 0.0f, maxValue);
+      if (!thumb.Contains(p) && travel > 0)
+        value = std::clamp((coord - s.dragOffset - origin) / travel * maxValue, 0.0f, maxValue);
       s.UseEvent();
     } else if (e.type == EventType::MouseDrag && s.hotControl == barId) {
       if (travel > 0) value = std::clamp((coord - s.dragOffset - origin) / travel * maxValue, 0.0f, maxValue);
@@ -408,7 +420,8 @@ Vector2 GUI::BeginScrollView(Rect position, Vector2 scroll, Rect viewRect, bool 
       DrawCommand th = t;
       th.kind = DrawKind::ScrollbarThumb;
       th.rect = thumb;
-      th.style = s.Resolve(vertical ? k.verticalScrollbarThumb : k.horizontalScrollbarThumb, false, s.hotControl == barId, false, false);
+      th.style = s.Resolve(vertical ? k.verticalScrollbarThumb : k.horizontalScrollbarThumb, false,
+                           s.hotControl == barId, false, false);
       s.Emit(th);
     }
   };

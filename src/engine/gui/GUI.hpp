@@ -25,19 +25,19 @@ class GUI {
   // ---- state of the pass (reset at the start of every pass) ----
   static std::shared_ptr<const GUISkin> skin();
   static void SetSkin(std::shared_ptr<const GUISkin> skin);  // null: the built-in skin
-  static Color color();                 // tint of everything drawn after
+  static Color color();                                      // tint of everything drawn after
   static void SetColor(Color c);
   static Color backgroundColor();
   static void SetBackgroundColor(Color c);
   static Color contentColor();
   static void SetContentColor(Color c);
-  static bool enabled();                // false: controls draw dimmed and take no input
+  static bool enabled();  // false: controls draw dimmed and take no input
   static void SetEnabled(bool on);
-  static int depth();                   // higher draws further back
+  static int depth();  // higher draws further back
   static void SetDepth(int d);
   static GuiMatrix matrix();
   static void SetMatrix(const GuiMatrix& m);
-  static bool changed();                // a control's value changed during this pass
+  static bool changed();  // a control's value changed during this pass
   static void SetChanged(bool on);
 
   // ---- controls ----
@@ -67,8 +67,8 @@ class GUI {
   static void BeginGroup(Rect r);
   static void EndGroup();
   // A view of `viewRect` (content coordinates) through `position`; returns the new scroll position.
-  static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal = false,
-                                 bool alwaysShowVertical = false);
+  static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect,
+                                 bool alwaysShowHorizontal = false, bool alwaysShowVertical = false);
   static void EndScrollView();
 
   // ---- names and keyboard focus ----

@@ -12,14 +12,30 @@ void ApplyOptions(LayoutNode& n, LayoutOptions options) {
   using T = GUILayoutOption::Type;
   for (const GUILayoutOption& o : options) {
     switch (o.type) {
-      case T::Width: n.fixedW = o.value; break;
-      case T::Height: n.fixedH = o.value; break;
-      case T::MinWidth: n.optMinW = o.value; break;
-      case T::MaxWidth: n.optMaxW = o.value; break;
-      case T::MinHeight: n.optMinH = o.value; break;
-      case T::MaxHeight: n.optMaxH = o.value; break;
-      case T::ExpandWidth: n.stretchW = o.value != 0; break;
-      case T::ExpandHeight: n.stretchH = o.value != 0; break;
+      case T::Width:
+        n.fixedW = o.value;
+        break;
+      case T::Height:
+        n.fixedH = o.value;
+        break;
+      case T::MinWidth:
+        n.optMinW = o.value;
+        break;
+      case T::MaxWidth:
+        n.optMaxW = o.value;
+        break;
+      case T::MinHeight:
+        n.optMinH = o.value;
+        break;
+      case T::MaxHeight:
+        n.optMaxH = o.value;
+        break;
+      case T::ExpandWidth:
+        n.stretchW = o.value != 0;
+        break;
+      case T::ExpandHeight:
+        n.stretchH = o.value != 0;
+        break;
     }
   }
 }
@@ -95,7 +111,9 @@ void GUILayout::Box(const GUIContent& content, LayoutOptions options) {
   GUI::Box(Place(content, st, options), content, st);
 }
 
-bool GUILayout::Button(const GUIContent& content, LayoutOptions options) { return Button(content, GUI::skin()->button, options); }
+bool GUILayout::Button(const GUIContent& content, LayoutOptions options) {
+  return Button(content, GUI::skin()->button, options);
+}
 bool GUILayout::Button(const GUIContent& content, const GUIStyle& style, LayoutOptions options) {
   return GUI::Button(Place(content, style, options), content, style);
 }
@@ -112,8 +130,8 @@ bool GUILayout::Toggle(bool value, const GUIContent& content, LayoutOptions opti
 
 float GUILayout::HorizontalSlider(float value, float left, float right, LayoutOptions options) {
   auto k = GUI::skin();
-  return GUI::HorizontalSlider(Place(GUIContent(), k->horizontalSlider, options), value, left, right, k->horizontalSlider,
-                               k->horizontalSliderThumb);
+  return GUI::HorizontalSlider(Place(GUIContent(), k->horizontalSlider, options), value, left, right,
+                               k->horizontalSlider, k->horizontalSliderThumb);
 }
 
 void GUILayout::Space(float pixels) {
@@ -121,8 +139,10 @@ void GUILayout::Space(float pixels) {
   auto n = std::make_unique<LayoutNode>();
   n->kind = LayoutNode::Kind::Space;
   LayoutNode* g = Group(s);
-  if (!g || g->vertical) n->minH = n->maxH = pixels;
-  else n->minW = n->maxW = pixels;
+  if (!g || g->vertical)
+    n->minH = n->maxH = pixels;
+  else
+    n->minW = n->maxW = pixels;
   Entry(s, std::move(n));
 }
 
@@ -132,8 +152,10 @@ void GUILayout::FlexibleSpace() {
   n->kind = LayoutNode::Kind::Flexible;
   LayoutNode* g = Group(s);
   n->weight = 10000;
-  if (!g || g->vertical) n->stretchH = true;
-  else n->stretchW = true;
+  if (!g || g->vertical)
+    n->stretchH = true;
+  else
+    n->stretchW = true;
   Entry(s, std::move(n));
 }
 
@@ -150,7 +172,9 @@ void GUILayout::BeginHorizontal(const std::string& styleName, LayoutOptions opti
 void GUILayout::BeginHorizontal(const GUIStyle& style, LayoutOptions options) { BeginGroup(false, &style, options); }
 void GUILayout::EndHorizontal() { EndGroup(); }
 
-Vector2 GUILayout::BeginScrollView(Vector2 scroll, LayoutOptions options) { return BeginScrollView(scroll, false, false, options); }
+Vector2 GUILayout::BeginScrollView(Vector2 scroll, LayoutOptions options) {
+  return BeginScrollView(scroll, false, false, options);
+}
 
 Vector2 GUILayout::BeginScrollView(Vector2 scroll, bool alwaysH, bool alwaysV, LayoutOptions options) {
   GuiService& s = S();

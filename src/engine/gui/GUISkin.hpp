@@ -12,12 +12,12 @@ namespace engine::gui {
 class GUISkin {
  public:
   std::shared_ptr<const Font> font;
-  GUIStyle box{"box"}, button{"button"}, toggle{"toggle"}, label{"label"}, textField{"textfield"},
-      textArea{"textarea"}, window{"window"}, horizontalSlider{"horizontalslider"},
-      horizontalSliderThumb{"horizontalsliderthumb"}, verticalSlider{"verticalslider"},
-      verticalSliderThumb{"verticalsliderthumb"}, horizontalScrollbar{"horizontalscrollbar"},
-      horizontalScrollbarThumb{"horizontalscrollbarthumb"}, verticalScrollbar{"verticalscrollbar"},
-      verticalScrollbarThumb{"verticalscrollbarthumb"}, scrollView{"scrollview"};
+  GUIStyle box{"box"}, button{"button"}, toggle{"toggle"}, label{"label"}, textField{"textfield"}, textArea{"textarea"},
+      window{"window"}, horizontalSlider{"horizontalslider"}, horizontalSliderThumb{"horizontalsliderthumb"},
+      verticalSlider{"verticalslider"}, verticalSliderThumb{"verticalsliderthumb"},
+      horizontalScrollbar{"horizontalscrollbar"}, horizontalScrollbarThumb{"horizontalscrollbarthumb"},
+      verticalScrollbar{"verticalscrollbar"}, verticalScrollbarThumb{"verticalscrollbarthumb"},
+      scrollView{"scrollview"};
   std::vector<GUIStyle> customStyles;
 
   // The style of that name (case-insensitive: "box", "button", ... or a custom style); GUIStyle::none()

@@ -35,7 +35,7 @@ class GUIStyle {
   bool wordWrap = false;
   bool richText = true;
   bool clipping = true;
-  float fixedWidth = 0;   // 0: from the content
+  float fixedWidth = 0;  // 0: from the content
   float fixedHeight = 0;
   bool stretchWidth = true;
   bool stretchHeight = false;

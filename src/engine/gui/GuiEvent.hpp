@@ -11,9 +11,9 @@ namespace engine::gui {
 struct GuiEvent {
   EventType type = EventType::Repaint;
   Vector2 mousePosition;
-  Vector2 delta;               // drags and the scroll wheel
+  Vector2 delta;  // drags and the scroll wheel
   KeyCode keyCode = KeyCode::None;
-  std::string character;       // one typed character (UTF-8) for KeyDown, or empty
+  std::string character;  // one typed character (UTF-8) for KeyDown, or empty
 };
 
 }  // namespace engine::gui

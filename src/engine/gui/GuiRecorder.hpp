@@ -33,7 +33,7 @@ class GuiRecorder : public GuiBackend {
   std::vector<const DrawCommand*> All(DrawKind kind) const;
 
   // ---- input for the next passes ----
-  void Click(Vector2 p);       // press and release at p
+  void Click(Vector2 p);  // press and release at p
   void Press(Vector2 p);
   void DragTo(Vector2 p);
   void Release(Vector2 p);

@@ -9,8 +9,9 @@ namespace engine::gui {
 
 GuiService::GuiService(App& app) : skin(GUISkin::DefaultShared()), app_(app) {
   // Calls made before the first pass (the frame that installs the GUI lazily) find a screen clip.
-  clips_.assign(1, ClipFrame{Rect(0, 0, static_cast<float>(app.screen.width()), static_cast<float>(app.screen.height())),
-                             Vector2{0, 0}});
+  clips_.assign(1,
+                ClipFrame{Rect(0, 0, static_cast<float>(app.screen.width()), static_cast<float>(app.screen.height())),
+                          Vector2{0, 0}});
 }
 GuiService::~GuiService() = default;
 
@@ -132,7 +133,10 @@ void GuiService::RunPass(const GuiEvent& e) {
   pointerWindow = -1;
   if (e.type == EventType::MouseDown || e.type == EventType::ScrollWheel) {
     for (auto it = lastWindows.rbegin(); it != lastWindows.rend(); ++it)
-      if (it->rect.Contains(e.mousePosition)) { pointerWindow = it->key; break; }
+      if (it->rect.Contains(e.mousePosition)) {
+        pointerWindow = it->key;
+        break;
+      }
   } else {
     pointerWindow = -2;  // drags and releases go to the hot control wherever it is
   }

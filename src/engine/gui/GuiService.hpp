@@ -64,16 +64,16 @@ class GuiService : public AppService {
 
   // ---- state used by GUI, GUILayout and GUIUtility ----
   struct ClipFrame {
-    Rect clip;        // absolute
-    Vector2 origin;   // absolute position of local (0, 0)
+    Rect clip;       // absolute
+    Vector2 origin;  // absolute position of local (0, 0)
   };
   struct WindowFrame {
     int id;
-    int key;          // index of this window among the pass's windows
+    int key;  // index of this window among the pass's windows
     Rect rect;
-    size_t segment;   // index into segments_
+    size_t segment;  // index into segments_
   };
-  struct Segment {    // a run of commands that paints together
+  struct Segment {  // a run of commands that paints together
     int depth;
     bool window;
     DrawList commands;
@@ -84,7 +84,9 @@ class GuiService : public AppService {
   GuiEvent& mutableEvent() { return event_; }
   bool layoutPass() const { return event_.type == EventType::Layout; }
   bool repaintPass() const { return event_.type == EventType::Repaint; }
-  void UseEvent() { if (event_.type != EventType::Repaint && event_.type != EventType::Layout) event_.type = EventType::Used; }
+  void UseEvent() {
+    if (event_.type != EventType::Repaint && event_.type != EventType::Layout) event_.type = EventType::Used;
+  }
 
   int NextControlId(bool keyboard);
   // Absolute rectangle of a local one, and the pointer in the same (pre-matrix) space.
@@ -122,19 +124,29 @@ class GuiService : public AppService {
   // Windows of this pass and of the last repaint (for pointer routing).
   std::vector<WindowFrame> windowStack;
   int windowCount = 0;
-  struct WindowHit { int key; Rect rect; };
+  struct WindowHit {
+    int key;
+    Rect rect;
+  };
   std::vector<WindowHit> lastWindows;  // in paint order
   int pointerWindow = -2;              // window key the pointer press belongs to; -1 none
 
   // Layout: roots by key (-1 the screen, else the window key), built in the layout pass.
   std::unordered_map<int, std::unique_ptr<LayoutNode>> layoutRoots;
-  struct LayoutCursor { LayoutNode* group; size_t next; };
+  struct LayoutCursor {
+    LayoutNode* group;
+    size_t next;
+  };
   std::vector<LayoutCursor> layoutStack;
   LayoutNode* BeginLayoutRoot(int key, Rect area, const GUIStyle* style);
   void EndLayoutRoot();
 
   // Scroll views being drawn.
-  struct ScrollFrame { Rect clip; Vector2 scroll; Rect view; };
+  struct ScrollFrame {
+    Rect clip;
+    Vector2 scroll;
+    Rect view;
+  };
   std::vector<ScrollFrame> scrollStack;
 
  private:

@@ -89,9 +89,12 @@ void Distribute(std::vector<std::unique_ptr<LayoutNode>>& children, bool vertica
   std::vector<float> size(children.size());
   for (size_t i = 0; i < children.size(); ++i) {
     LayoutNode& c = *children[i];
-    if (room <= sumMin) size[i] = mn(c);
-    else if (room < sumMax && sumMax > sumMin) size[i] = mn(c) + (mx(c) - mn(c)) * (room - sumMin) / (sumMax - sumMin);
-    else size[i] = mx(c);
+    if (room <= sumMin)
+      size[i] = mn(c);
+    else if (room < sumMax && sumMax > sumMin)
+      size[i] = mn(c) + (mx(c) - mn(c)) * (room - sumMin) / (sumMax - sumMin);
+    else
+      size[i] = mx(c);
   }
   if (room > sumMax && weights > 0)
     for (size_t i = 0; i < children.size(); ++i)
@@ -99,8 +102,10 @@ void Distribute(std::vector<std::unique_ptr<LayoutNode>>& children, bool vertica
   float pos = start;
   for (size_t i = 0; i < children.size(); ++i) {
     pos += Before(children, i, vertical);
-    if (horizontalAxis) SetWidth(*children[i], pos, size[i]);
-    else SetHeight(*children[i], pos, size[i]);
+    if (horizontalAxis)
+      SetWidth(*children[i], pos, size[i]);
+    else
+      SetHeight(*children[i], pos, size[i]);
     pos += size[i];
   }
 }
@@ -108,7 +113,8 @@ void Distribute(std::vector<std::unique_ptr<LayoutNode>>& children, bool vertica
 void Across(LayoutNode& n, bool horizontalAxis) {
   float inner = horizontalAxis ? n.rect.width - static_cast<float>(n.padding.horizontal())
                                : n.rect.height - static_cast<float>(n.padding.vertical());
-  float start = horizontalAxis ? n.rect.x + static_cast<float>(n.padding.left) : n.rect.y + static_cast<float>(n.padding.top);
+  float start =
+      horizontalAxis ? n.rect.x + static_cast<float>(n.padding.left) : n.rect.y + static_cast<float>(n.padding.top);
   for (auto& cp : n.children) {
     LayoutNode& c = *cp;
     float m0 = static_cast<float>(horizontalAxis ? c.margin.left : c.margin.top);
@@ -116,9 +122,12 @@ void Across(LayoutNode& n, bool horizontalAxis) {
     float avail = inner - m;
     float size = (horizontalAxis ? c.stretchW : c.stretchH)
                      ? std::max(avail, horizontalAxis ? c.minW : c.minH)
-                     : std::clamp(avail, horizontalAxis ? c.minW : c.minH, std::max(horizontalAxis ? c.maxW : c.maxH, horizontalAxis ? c.minW : c.minH));
-    if (horizontalAxis) SetWidth(c, start + m0, size);
-    else SetHeight(c, start + m0, size);
+                     : std::clamp(avail, horizontalAxis ? c.minW : c.minH,
+                                  std::max(horizontalAxis ? c.maxW : c.maxH, horizontalAxis ? c.minW : c.minH));
+    if (horizontalAxis)
+      SetWidth(c, start + m0, size);
+    else
+      SetHeight(c, start + m0, size);
   }
 }
 
@@ -126,8 +135,11 @@ void SetWidth(LayoutNode& n, float x, float w) {
   n.rect.x = x;
   n.rect.width = w;
   if (n.kind == LayoutNode::Kind::Group) {
-    if (n.vertical) Across(n, true);
-    else Distribute(n.children, false, x + static_cast<float>(n.padding.left), w - static_cast<float>(n.padding.horizontal()), true);
+    if (n.vertical)
+      Across(n, true);
+    else
+      Distribute(n.children, false, x + static_cast<float>(n.padding.left),
+                 w - static_cast<float>(n.padding.horizontal()), true);
   } else if (n.kind == LayoutNode::Kind::ScrollView) {
     LayoutNode& c = *n.content_root;
     float view = w - (n.alwaysV ? n.barW : 0);
@@ -177,8 +189,11 @@ void SetHeight(LayoutNode& n, float y, float h) {
   n.rect.y = y;
   n.rect.height = h;
   if (n.kind == LayoutNode::Kind::Group) {
-    if (!n.vertical) Across(n, false);
-    else Distribute(n.children, true, y + static_cast<float>(n.padding.top), h - static_cast<float>(n.padding.vertical()), false);
+    if (!n.vertical)
+      Across(n, false);
+    else
+      Distribute(n.children, true, y + static_cast<float>(n.padding.top), h - static_cast<float>(n.padding.vertical()),
+                 false);
   } else if (n.kind == LayoutNode::Kind::ScrollView) {
     LayoutNode& c = *n.content_root;
     SetHeight(c, 0, c.minH);

@@ -47,9 +47,7 @@ const Face& FaceFor(bool bold) {
   return bold && boldFace.ok ? boldFace : regular;
 }
 
-bool Bold(const TextSettings& s) {
-  return (s.font && s.font->bold) || Font::IsBold(s.fontStyle);
-}
+bool Bold(const TextSettings& s) { return (s.font && s.font->bold) || Font::IsBold(s.fontStyle); }
 
 int Size(const TextSettings& s) { return s.fontSize > 0 ? s.fontSize : kDefaultGuiFontSize; }
 
@@ -64,7 +62,10 @@ uint32_t NextCodePoint(std::string_view t, size_t& i) {
   uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
   for (int k = 1; k <= extra; ++k) {
     unsigned char cc = static_cast<unsigned char>(t[i + static_cast<size_t>(k)]);
-    if ((cc & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+    if ((cc & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
     cp = (cp << 6) | (cc & 0x3F);
   }
   i += static_cast<size_t>(extra) + 1;
@@ -98,7 +99,10 @@ bool ParseHex(std::string_view h, Color& out) {
     unsigned x = 0;
     for (size_t j = 0; j < 2; ++j) {
       char ch = h[k * 2 + j];
-      int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+      int d = ch >= '0' && ch <= '9'   ? ch - '0'
+              : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+              : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                       : -1;
       if (d < 0) return false;
       x = x * 16 + static_cast<unsigned>(d);
     }
@@ -110,13 +114,20 @@ bool ParseHex(std::string_view h, Color& out) {
 }
 
 bool NamedColor(std::string_view n, Color& out) {
-  struct E { const char* name; Color c; };
-  static constexpr E table[] = {{"white", Color::white()}, {"black", Color::black()}, {"red", Color::red()},
-                                {"green", Color{0, 0.5f, 0, 1}}, {"blue", Color::blue()}, {"yellow", Color{1, 1, 0, 1}},
-                                {"cyan", Color::cyan()}, {"magenta", Color::magenta()}, {"grey", Color::gray()},
-                                {"gray", Color::gray()}, {"orange", Color{1, 0.647f, 0, 1}}};
+  struct E {
+    const char* name;
+    Color c;
+  };
+  static constexpr E table[] = {
+      {"white", Color::white()},       {"black", Color::black()},         {"red", Color::red()},
+      {"green", Color{0, 0.5f, 0, 1}}, {"blue", Color::blue()},           {"yellow", Color{1, 1, 0, 1}},
+      {"cyan", Color::cyan()},         {"magenta", Color::magenta()},     {"grey", Color::gray()},
+      {"gray", Color::gray()},         {"orange", Color{1, 0.647f, 0, 1}}};
   for (const E& e : table)
-    if (n == e.name) { out = e.c; return true; }
+    if (n == e.name) {
+      out = e.c;
+      return true;
+    }
   return false;
 }
 
@@ -155,7 +166,8 @@ std::vector<Span> Spans(std::string_view text, const TextSettings& s) {
         } else if (tag == "/color") {
           flush();
           if (stack.size() > 1) stack.pop_back();
-        } else if (tag == "b" || tag == "/b" || tag == "i" || tag == "/i" || tag.substr(0, 5) == "size=" || tag == "/size") {
+        } else if (tag == "b" || tag == "/b" || tag == "i" || tag == "/i" || tag.substr(0, 5) == "size=" ||
+                   tag == "/size") {
           // Weight, slant and size spans keep the text's own settings here; only their tags go.
         } else {
           handled = false;
@@ -207,7 +219,8 @@ float TextLayout::MeasureWidth(std::string_view text, const TextSettings& s) {
     size_t start = 0;
     for (;;) {
       size_t nl = sp.text.find('\n', start);
-      w += RawWidth(std::string_view(sp.text).substr(start, nl == std::string::npos ? std::string::npos : nl - start), f, scale);
+      w += RawWidth(std::string_view(sp.text).substr(start, nl == std::string::npos ? std::string::npos : nl - start),
+                    f, scale);
       if (nl == std::string::npos) break;
       best = std::max(best, w);
       w = 0;
@@ -238,7 +251,10 @@ std::vector<TextLine> TextLayout::Layout(std::string_view text, const TextSettin
       words.emplace_back();
     };
     for (char ch : sp.text) {
-      if (ch == '\n') { push(true); continue; }
+      if (ch == '\n') {
+        push(true);
+        continue;
+      }
       piece += ch;
       if (ch == ' ') push(false);
     }
@@ -272,11 +288,18 @@ std::vector<TextLine> TextLayout::Layout(std::string_view text, const TextSettin
   float blockH = lineH * static_cast<float>(lines.size());
   float top = 0;
   switch (s.alignment) {
-    case TextAnchor::MiddleLeft: case TextAnchor::MiddleCenter: case TextAnchor::MiddleRight:
-      top = (size.y - blockH) * 0.5f; break;
-    case TextAnchor::LowerLeft: case TextAnchor::LowerCenter: case TextAnchor::LowerRight:
-      top = size.y - blockH; break;
-    default: break;
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::MiddleCenter:
+    case TextAnchor::MiddleRight:
+      top = (size.y - blockH) * 0.5f;
+      break;
+    case TextAnchor::LowerLeft:
+    case TextAnchor::LowerCenter:
+    case TextAnchor::LowerRight:
+      top = size.y - blockH;
+      break;
+    default:
+      break;
   }
   for (size_t li = 0; li < lines.size(); ++li) {
     TextLine& line = lines[li];
@@ -290,11 +313,18 @@ std::vector<TextLine> TextLayout::Layout(std::string_view text, const TextSettin
     line.width = width;
     float left = 0;
     switch (s.alignment) {
-      case TextAnchor::UpperCenter: case TextAnchor::MiddleCenter: case TextAnchor::LowerCenter:
-        left = (size.x - width) * 0.5f; break;
-      case TextAnchor::UpperRight: case TextAnchor::MiddleRight: case TextAnchor::LowerRight:
-        left = size.x - width; break;
-      default: break;
+      case TextAnchor::UpperCenter:
+      case TextAnchor::MiddleCenter:
+      case TextAnchor::LowerCenter:
+        left = (size.x - width) * 0.5f;
+        break;
+      case TextAnchor::UpperRight:
+      case TextAnchor::MiddleRight:
+      case TextAnchor::LowerRight:
+        left = size.x - width;
+        break;
+      default:
+        break;
     }
     float x = left;
     for (auto& r : line.runs) {

@@ -15,9 +15,7 @@ namespace {
 struct BlockingFilter : ColliderFilter {
   const PhysicsWorldImpl* impl;
   const Collider* self;
-  bool Accepts(const Collider& o) const override {
-    return &o != self && !o.isTrigger() && impl->CanMeet(*self, o);
-  }
+  bool Accepts(const Collider& o) const override { return &o != self && !o.isTrigger() && impl->CanMeet(*self, o); }
 };
 
 enum class Pass { Up, Side, Down };

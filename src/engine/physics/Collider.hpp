@@ -23,10 +23,10 @@ class Collider : public Component {
   // The shape in world size, as the world builds it.
   struct ShapeSpec {
     Kind kind = Kind::Box;
-    Vector3 halfExtents;   // box
-    float radius = 0;      // sphere, capsule
-    float height = 0;      // capsule, caps included
-    int axis = 1;          // capsule: 0 x, 1 y, 2 z
+    Vector3 halfExtents;  // box
+    float radius = 0;     // sphere, capsule
+    float height = 0;     // capsule, caps included
+    int axis = 1;         // capsule: 0 x, 1 y, 2 z
   };
 
   Collider(const Collider& o);

@@ -9,8 +9,8 @@ namespace engine {
 
 namespace {
 
-GameObject& Box(Scene& scene, Transform& root, const char* name, Vector3 centre, Vector3 size, const char* tag = nullptr,
-                bool trigger = false, Quaternion rotation = Quaternion::identity()) {
+GameObject& Box(Scene& scene, Transform& root, const char* name, Vector3 centre, Vector3 size,
+                const char* tag = nullptr, bool trigger = false, Quaternion rotation = Quaternion::identity()) {
   GameObject& o = scene.CreateObject(name);
   o.transform().SetParent(&root, false);
   o.transform().SetLocalPosition(centre);

@@ -42,8 +42,8 @@ class PhysicsWorld final : public SceneExtension {
                QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
   bool Linecast(Vector3 start, Vector3 end, RaycastHit& hit, LayerMask layerMask = Physics::kDefaultRaycastLayers,
                 QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
-  bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit,
-                  float maxDistance = Mathf::Infinity, LayerMask layerMask = Physics::kDefaultRaycastLayers,
+  bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance = Mathf::Infinity,
+                  LayerMask layerMask = Physics::kDefaultRaycastLayers,
                   QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
   std::vector<Collider*> OverlapSphere(Vector3 position, float radius, LayerMask layerMask = Physics::kAllLayers,
                                        QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);

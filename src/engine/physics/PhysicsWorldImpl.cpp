@@ -64,9 +64,12 @@ void DeliverTrigger(Phase phase, Collider& a, Collider& b) {
     if (self.destroyed() || other.destroyed()) return;
     ForLiveComponents(self.gameObject(), [&](Component& c) {
       if (other.destroyed()) return;
-      if (phase == Phase::Enter) c.OnTriggerEnter(other);
-      else if (phase == Phase::Stay) c.OnTriggerStay(other);
-      else c.OnTriggerExit(other);
+      if (phase == Phase::Enter)
+        c.OnTriggerEnter(other);
+      else if (phase == Phase::Stay)
+        c.OnTriggerStay(other);
+      else
+        c.OnTriggerExit(other);
     });
   };
   send(a, b);
@@ -95,8 +98,10 @@ void DeliverCollision(Phase phase, Collider& a, Collider& b, const std::vector<C
     Collision col = CollisionFor(self, other, contacts, flip);
     ForLiveComponents(self.gameObject(), [&](Component& c) {
       if (other.destroyed()) return;
-      if (phase == Phase::Exit) c.OnCollisionExit(col);
-      else c.OnCollisionEnter(col);
+      if (phase == Phase::Exit)
+        c.OnCollisionExit(col);
+      else
+        c.OnCollisionEnter(col);
     });
   };
   send(a, b, false);
@@ -290,8 +295,10 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
     Vector3 n = FromBt(cp.m_normalWorldOnB);  // from B towards A
     if (!selfIsA) n = -n;
     auto it = std::find_if(deepest.begin(), deepest.end(), [&](auto& e) { return e.first == other; });
-    if (it == deepest.end()) deepest.push_back({other, n * depth});
-    else if (depth > it->second.magnitude()) it->second = n * depth;
+    if (it == deepest.end())
+      deepest.push_back({other, n * depth});
+    else if (depth > it->second.magnitude())
+      it->second = n * depth;
     return 0;
   }
   const ColliderFilter& filter;
@@ -430,9 +437,12 @@ void PhysicsWorldImpl::BuildObject(Collider& c) {
     case Collider::Kind::Capsule: {
       float r = std::max(s.radius, 1e-4f);
       float cylinder = std::max(0.0f, s.height - 2 * r);
-      if (s.axis == 0) c.shape_ = std::make_unique<btCapsuleShapeX>(r, cylinder);
-      else if (s.axis == 2) c.shape_ = std::make_unique<btCapsuleShapeZ>(r, cylinder);
-      else c.shape_ = std::make_unique<btCapsuleShape>(r, cylinder);
+      if (s.axis == 0)
+        c.shape_ = std::make_unique<btCapsuleShapeX>(r, cylinder);
+      else if (s.axis == 2)
+        c.shape_ = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+      else
+        c.shape_ = std::make_unique<btCapsuleShape>(r, cylinder);
       break;
     }
   }

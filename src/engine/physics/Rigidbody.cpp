@@ -131,16 +131,27 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
   if (!b) {
     // Not in a world yet: the instantaneous kinds still count once it joins one, the others act
     // on its first step there.
-    if (mode == ForceMode::Impulse) velocity_ += f / mass_;
-    else if (mode == ForceMode::VelocityChange) velocity_ += f;
-    else pending_.push_back({f, mode, false});
+    if (mode == ForceMode::Impulse)
+      velocity_ += f / mass_;
+    else if (mode == ForceMode::VelocityChange)
+      velocity_ += f;
+    else
+      pending_.push_back({f, mode, false});
     return;
   }
   switch (mode) {
-    case ForceMode::Force: b->applyCentralForce(ToBt(f)); break;
-    case ForceMode::Acceleration: b->applyCentralForce(ToBt(f * mass_)); break;
-    case ForceMode::Impulse: b->applyCentralImpulse(ToBt(f)); break;
-    case ForceMode::VelocityChange: b->applyCentralImpulse(ToBt(f * mass_)); break;
+    case ForceMode::Force:
+      b->applyCentralForce(ToBt(f));
+      break;
+    case ForceMode::Acceleration:
+      b->applyCentralForce(ToBt(f * mass_));
+      break;
+    case ForceMode::Impulse:
+      b->applyCentralImpulse(ToBt(f));
+      break;
+    case ForceMode::VelocityChange:
+      b->applyCentralImpulse(ToBt(f * mass_));
+      break;
   }
   b->activate(true);
 }
@@ -157,10 +168,18 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
   // Acceleration-like kinds scale by the inertia, as a change of spin that ignores the mass would.
   btVector3 v = ToBt(t);
   switch (mode) {
-    case ForceMode::Force: b->applyTorque(v); break;
-    case ForceMode::Acceleration: b->applyTorque(b->getInvInertiaTensorWorld().inverse() * v); break;
-    case ForceMode::Impulse: b->applyTorqueImpulse(v); break;
-    case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + v); break;
+    case ForceMode::Force:
+      b->applyTorque(v);
+      break;
+    case ForceMode::Acceleration:
+      b->applyTorque(b->getInvInertiaTensorWorld().inverse() * v);
+      break;
+    case ForceMode::Impulse:
+      b->applyTorqueImpulse(v);
+      break;
+    case ForceMode::VelocityChange:
+      b->setAngularVelocity(b->getAngularVelocity() + v);
+      break;
   }
   b->activate(true);
 }
@@ -172,8 +191,10 @@ void Rigidbody::ApplyPending() {
   auto list = std::move(pending_);
   pending_.clear();
   for (const Pending& p : list) {
-    if (p.torque) AddTorque(p.amount, p.mode);
-    else AddForce(p.amount, p.mode);
+    if (p.torque)
+      AddTorque(p.amount, p.mode);
+    else
+      AddForce(p.amount, p.mode);
   }
 }
 

@@ -21,7 +21,7 @@
 namespace engine {
 class App;
 class GameObject;
-}
+}  // namespace engine
 
 namespace engine::ui {
 
@@ -30,15 +30,15 @@ enum class CanvasDrawKind { Image, Text };
 struct CanvasDrawItem {
   CanvasDrawKind kind = CanvasDrawKind::Image;
   const GameObject* object = nullptr;
-  std::string name;                    // the element's object name
-  Rect rect;                           // screen pixels, origin bottom-left
-  std::array<Vector2, 4> corners;      // bottom-left, top-left, top-right, bottom-right
-  Vector2 pivot;                       // screen pixel of the pivot
-  float rotation = 0;                  // degrees about the view axis, counter-clockwise (y up)
-  Color color;                         // the graphic's colour times the canvas groups' alpha
+  std::string name;                      // the element's object name
+  Rect rect;                             // screen pixels, origin bottom-left
+  std::array<Vector2, 4> corners;        // bottom-left, top-left, top-right, bottom-right
+  Vector2 pivot;                         // screen pixel of the pivot
+  float rotation = 0;                    // degrees about the view axis, counter-clockwise (y up)
+  Color color;                           // the graphic's colour times the canvas groups' alpha
   std::shared_ptr<const Sprite> sprite;  // images: null draws a flat swatch of `color`
   // Texts:
-  std::string text;                    // as set (tags included)
+  std::string text;  // as set (tags included)
   std::string fontName;
   std::string fontPath;
   int fontSize = gui::kDefaultCanvasFontSize;

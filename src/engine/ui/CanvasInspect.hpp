@@ -7,15 +7,15 @@
 namespace engine {
 class App;
 class GameObject;
-}
+}  // namespace engine
 
 namespace engine::ui {
 
 struct ElementInfo {
   std::string name;
-  Rect rect;          // screen pixels, origin bottom-left
-  Color color;        // graphic colour with the canvas groups' alpha; white without a graphic
-  std::string text;   // texts only
+  Rect rect;             // screen pixels, origin bottom-left
+  Color color;           // graphic colour with the canvas groups' alpha; white without a graphic
+  std::string text;      // texts only
   bool visible = false;  // active in the hierarchy, graphic enabled, on an enabled canvas
 };
 

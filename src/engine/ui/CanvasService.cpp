@@ -59,9 +59,12 @@ void CanvasService::OnInput() {
   Input& in = app_.input;
   if (in.touchCount() > 0) {
     for (const Touch& t : in.touches()) {
-      if (t.phase == TouchPhase::Began) Press(t.fingerId, t.position);
-      else if (t.phase == TouchPhase::Ended) Release(t.fingerId, t.position);
-      else if (t.phase == TouchPhase::Canceled) pressed_.erase(t.fingerId);
+      if (t.phase == TouchPhase::Began)
+        Press(t.fingerId, t.position);
+      else if (t.phase == TouchPhase::Ended)
+        Release(t.fingerId, t.position);
+      else if (t.phase == TouchPhase::Canceled)
+        pressed_.erase(t.fingerId);
     }
   } else {
     Vector3 m = in.mousePosition();
@@ -78,9 +81,16 @@ void CanvasService::OnInput() {
     if (!in.inputString().empty()) {
       std::string typed;
       for (char ch : in.inputString()) {
-        if (ch == '\b') { f->Type(typed); typed.clear(); f->Backspace(); }
-        else if (ch == '\n' || ch == '\r') { f->Type(typed); typed.clear(); f->Submit(); }
-        else typed += ch;
+        if (ch == '\b') {
+          f->Type(typed);
+          typed.clear();
+          f->Backspace();
+        } else if (ch == '\n' || ch == '\r') {
+          f->Type(typed);
+          typed.clear();
+          f->Submit();
+        } else
+          typed += ch;
       }
       f->Type(typed);
     }

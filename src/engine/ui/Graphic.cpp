@@ -37,19 +37,28 @@ void ForGroups(const GameObject& object, F&& f) {
 
 float GroupAlpha(const GameObject& object) {
   float a = 1;
-  ForGroups(object, [&](CanvasGroup& g) { a *= g.alpha; return true; });
+  ForGroups(object, [&](CanvasGroup& g) {
+    a *= g.alpha;
+    return true;
+  });
   return a;
 }
 
 bool GroupInteractable(const GameObject& object) {
   bool ok = true;
-  ForGroups(object, [&](CanvasGroup& g) { ok = g.interactable; return ok; });
+  ForGroups(object, [&](CanvasGroup& g) {
+    ok = g.interactable;
+    return ok;
+  });
   return ok;
 }
 
 bool GroupBlocksRaycasts(const GameObject& object) {
   bool ok = true;
-  ForGroups(object, [&](CanvasGroup& g) { ok = g.blocksRaycasts; return ok; });
+  ForGroups(object, [&](CanvasGroup& g) {
+    ok = g.blocksRaycasts;
+    return ok;
+  });
   return ok;
 }
 

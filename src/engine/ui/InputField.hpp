@@ -26,7 +26,9 @@ class InputField : public Selectable {
   void ActivateInputField();
   void DeactivateInputField();
 
-  void OnSelect() override { if (IsInteractable()) ActivateInputField(); }
+  void OnSelect() override {
+    if (IsInteractable()) ActivateInputField();
+  }
   // Typed text and editing keys while focused (the canvas service feeds them).
   void Type(const std::string& utf8);
   void Backspace();

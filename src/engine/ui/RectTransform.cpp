@@ -54,8 +54,8 @@ Vector2 RectTransform::AnchorReference() const {
 }
 
 void RectTransform::Sync() const {
-  if (auto* canvas = gameObject().GetComponent<Canvas>(); canvas && canvas->renderMode != RenderMode::WorldSpace &&
-                                                          canvas->isRootCanvas()) {
+  if (auto* canvas = gameObject().GetComponent<Canvas>();
+      canvas && canvas->renderMode != RenderMode::WorldSpace && canvas->isRootCanvas()) {
     canvas->Drive(const_cast<RectTransform&>(*this));
     return;
   }
@@ -95,11 +95,31 @@ Vector2 RectTransform::offsetMax() const {
   return {ap.x + sizeDelta_.x * (1 - pivot_.x), ap.y + sizeDelta_.y * (1 - pivot_.y)};
 }
 
-void RectTransform::SetAnchorMin(Vector2 v) { Sync(); anchorMin_ = v; Apply(); }
-void RectTransform::SetAnchorMax(Vector2 v) { Sync(); anchorMax_ = v; Apply(); }
-void RectTransform::SetPivot(Vector2 v) { Sync(); pivot_ = v; Apply(); }
-void RectTransform::SetSizeDelta(Vector2 v) { Sync(); sizeDelta_ = v; Apply(); }
-void RectTransform::SetAnchoredPosition(Vector2 v) { Sync(); anchored_ = v; Apply(); }
+void RectTransform::SetAnchorMin(Vector2 v) {
+  Sync();
+  anchorMin_ = v;
+  Apply();
+}
+void RectTransform::SetAnchorMax(Vector2 v) {
+  Sync();
+  anchorMax_ = v;
+  Apply();
+}
+void RectTransform::SetPivot(Vector2 v) {
+  Sync();
+  pivot_ = v;
+  Apply();
+}
+void RectTransform::SetSizeDelta(Vector2 v) {
+  Sync();
+  sizeDelta_ = v;
+  Apply();
+}
+void RectTransform::SetAnchoredPosition(Vector2 v) {
+  Sync();
+  anchored_ = v;
+  Apply();
+}
 
 void RectTransform::SetOffsetMin(Vector2 v) {
   Sync();
@@ -111,7 +131,8 @@ void RectTransform::SetOffsetMin(Vector2 v) {
 
 void RectTransform::SetOffsetMax(Vector2 v) {
   Sync();
-  Vector2 change{v.x - (anchored_.x + sizeDelta_.x * (1 - pivot_.x)), v.y - (anchored_.y + sizeDelta_.y * (1 - pivot_.y))};
+  Vector2 change{v.x - (anchored_.x + sizeDelta_.x * (1 - pivot_.x)),
+                 v.y - (anchored_.y + sizeDelta_.y * (1 - pivot_.y))};
   sizeDelta_ += change;
   anchored_ += Vector2{change.x * pivot_.x, change.y * pivot_.y};
   Apply();
@@ -121,8 +142,10 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   Sync();
   const RectTransform* p = ParentRect(transform());
   Vector2 parentSize = p ? p->rect().size() : Vector2{0, 0};
-  if (axis == Axis::Horizontal) sizeDelta_.x = size - parentSize.x * (anchorMax_.x - anchorMin_.x);
-  else sizeDelta_.y = size - parentSize.y * (anchorMax_.y - anchorMin_.y);
+  if (axis == Axis::Horizontal)
+    sizeDelta_.x = size - parentSize.x * (anchorMax_.x - anchorMin_.x);
+  else
+    sizeDelta_.y = size - parentSize.y * (anchorMax_.y - anchorMin_.y);
   Apply();
 }
 

@@ -32,7 +32,10 @@ class RectTransform : public Component {
   // size delta, so the rectangle moves with it).
   void SetAnchorMin(Vector2 v);
   void SetAnchorMax(Vector2 v);
-  void SetAnchors(Vector2 min, Vector2 max) { SetAnchorMin(min); SetAnchorMax(max); }
+  void SetAnchors(Vector2 min, Vector2 max) {
+    SetAnchorMin(min);
+    SetAnchorMax(max);
+  }
   void SetPivot(Vector2 v);
   void SetSizeDelta(Vector2 v);
   void SetAnchoredPosition(Vector2 v);

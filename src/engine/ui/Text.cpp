@@ -29,11 +29,18 @@ std::vector<gui::TextLine> Text::Lines() const {
       float blockH = lineH * static_cast<float>(keep);
       float top = 0;
       switch (s.alignment) {
-        case gui::TextAnchor::MiddleLeft: case gui::TextAnchor::MiddleCenter: case gui::TextAnchor::MiddleRight:
-          top = (r.height - blockH) * 0.5f; break;
-        case gui::TextAnchor::LowerLeft: case gui::TextAnchor::LowerCenter: case gui::TextAnchor::LowerRight:
-          top = r.height - blockH; break;
-        default: break;
+        case gui::TextAnchor::MiddleLeft:
+        case gui::TextAnchor::MiddleCenter:
+        case gui::TextAnchor::MiddleRight:
+          top = (r.height - blockH) * 0.5f;
+          break;
+        case gui::TextAnchor::LowerLeft:
+        case gui::TextAnchor::LowerCenter:
+        case gui::TextAnchor::LowerRight:
+          top = r.height - blockH;
+          break;
+        default:
+          break;
       }
       for (size_t i = 0; i < lines.size(); ++i) lines[i].y = top + lineH * static_cast<float>(i);
     }

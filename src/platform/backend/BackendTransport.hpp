@@ -9,10 +9,10 @@
 namespace platform {
 
 class BackendTransport {
-public:
-    using Done = std::function<void(protocol::backend::BackendReply)>;
-    virtual ~BackendTransport() = default;
-    virtual void Send(protocol::backend::BackendCall call, Done done) = 0;
+ public:
+  using Done = std::function<void(protocol::backend::BackendReply)>;
+  virtual ~BackendTransport() = default;
+  virtual void Send(protocol::backend::BackendCall call, Done done) = 0;
 };
 
 }  // namespace platform

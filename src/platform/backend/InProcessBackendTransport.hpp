@@ -8,13 +8,13 @@
 namespace platform {
 
 class InProcessBackendTransport final : public BackendTransport {
-public:
-    using Handler = std::function<protocol::backend::BackendReply(const protocol::backend::BackendCall&)>;
-    explicit InProcessBackendTransport(Handler handler) : handler_(std::move(handler)) {}
-    void Send(protocol::backend::BackendCall call, Done done) override { done(handler_(call)); }
+ public:
+  using Handler = std::function<protocol::backend::BackendReply(const protocol::backend::BackendCall&)>;
+  explicit InProcessBackendTransport(Handler handler) : handler_(std::move(handler)) {}
+  void Send(protocol::backend::BackendCall call, Done done) override { done(handler_(call)); }
 
-private:
-    Handler handler_;
+ private:
+  Handler handler_;
 };
 
 }  // namespace platform

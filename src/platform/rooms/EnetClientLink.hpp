@@ -14,37 +14,37 @@ typedef struct _ENetPeer ENetPeer;
 namespace platform {
 
 struct EnetLinkOptions {
-    double connectTimeout = 5.0;     // seconds to reach the server before giving up
-    double disconnectTimeout = 2.0;  // seconds to wait for a graceful close before dropping
-    uint32_t peerTimeoutMs = 10000;  // silence after which ENet declares the server gone
+  double connectTimeout = 5.0;     // seconds to reach the server before giving up
+  double disconnectTimeout = 2.0;  // seconds to wait for a graceful close before dropping
+  uint32_t peerTimeoutMs = 10000;  // silence after which ENet declares the server gone
 };
 
 class EnetClientLink final : public protocol::rooms::ClientLink {
-public:
-    EnetClientLink(std::string host, uint16_t port, EnetLinkOptions options = {});
-    ~EnetClientLink() override;
-    EnetClientLink(const EnetClientLink&) = delete;
-    EnetClientLink& operator=(const EnetClientLink&) = delete;
+ public:
+  EnetClientLink(std::string host, uint16_t port, EnetLinkOptions options = {});
+  ~EnetClientLink() override;
+  EnetClientLink(const EnetClientLink&) = delete;
+  EnetClientLink& operator=(const EnetClientLink&) = delete;
 
-    void Connect() override;
-    void Send(protocol::rooms::Channel channel, std::span<const uint8_t> bytes) override;
-    bool Poll(protocol::rooms::LinkEvent& out) override;
-    void Disconnect() override;
-    protocol::rooms::LinkState State() const override { return state_; }
+  void Connect() override;
+  void Send(protocol::rooms::Channel channel, std::span<const uint8_t> bytes) override;
+  bool Poll(protocol::rooms::LinkEvent& out) override;
+  void Disconnect() override;
+  protocol::rooms::LinkState State() const override { return state_; }
 
-private:
-    void Service();
-    void Close(const std::string& reason);
-    void CloseHost();
+ private:
+  void Service();
+  void Close(const std::string& reason);
+  void CloseHost();
 
-    std::string host_;
-    uint16_t port_;
-    EnetLinkOptions options_;
-    ENetHost* enetHost_ = nullptr;
-    ENetPeer* peer_ = nullptr;
-    protocol::rooms::LinkState state_ = protocol::rooms::LinkState::Disconnected;
-    double deadline_ = 0;  // for Connecting and Disconnecting, on the steady clock
-    std::deque<protocol::rooms::LinkEvent> events_;
+  std::string host_;
+  uint16_t port_;
+  EnetLinkOptions options_;
+  ENetHost* enetHost_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  protocol::rooms::LinkState state_ = protocol::rooms::LinkState::Disconnected;
+  double deadline_ = 0;  // for Connecting and Disconnecting, on the steady clock
+  std::deque<protocol::rooms::LinkEvent> events_;
 };
 
 }  // namespace platform

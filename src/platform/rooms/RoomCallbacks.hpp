@@ -13,37 +13,37 @@
 namespace platform {
 
 class RoomCallbacks {
-public:
-    virtual ~RoomCallbacks() = default;
+ public:
+  virtual ~RoomCallbacks() = default;
 
-    // Connected to the room service and in its lobby (the room list follows).
-    virtual void OnConnectedToServer() {}
-    // Connecting failed (unreachable, refused, unknown app id); the client is disconnected.
-    virtual void OnFailedToConnect(const std::string& /*reason*/) {}
-    // An established connection ended (by this client, the server or the network).
-    virtual void OnDisconnected(const std::string& /*reason*/) {}
-    // A new room list arrived (rooms(), countOfPlayersOnline(), countOfRooms() changed).
-    virtual void OnRoomListUpdate() {}
+  // Connected to the room service and in its lobby (the room list follows).
+  virtual void OnConnectedToServer() {}
+  // Connecting failed (unreachable, refused, unknown app id); the client is disconnected.
+  virtual void OnFailedToConnect(const std::string& /*reason*/) {}
+  // An established connection ended (by this client, the server or the network).
+  virtual void OnDisconnected(const std::string& /*reason*/) {}
+  // A new room list arrived (rooms(), countOfPlayersOnline(), countOfRooms() changed).
+  virtual void OnRoomListUpdate() {}
 
-    virtual void OnJoinedRoom() {}
-    virtual void OnCreateRoomFailed(JoinFailure /*code*/, const std::string& /*reason*/) {}
-    virtual void OnJoinRoomFailed(JoinFailure /*code*/, const std::string& /*reason*/) {}
-    // The local client has left the room (asked for, or its connection ended while in one).
-    virtual void OnLeftRoom() {}
+  virtual void OnJoinedRoom() {}
+  virtual void OnCreateRoomFailed(JoinFailure /*code*/, const std::string& /*reason*/) {}
+  virtual void OnJoinRoomFailed(JoinFailure /*code*/, const std::string& /*reason*/) {}
+  // The local client has left the room (asked for, or its connection ended while in one).
+  virtual void OnLeftRoom() {}
 
-    virtual void OnPlayerConnected(const RoomPlayer& /*player*/) {}
-    // The player is already out of players(); the record still holds its last table.
-    virtual void OnPlayerDisconnected(const RoomPlayer& /*player*/) {}
-    virtual void OnMasterClientSwitched(const RoomPlayer& /*newMaster*/) {}
-    // After the room table changed (the writer included); `changed` holds the changed keys,
-    // removed ones as null.
-    virtual void OnRoomPropertiesChanged(const Table& /*changed*/) {}
-    virtual void OnPlayerPropertiesChanged(const RoomPlayer& /*player*/, const Table& /*changed*/) {}
+  virtual void OnPlayerConnected(const RoomPlayer& /*player*/) {}
+  // The player is already out of players(); the record still holds its last table.
+  virtual void OnPlayerDisconnected(const RoomPlayer& /*player*/) {}
+  virtual void OnMasterClientSwitched(const RoomPlayer& /*newMaster*/) {}
+  // After the room table changed (the writer included); `changed` holds the changed keys,
+  // removed ones as null.
+  virtual void OnRoomPropertiesChanged(const Table& /*changed*/) {}
+  virtual void OnPlayerPropertiesChanged(const RoomPlayer& /*player*/, const Table& /*changed*/) {}
 
-    // On the components of a network-instantiated object, after their Awake, before Start.
-    virtual void OnNetworkInstantiate(const MessageInfo& /*info*/) {}
-    // On the components a view observes: the owner writes, the others read.
-    virtual void OnSerializeView(RoomStream& /*stream*/, const MessageInfo& /*info*/) {}
+  // On the components of a network-instantiated object, after their Awake, before Start.
+  virtual void OnNetworkInstantiate(const MessageInfo& /*info*/) {}
+  // On the components a view observes: the owner writes, the others read.
+  virtual void OnSerializeView(RoomStream& /*stream*/, const MessageInfo& /*info*/) {}
 };
 
 }  // namespace platform

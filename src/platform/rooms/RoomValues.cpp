@@ -3,10 +3,12 @@
 namespace platform {
 
 void ApplyChanges(Table& table, const Table& changes) {
-    for (const auto& [key, value] : changes) {
-        if (std::holds_alternative<Null>(value)) table.erase(key);
-        else table[key] = value;
-    }
+  for (const auto& [key, value] : changes) {
+    if (std::holds_alternative<Null>(value))
+      table.erase(key);
+    else
+      table[key] = value;
+  }
 }
 
 }  // namespace platform

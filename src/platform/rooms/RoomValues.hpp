@@ -38,42 +38,42 @@ inline Value ToValue(engine::Quaternion q) { return protocol::rooms::Quaternion{
 // ---- from the wire: false when the value holds another type ----
 template <class T>
 bool FromValue(const Value& v, T& out) {
-    if (auto p = std::get_if<T>(&v)) {
-        out = *p;
-        return true;
-    }
-    return false;
+  if (auto p = std::get_if<T>(&v)) {
+    out = *p;
+    return true;
+  }
+  return false;
 }
 template <>
 inline bool FromValue<engine::Vector3>(const Value& v, engine::Vector3& out) {
-    if (auto p = std::get_if<protocol::rooms::Vector3>(&v)) {
-        out = engine::Vector3(p->x, p->y, p->z);
-        return true;
-    }
-    return false;
+  if (auto p = std::get_if<protocol::rooms::Vector3>(&v)) {
+    out = engine::Vector3(p->x, p->y, p->z);
+    return true;
+  }
+  return false;
 }
 template <>
 inline bool FromValue<engine::Quaternion>(const Value& v, engine::Quaternion& out) {
-    if (auto p = std::get_if<protocol::rooms::Quaternion>(&v)) {
-        out = engine::Quaternion(p->x, p->y, p->z, p->w);
-        return true;
-    }
-    return false;
+  if (auto p = std::get_if<protocol::rooms::Quaternion>(&v)) {
+    out = engine::Quaternion(p->x, p->y, p->z, p->w);
+    return true;
+  }
+  return false;
 }
 template <>
 inline bool FromValue<Value>(const Value& v, Value& out) {
-    out = v;
-    return true;
+  out = v;
+  return true;
 }
 
 // The value under `key`, or nothing when the key is absent or holds another type.
 template <class T>
 std::optional<T> GetValue(const Table& table, std::string_view key) {
-    auto it = table.find(std::string(key));
-    if (it == table.end()) return std::nullopt;
-    T out{};
-    if (!FromValue(it->second, out)) return std::nullopt;
-    return out;
+  auto it = table.find(std::string(key));
+  if (it == table.end()) return std::nullopt;
+  T out{};
+  if (!FromValue(it->second, out)) return std::nullopt;
+  return out;
 }
 
 inline bool HasKey(const Table& table, std::string_view key) { return table.count(std::string(key)) != 0; }

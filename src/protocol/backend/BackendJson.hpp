@@ -11,9 +11,11 @@
 namespace protocol::backend {
 
 // Encode a request or result as JSON text.
-template <class T> std::string EncodeBody(const T& value);
+template <class T>
+std::string EncodeBody(const T& value);
 // Decode a request or result from JSON text; `fault` is the code thrown on bad input.
-template <class T> T DecodeBody(std::string_view text, ErrorCode fault = ErrorCode::InvalidRequest);
+template <class T>
+T DecodeBody(std::string_view text, ErrorCode fault = ErrorCode::InvalidRequest);
 
 // The error shape: {"error":{"code":..,"name":..,"message":..,"details":{..}}}.
 std::string EncodeError(const BackendError& error);

@@ -28,15 +28,15 @@ constexpr std::array kOperations{
 std::span<const OperationInfo> Operations() { return kOperations; }
 
 const OperationInfo* FindOperation(std::string_view path) {
-    for (const auto& info : kOperations)
-        if (info.path == path) return &info;
-    return nullptr;
+  for (const auto& info : kOperations)
+    if (info.path == path) return &info;
+  return nullptr;
 }
 
 const OperationInfo& InfoOf(Operation op) {
-    for (const auto& info : kOperations)
-        if (info.op == op) return info;
-    return kOperations[0];
+  for (const auto& info : kOperations)
+    if (info.op == op) return info;
+  return kOperations[0];
 }
 
 }  // namespace protocol::backend

@@ -6,34 +6,34 @@
 namespace protocol::backend {
 
 enum class Operation {
-    LoginWithCustomId,
-    LoginWithSignIn,
-    LinkSignInAccount,
-    UpdateDisplayName,
-    GetCatalogItems,
-    GetServerTime,
-    GetUserInventory,
-    PurchaseItem,
-    UpdatePlayerStatistics,
-    GetLeaderboard,
-    GetLeaderboardAroundPlayer,
-    ValidateSession,
-    RedeemStoreReceipt,
-    ServerAuthenticateSessionTicket,
-    ServerAddUserVirtualCurrency,
-    ServerGetServerTime,
+  LoginWithCustomId,
+  LoginWithSignIn,
+  LinkSignInAccount,
+  UpdateDisplayName,
+  GetCatalogItems,
+  GetServerTime,
+  GetUserInventory,
+  PurchaseItem,
+  UpdatePlayerStatistics,
+  GetLeaderboard,
+  GetLeaderboardAroundPlayer,
+  ValidateSession,
+  RedeemStoreReceipt,
+  ServerAuthenticateSessionTicket,
+  ServerAddUserVirtualCurrency,
+  ServerGetServerTime,
 };
 
 enum class Access {
-    Anonymous,  // the two logins
-    Session,    // carries a session ticket
-    Server,     // carries the server credential
+  Anonymous,  // the two logins
+  Session,    // carries a session ticket
+  Server,     // carries the server credential
 };
 
 struct OperationInfo {
-    Operation op;
-    std::string_view path;
-    Access access;
+  Operation op;
+  std::string_view path;
+  Access access;
 };
 
 std::span<const OperationInfo> Operations();

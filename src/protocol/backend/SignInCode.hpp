@@ -10,20 +10,20 @@
 namespace protocol::backend {
 
 struct SignInClaims {
-    std::string subject;      // the sign-in account's stable id
-    std::string displayName;  // its user name, may be empty
-    std::int64_t expires = 0; // unix seconds
-    std::string nonce;        // makes each code single-use
+  std::string subject;       // the sign-in account's stable id
+  std::string displayName;   // its user name, may be empty
+  std::int64_t expires = 0;  // unix seconds
+  std::string nonce;         // makes each code single-use
 };
 
 class SignInCode {
-public:
-    // A fresh code for `subject`, valid until `expires` (unix seconds), with a random nonce.
-    static std::string Mint(std::string_view secret, std::string_view subject, std::string_view displayName,
-                            std::int64_t expires);
-    // The claims of a code whose MAC is right; nothing for anything else. Expiry and single use are the
-    // caller's checks.
-    static std::optional<SignInClaims> Verify(std::string_view secret, std::string_view code);
+ public:
+  // A fresh code for `subject`, valid until `expires` (unix seconds), with a random nonce.
+  static std::string Mint(std::string_view secret, std::string_view subject, std::string_view displayName,
+                          std::int64_t expires);
+  // The claims of a code whose MAC is right; nothing for anything else. Expiry and single use are the
+  // caller's checks.
+  static std::optional<SignInClaims> Verify(std::string_view secret, std::string_view code);
 };
 
 }  // namespace protocol::backend

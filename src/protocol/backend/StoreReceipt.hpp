@@ -10,26 +10,26 @@
 namespace protocol::backend {
 
 struct StoreReceiptPayload {
-    std::string orderId;
-    std::string productId;
-    std::int64_t purchaseTime = 0;  // unix seconds
+  std::string orderId;
+  std::string productId;
+  std::int64_t purchaseTime = 0;  // unix seconds
 };
 
 struct StoreKeyPair {
-    std::string publicKey;  // base64
-    std::string secretKey;  // base64
+  std::string publicKey;  // base64
+  std::string secretKey;  // base64
 };
 
 class StoreReceipt {
-public:
-    static StoreKeyPair GenerateKeyPair();
-    // Payload text for a purchase (what the store signs).
-    static std::string MakePayload(const StoreReceiptPayload& payload);
-    // Base64 signature of `payload` with the secret key; empty when the key is not one.
-    static std::string Sign(std::string_view secretKey, std::string_view payload);
-    // The parsed payload when `signature` is the public key's over exactly `payload`.
-    static std::optional<StoreReceiptPayload> Verify(std::string_view publicKey, std::string_view payload,
-                                                     std::string_view signature);
+ public:
+  static StoreKeyPair GenerateKeyPair();
+  // Payload text for a purchase (what the store signs).
+  static std::string MakePayload(const StoreReceiptPayload& payload);
+  // Base64 signature of `payload` with the secret key; empty when the key is not one.
+  static std::string Sign(std::string_view secretKey, std::string_view payload);
+  // The parsed payload when `signature` is the public key's over exactly `payload`.
+  static std::optional<StoreReceiptPayload> Verify(std::string_view publicKey, std::string_view payload,
+                                                   std::string_view signature);
 };
 
 }  // namespace protocol::backend

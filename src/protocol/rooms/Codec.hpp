@@ -15,18 +15,18 @@ namespace protocol::rooms {
 
 // Bounds on what a decoder accepts. Encoding does not check them; the sender's own limits do.
 struct DecodeLimits {
-    size_t maxMessageBytes = 64 * 1024;
-    size_t maxStringBytes = 4096;     // any one string: names, keys, string values
-    size_t maxTableEntries = 256;     // keys per table
-    size_t maxListEntries = 1024;     // values per list, ints per int array, players per snapshot
-    size_t maxRoomListEntries = 4096;  // rooms per RoomList, instantiations per Joined
+  size_t maxMessageBytes = 64 * 1024;
+  size_t maxStringBytes = 4096;      // any one string: names, keys, string values
+  size_t maxTableEntries = 256;      // keys per table
+  size_t maxListEntries = 1024;      // values per list, ints per int array, players per snapshot
+  size_t maxRoomListEntries = 4096;  // rooms per RoomList, instantiations per Joined
 };
 
 template <class M>
 struct Decoded {
-    std::optional<M> message;
-    std::string error;  // set when message is empty
-    explicit operator bool() const { return message.has_value(); }
+  std::optional<M> message;
+  std::string error;  // set when message is empty
+  explicit operator bool() const { return message.has_value(); }
 };
 
 std::vector<uint8_t> Encode(const ClientMessage& message);

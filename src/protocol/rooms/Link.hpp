@@ -21,29 +21,29 @@ inline constexpr uint32_t kEnetGoodbyeData = 1;
 enum class LinkState : uint8_t { Disconnected, Connecting, Connected, Disconnecting };
 
 struct LinkEvent {
-    enum class Kind : uint8_t {
-        Connected,     // the transport connection is up; send Connect next
-        Received,      // one whole message in `bytes`
-        Disconnected,  // the connection is gone (refused, timed out, closed by either side)
-    };
-    Kind kind = Kind::Received;
-    Channel channel = Channel::Reliable;
-    std::vector<uint8_t> bytes;
-    std::string reason;  // for Disconnected: why, for logs
+  enum class Kind : uint8_t {
+    Connected,     // the transport connection is up; send Connect next
+    Received,      // one whole message in `bytes`
+    Disconnected,  // the connection is gone (refused, timed out, closed by either side)
+  };
+  Kind kind = Kind::Received;
+  Channel channel = Channel::Reliable;
+  std::vector<uint8_t> bytes;
+  std::string reason;  // for Disconnected: why, for logs
 };
 
 class ClientLink {
-public:
-    virtual ~ClientLink() = default;
-    // Starts a connection; valid while Disconnected (a link can connect again after it closed).
-    virtual void Connect() = 0;
-    // Queues one message; ignored unless Connected.
-    virtual void Send(Channel channel, std::span<const uint8_t> bytes) = 0;
-    // Services the transport and hands out the next event in arrival order; false when none.
-    virtual bool Poll(LinkEvent& out) = 0;
-    // Closes gracefully: pending reliable messages still go out, then a Disconnected event.
-    virtual void Disconnect() = 0;
-    virtual LinkState State() const = 0;
+ public:
+  virtual ~ClientLink() = default;
+  // Starts a connection; valid while Disconnected (a link can connect again after it closed).
+  virtual void Connect() = 0;
+  // Queues one message; ignored unless Connected.
+  virtual void Send(Channel channel, std::span<const uint8_t> bytes) = 0;
+  // Services the transport and hands out the next event in arrival order; false when none.
+  virtual bool Poll(LinkEvent& out) = 0;
+  // Closes gracefully: pending reliable messages still go out, then a Disconnected event.
+  virtual void Disconnect() = 0;
+  virtual LinkState State() const = 0;
 };
 
 }  // namespace protocol::rooms

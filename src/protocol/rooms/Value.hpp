@@ -10,19 +10,19 @@
 namespace protocol::rooms {
 
 struct Vector3 {
-    float x = 0, y = 0, z = 0;
-    bool operator==(const Vector3&) const = default;
+  float x = 0, y = 0, z = 0;
+  bool operator==(const Vector3&) const = default;
 };
 
 struct Quaternion {
-    float x = 0, y = 0, z = 0, w = 1;
-    bool operator==(const Quaternion&) const = default;
+  float x = 0, y = 0, z = 0, w = 1;
+  bool operator==(const Quaternion&) const = default;
 };
 
 // A player of the room, transmitted as its actor number.
 struct PlayerRef {
-    int32_t actor = 0;
-    bool operator==(const PlayerRef&) const = default;
+  int32_t actor = 0;
+  bool operator==(const PlayerRef&) const = default;
 };
 
 using Null = std::monostate;

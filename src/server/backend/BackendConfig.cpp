@@ -3,10 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 #include "server/backend/BackendLimits.hpp"
 
@@ -17,144 +16,147 @@ using nlohmann::json;
 namespace {
 
 [[noreturn]] void Bad(const std::string& key, const std::string& what) {
-    throw std::runtime_error("config: " + key + " " + what);
+  throw std::runtime_error("config: " + key + " " + what);
 }
 
 std::string Str(const json& j, const char* key, const std::string& where, bool required, std::string fallback = {}) {
-    if (!j.contains(key)) {
-        if (required) Bad(where + key, "is required");
-        return fallback;
-    }
-    if (!j[key].is_string()) Bad(where + key, "must be a string");
-    return j[key].get<std::string>();
+  if (!j.contains(key)) {
+    if (required) Bad(where + key, "is required");
+    return fallback;
+  }
+  if (!j[key].is_string()) Bad(where + key, "must be a string");
+  return j[key].get<std::string>();
 }
 
 std::int64_t Int(const json& j, const char* key, const std::string& where, std::int64_t fallback, std::int64_t min) {
-    if (!j.contains(key)) return fallback;
-    if (!j[key].is_number_integer()) Bad(where + key, "must be an integer");
-    const auto v = j[key].get<std::int64_t>();
-    if (v < min) Bad(where + key, "must be at least " + std::to_string(min));
-    return v;
+  if (!j.contains(key)) return fallback;
+  if (!j[key].is_number_integer()) Bad(where + key, "must be an integer");
+  const auto v = j[key].get<std::int64_t>();
+  if (v < min) Bad(where + key, "must be at least " + std::to_string(min));
+  return v;
 }
 
 double Num(const json& j, const char* key, const std::string& where, double fallback) {
-    if (!j.contains(key)) return fallback;
-    if (!j[key].is_number() || j[key].get<double>() <= 0) Bad(where + key, "must be a positive number");
-    return j[key].get<double>();
+  if (!j.contains(key)) return fallback;
+  if (!j[key].is_number() || j[key].get<double>() <= 0) Bad(where + key, "must be a positive number");
+  return j[key].get<double>();
 }
 
 const json& Obj(const json& j, const char* key, const std::string& where) {
-    static const json empty = json::object();
-    if (!j.contains(key)) return empty;
-    if (!j[key].is_object()) Bad(where + key, "must be an object");
-    return j[key];
+  static const json empty = json::object();
+  if (!j.contains(key)) return empty;
+  if (!j[key].is_object()) Bad(where + key, "must be an object");
+  return j[key];
 }
 
 }  // namespace
 
 BackendConfig BackendConfig::Parse(const std::string& text) {
-    const json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) throw std::runtime_error("config: not valid JSON");
-    if (!j.is_object()) throw std::runtime_error("config: must be a JSON object");
-    BackendConfig c;
-    c.titleId = Str(j, "titleId", "", true);
-    if (c.titleId.empty()) Bad("titleId", "must not be empty");
-    c.currency = Str(j, "currency", "", false, "VC");
-    c.initialBalance = Int(j, "initialBalance", "", 0, 0);
+  const json j = json::parse(text, nullptr, false);
+  if (j.is_discarded()) throw std::runtime_error("config: not valid JSON");
+  if (!j.is_object()) throw std::runtime_error("config: must be a JSON object");
+  BackendConfig c;
+  c.titleId = Str(j, "titleId", "", true);
+  if (c.titleId.empty()) Bad("titleId", "must not be empty");
+  c.currency = Str(j, "currency", "", false, "VC");
+  c.initialBalance = Int(j, "initialBalance", "", 0, 0);
 
-    for (const auto& [version, items] : Obj(j, "catalogs", "").items()) {
-        const std::string where = "catalogs." + version;
-        if (!items.is_array()) Bad(where, "must be an array");
-        auto& list = c.catalogs[version];
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const std::string w = where + "[" + std::to_string(i) + "].";
-            if (!items[i].is_object()) Bad(w, "must be an object");
-            CatalogEntry e;
-            e.itemId = Str(items[i], "itemId", w, true);
-            e.itemClass = Str(items[i], "itemClass", w, false);
-            e.displayName = Str(items[i], "displayName", w, false, e.itemId);
-            e.price = Int(items[i], "price", w, 0, 0);
-            if (e.itemId.empty()) Bad(w + "itemId", "must not be empty");
-            for (const auto& other : list)
-                if (other.itemId == e.itemId) Bad(w + "itemId", "repeats " + e.itemId);
-            list.push_back(std::move(e));
-        }
+  for (const auto& [version, items] : Obj(j, "catalogs", "").items()) {
+    const std::string where = "catalogs." + version;
+    if (!items.is_array()) Bad(where, "must be an array");
+    auto& list = c.catalogs[version];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string w = where + "[" + std::to_string(i) + "].";
+      if (!items[i].is_object()) Bad(w, "must be an object");
+      CatalogEntry e;
+      e.itemId = Str(items[i], "itemId", w, true);
+      e.itemClass = Str(items[i], "itemClass", w, false);
+      e.displayName = Str(items[i], "displayName", w, false, e.itemId);
+      e.price = Int(items[i], "price", w, 0, 0);
+      if (e.itemId.empty()) Bad(w + "itemId", "must not be empty");
+      for (const auto& other : list)
+        if (other.itemId == e.itemId) Bad(w + "itemId", "repeats " + e.itemId);
+      list.push_back(std::move(e));
     }
-    for (const auto& [key, value] : Obj(j, "titleData", "").items()) {
-        if (!value.is_string()) Bad("titleData." + key, "must be a string");
-        c.titleData[key] = value.get<std::string>();
-    }
-    for (const auto& [id, coins] : Obj(j, "storeProducts", "").items()) {
-        if (!coins.is_number_integer() || coins.get<std::int64_t>() < 0) Bad("storeProducts." + id, "must be a coin amount");
-        c.storeProducts[id] = coins.get<std::int64_t>();
-    }
-    for (const auto& [name, s] : Obj(j, "statistics", "").items()) {
-        const std::string reset = s.is_object() ? Str(s, "reset", "statistics." + name + ".", false, "never") : "";
-        if (reset != "never" && reset != "monthly") Bad("statistics." + name + ".reset", "must be \"never\" or \"monthly\"");
-        c.statistics[name].monthly = reset == "monthly";
-    }
-    const json& gift = Obj(j, "dailyGift", "");
-    c.giftItemId = Str(gift, "itemId", "dailyGift.", false, c.giftItemId);
-    c.giftIntervalKey = Str(gift, "intervalTitleDataKey", "dailyGift.", false, c.giftIntervalKey);
-    c.giftDefaultHours = Num(gift, "defaultHours", "dailyGift.", c.giftDefaultHours);
+  }
+  for (const auto& [key, value] : Obj(j, "titleData", "").items()) {
+    if (!value.is_string()) Bad("titleData." + key, "must be a string");
+    c.titleData[key] = value.get<std::string>();
+  }
+  for (const auto& [id, coins] : Obj(j, "storeProducts", "").items()) {
+    if (!coins.is_number_integer() || coins.get<std::int64_t>() < 0)
+      Bad("storeProducts." + id, "must be a coin amount");
+    c.storeProducts[id] = coins.get<std::int64_t>();
+  }
+  for (const auto& [name, s] : Obj(j, "statistics", "").items()) {
+    const std::string reset = s.is_object() ? Str(s, "reset", "statistics." + name + ".", false, "never") : "";
+    if (reset != "never" && reset != "monthly")
+      Bad("statistics." + name + ".reset", "must be \"never\" or \"monthly\"");
+    c.statistics[name].monthly = reset == "monthly";
+  }
+  const json& gift = Obj(j, "dailyGift", "");
+  c.giftItemId = Str(gift, "itemId", "dailyGift.", false, c.giftItemId);
+  c.giftIntervalKey = Str(gift, "intervalTitleDataKey", "dailyGift.", false, c.giftIntervalKey);
+  c.giftDefaultHours = Num(gift, "defaultHours", "dailyGift.", c.giftDefaultHours);
 
-    const json& session = Obj(j, "session", "");
-    c.sessionLifetimeSeconds = Int(session, "lifetimeSeconds", "session.", c.sessionLifetimeSeconds, 60);
-    c.signInCodeMaxAgeSeconds = Int(session, "signInCodeMaxAgeSeconds", "session.", c.signInCodeMaxAgeSeconds, 1);
+  const json& session = Obj(j, "session", "");
+  c.sessionLifetimeSeconds = Int(session, "lifetimeSeconds", "session.", c.sessionLifetimeSeconds, 60);
+  c.signInCodeMaxAgeSeconds = Int(session, "signInCodeMaxAgeSeconds", "session.", c.signInCodeMaxAgeSeconds, 1);
 
-    const json& limits = Obj(j, "limits", "");
-    c.limits.maxBodyBytes = static_cast<std::size_t>(Int(limits, "maxBodyBytes", "limits.", static_cast<std::int64_t>(c.limits.maxBodyBytes), 1024));
-    c.limits.ratePerSecond = Num(limits, "ratePerSecond", "limits.", c.limits.ratePerSecond);
-    c.limits.rateBurst = Num(limits, "rateBurst", "limits.", c.limits.rateBurst);
-    c.limits.maxStatisticValue = Int(limits, "maxStatisticValue", "limits.", c.limits.maxStatisticValue, 1);
-    c.limits.maxCurrencyGrant = Int(limits, "maxCurrencyGrant", "limits.", c.limits.maxCurrencyGrant, 1);
-    c.limits.maxLeaderboardResults = Int(limits, "maxLeaderboardResults", "limits.", c.limits.maxLeaderboardResults, 1);
+  const json& limits = Obj(j, "limits", "");
+  c.limits.maxBodyBytes = static_cast<std::size_t>(
+      Int(limits, "maxBodyBytes", "limits.", static_cast<std::int64_t>(c.limits.maxBodyBytes), 1024));
+  c.limits.ratePerSecond = Num(limits, "ratePerSecond", "limits.", c.limits.ratePerSecond);
+  c.limits.rateBurst = Num(limits, "rateBurst", "limits.", c.limits.rateBurst);
+  c.limits.maxStatisticValue = Int(limits, "maxStatisticValue", "limits.", c.limits.maxStatisticValue, 1);
+  c.limits.maxCurrencyGrant = Int(limits, "maxCurrencyGrant", "limits.", c.limits.maxCurrencyGrant, 1);
+  c.limits.maxLeaderboardResults = Int(limits, "maxLeaderboardResults", "limits.", c.limits.maxLeaderboardResults, 1);
 
-    const json& secrets = Obj(j, "secrets", "");
-    c.secrets.serverCredential = Str(secrets, "serverCredential", "secrets.", false);
-    c.secrets.signInSecret = Str(secrets, "signInSecret", "secrets.", false);
-    c.secrets.storePublicKey = Str(secrets, "storePublicKey", "secrets.", false);
-    c.secrets.idPepper = Str(secrets, "idPepper", "secrets.", false);
-    return c;
+  const json& secrets = Obj(j, "secrets", "");
+  c.secrets.serverCredential = Str(secrets, "serverCredential", "secrets.", false);
+  c.secrets.signInSecret = Str(secrets, "signInSecret", "secrets.", false);
+  c.secrets.storePublicKey = Str(secrets, "storePublicKey", "secrets.", false);
+  c.secrets.idPepper = Str(secrets, "idPepper", "secrets.", false);
+  return c;
 }
 
 BackendConfig BackendConfig::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("config: cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("config: cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return Parse(text.str());
 }
 
 void BackendConfig::ApplyEnvironment() {
-    auto take = [](const char* name, std::string& into) {
-        if (const char* v = std::getenv(name); v && *v) into = v;
-    };
-    take("VANTRELL_BACKEND_SERVER_CREDENTIAL", secrets.serverCredential);
-    take("VANTRELL_BACKEND_SIGNIN_SECRET", secrets.signInSecret);
-    take("VANTRELL_BACKEND_STORE_PUBLIC_KEY", secrets.storePublicKey);
-    take("VANTRELL_BACKEND_ID_PEPPER", secrets.idPepper);
+  auto take = [](const char* name, std::string& into) {
+    if (const char* v = std::getenv(name); v && *v) into = v;
+  };
+  take("VANTRELL_BACKEND_SERVER_CREDENTIAL", secrets.serverCredential);
+  take("VANTRELL_BACKEND_SIGNIN_SECRET", secrets.signInSecret);
+  take("VANTRELL_BACKEND_STORE_PUBLIC_KEY", secrets.storePublicKey);
+  take("VANTRELL_BACKEND_ID_PEPPER", secrets.idPepper);
 }
 
 const CatalogEntry* BackendConfig::FindItem(const std::string& version, const std::string& itemId) const {
-    auto it = catalogs.find(version);
-    if (it == catalogs.end()) return nullptr;
-    for (const auto& e : it->second)
-        if (e.itemId == itemId) return &e;
-    return nullptr;
+  auto it = catalogs.find(version);
+  if (it == catalogs.end()) return nullptr;
+  for (const auto& e : it->second)
+    if (e.itemId == itemId) return &e;
+  return nullptr;
 }
 
 double BackendConfig::GiftIntervalHours() const {
-    auto it = titleData.find(giftIntervalKey);
-    if (it == titleData.end()) return giftDefaultHours;
-    try {
-        std::size_t used = 0;
-        const double h = std::stod(it->second, &used);
-        // "inf", "nan" or a huge value would overflow the microsecond arithmetic of a claim.
-        if (used == it->second.size() && std::isfinite(h) && h >= 0 && h <= kMaxGiftIntervalHours) return h;
-    } catch (const std::exception&) {
-    }
-    return giftDefaultHours;
+  auto it = titleData.find(giftIntervalKey);
+  if (it == titleData.end()) return giftDefaultHours;
+  try {
+    std::size_t used = 0;
+    const double h = std::stod(it->second, &used);
+    // "inf", "nan" or a huge value would overflow the microsecond arithmetic of a claim.
+    if (used == it->second.size() && std::isfinite(h) && h >= 0 && h <= kMaxGiftIntervalHours) return h;
+  } catch (const std::exception&) {
+  }
+  return giftDefaultHours;
 }
 
 }  // namespace server::backend

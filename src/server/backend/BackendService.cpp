@@ -17,8 +17,8 @@ namespace server::backend {
 using namespace protocol::backend;
 
 std::int64_t SystemUnixMicros() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 namespace {
@@ -26,39 +26,39 @@ namespace {
 [[noreturn]] void Throw(ErrorCode code, std::string message) { throw BackendException(code, std::move(message)); }
 
 void CheckLength(const std::string& value, std::size_t max, const char* what, bool required = true) {
-    if (required && value.empty()) Throw(ErrorCode::InvalidRequest, std::string(what) + " must not be empty");
-    if (value.size() > max) Throw(ErrorCode::InvalidRequest, std::string(what) + " is too long");
+  if (required && value.empty()) Throw(ErrorCode::InvalidRequest, std::string(what) + " must not be empty");
+  if (value.size() > max) Throw(ErrorCode::InvalidRequest, std::string(what) + " is too long");
 }
 
 ItemInstance ToInstance(const StoredItem& s) {
-    ItemInstance i;
-    i.itemId = s.itemId;
-    // Granted items that are not kept are named after their ledger entry.
-    i.itemInstanceId = std::to_string(s.instanceId >= 0 ? s.instanceId : -s.instanceId);
-    if (s.instanceId < 0) i.itemInstanceId.insert(0, 1, 'g');
-    i.itemClass = s.itemClass;
-    i.catalogVersion = s.catalogVersion;
-    i.unitPrice = s.unitPrice;
-    i.unitCurrency = s.unitCurrency;
-    i.purchaseDate = s.purchasedAt;
-    return i;
+  ItemInstance i;
+  i.itemId = s.itemId;
+  // Granted items that are not kept are named after their ledger entry.
+  i.itemInstanceId = std::to_string(s.instanceId >= 0 ? s.instanceId : -s.instanceId);
+  if (s.instanceId < 0) i.itemInstanceId.insert(0, 1, 'g');
+  i.itemClass = s.itemClass;
+  i.catalogVersion = s.catalogVersion;
+  i.unitPrice = s.unitPrice;
+  i.unitCurrency = s.unitCurrency;
+  i.purchaseDate = s.purchasedAt;
+  return i;
 }
 
 std::optional<std::int64_t> ParseCoins(const std::string& text) {
-    std::int64_t v = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size() || v < 0) return std::nullopt;
-    return v;
+  std::int64_t v = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || ptr != text.data() + text.size() || v < 0) return std::nullopt;
+  return v;
 }
 
 }  // namespace
 
 struct BackendService::Context {
-    const BackendCall& call;
-    const OperationInfo* op = nullptr;
-    std::int64_t now = 0;
-    std::int64_t playerId = 0;        // of the session, for client operations
-    std::int64_t sessionExpires = 0;
+  const BackendCall& call;
+  const OperationInfo* op = nullptr;
+  std::int64_t now = 0;
+  std::int64_t playerId = 0;  // of the session, for client operations
+  std::int64_t sessionExpires = 0;
 };
 
 BackendService::BackendService(BackendConfig config, std::shared_ptr<SqlDatabase> db, BackendClock clock,
@@ -69,291 +69,309 @@ BackendService::BackendService(BackendConfig config, std::shared_ptr<SqlDatabase
       hash_(config_.secrets.idPepper.empty() ? config_.titleId : config_.secrets.idPepper),
       limiter_(config_.limits.ratePerSecond, config_.limits.rateBurst),
       signIn_(std::move(signIn)) {
-    if (!signIn_) {
-        signIn_ = std::make_unique<SignedCodeProvider>(
-            config_.secrets.signInSecret, config_.signInCodeMaxAgeSeconds, clock_,
-            [this](const std::string& nonce, std::int64_t expires) {
-                return store_.ConsumeCode(hash_.Of("code", nonce), expires * 1000000, clock_());
-            });
-    }
+  if (!signIn_) {
+    signIn_ = std::make_unique<SignedCodeProvider>(config_.secrets.signInSecret, config_.signInCodeMaxAgeSeconds,
+                                                   clock_, [this](const std::string& nonce, std::int64_t expires) {
+                                                     return store_.ConsumeCode(hash_.Of("code", nonce),
+                                                                               expires * 1000000, clock_());
+                                                   });
+  }
 }
 
 BackendService::~BackendService() = default;
 
 std::string BackendService::FormatPlayerId(std::int64_t id) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%016" PRIX64, static_cast<std::uint64_t>(id));
-    return text;
+  char text[24];
+  std::snprintf(text, sizeof text, "%016" PRIX64, static_cast<std::uint64_t>(id));
+  return text;
 }
 
 std::optional<std::int64_t> BackendService::ParsePlayerId(std::string_view text) {
-    if (text.size() != 16) return std::nullopt;
-    std::uint64_t v = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
-    if (ec != std::errc() || ptr != text.data() + text.size() || v == 0 || v > static_cast<std::uint64_t>(INT64_MAX))
-        return std::nullopt;
-    return static_cast<std::int64_t>(v);
+  if (text.size() != 16) return std::nullopt;
+  std::uint64_t v = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
+  if (ec != std::errc() || ptr != text.data() + text.size() || v == 0 || v > static_cast<std::uint64_t>(INT64_MAX))
+    return std::nullopt;
+  return static_cast<std::int64_t>(v);
 }
 
 BackendReply BackendService::Handle(const BackendCall& call) {
-    const auto started = std::chrono::steady_clock::now();
-    Context ctx{call};
-    BackendReply reply;
-    std::string errorName;
-    try {
-        ctx.now = clock_();
-        ctx.op = FindOperation(call.path);
-        if (!ctx.op) Throw(ErrorCode::UnknownOperation, "no such operation");
-        if (!call.clientAddress.empty() && !limiter_.Allow(call.clientAddress, ctx.now))
-            Throw(ErrorCode::RateLimited, "too many requests; slow down");
-        if (call.body.size() > config_.limits.maxBodyBytes) Throw(ErrorCode::RequestTooLarge, "request body is too large");
-        reply.body = Dispatch(ctx);
-        reply.status = 200;
-    } catch (const BackendException& e) {
-        reply.status = HttpStatusFor(static_cast<ErrorCode>(e.error.code));
-        reply.body = EncodeError(e.error);
-        errorName = e.error.name;
-    } catch (const SqlError&) {
-        // The database's own message may quote stored values; it stays out of the answer and the log.
-        auto e = BackendError::Make(ErrorCode::InternalError, "storage failure");
-        reply.status = 500;
-        reply.body = EncodeError(e);
-        errorName = "InternalError(storage)";
-    } catch (const std::exception&) {
-        auto e = BackendError::Make(ErrorCode::InternalError, "internal error");
-        reply.status = 500;
-        reply.body = EncodeError(e);
-        errorName = "InternalError";
-    }
-    if (log_) {
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
-        std::string line = ctx.op ? std::string(ctx.op->path) : std::string("(unknown)");
-        line += " " + std::to_string(reply.status);
-        if (!errorName.empty()) line += " " + errorName;
-        line += " " + std::to_string(us) + "us";
-        log_(line);
-    }
-    return reply;
+  const auto started = std::chrono::steady_clock::now();
+  Context ctx{call};
+  BackendReply reply;
+  std::string errorName;
+  try {
+    ctx.now = clock_();
+    ctx.op = FindOperation(call.path);
+    if (!ctx.op) Throw(ErrorCode::UnknownOperation, "no such operation");
+    if (!call.clientAddress.empty() && !limiter_.Allow(call.clientAddress, ctx.now))
+      Throw(ErrorCode::RateLimited, "too many requests; slow down");
+    if (call.body.size() > config_.limits.maxBodyBytes) Throw(ErrorCode::RequestTooLarge, "request body is too large");
+    reply.body = Dispatch(ctx);
+    reply.status = 200;
+  } catch (const BackendException& e) {
+    reply.status = HttpStatusFor(static_cast<ErrorCode>(e.error.code));
+    reply.body = EncodeError(e.error);
+    errorName = e.error.name;
+  } catch (const SqlError&) {
+    // The database's own message may quote stored values; it stays out of the answer and the log.
+    auto e = BackendError::Make(ErrorCode::InternalError, "storage failure");
+    reply.status = 500;
+    reply.body = EncodeError(e);
+    errorName = "InternalError(storage)";
+  } catch (const std::exception&) {
+    auto e = BackendError::Make(ErrorCode::InternalError, "internal error");
+    reply.status = 500;
+    reply.body = EncodeError(e);
+    errorName = "InternalError";
+  }
+  if (log_) {
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    std::string line = ctx.op ? std::string(ctx.op->path) : std::string("(unknown)");
+    line += " " + std::to_string(reply.status);
+    if (!errorName.empty()) line += " " + errorName;
+    line += " " + std::to_string(us) + "us";
+    log_(line);
+  }
+  return reply;
 }
 
 std::string BackendService::Dispatch(Context& ctx) {
-    const BackendCall& call = ctx.call;
-    // Who may call: session ticket for client operations, server credential for server ones.
-    if (ctx.op->access == Access::Session) {
-        if (call.sessionTicket.empty() || call.sessionTicket.size() > kMaxIdBytes)
-            Throw(ErrorCode::InvalidSessionTicket, "session ticket missing or invalid");
-        const auto session = store_.FindSession(hash_.Of("ticket", call.sessionTicket), ctx.now);
-        if (!session) Throw(ErrorCode::InvalidSessionTicket, "session ticket unknown or expired");
-        ctx.playerId = session->playerId;
-        ctx.sessionExpires = session->expiresAt;
-    } else if (ctx.op->access == Access::Server) {
-        if (config_.secrets.serverCredential.empty() || call.serverCredential.empty() ||
-            !SecretHash::Equal(call.serverCredential, config_.secrets.serverCredential))
-            Throw(ErrorCode::InvalidServerCredential, "server credential missing or wrong");
-    }
+  const BackendCall& call = ctx.call;
+  // Who may call: session ticket for client operations, server credential for server ones.
+  if (ctx.op->access == Access::Session) {
+    if (call.sessionTicket.empty() || call.sessionTicket.size() > kMaxIdBytes)
+      Throw(ErrorCode::InvalidSessionTicket, "session ticket missing or invalid");
+    const auto session = store_.FindSession(hash_.Of("ticket", call.sessionTicket), ctx.now);
+    if (!session) Throw(ErrorCode::InvalidSessionTicket, "session ticket unknown or expired");
+    ctx.playerId = session->playerId;
+    ctx.sessionExpires = session->expiresAt;
+  } else if (ctx.op->access == Access::Server) {
+    if (config_.secrets.serverCredential.empty() || call.serverCredential.empty() ||
+        !SecretHash::Equal(call.serverCredential, config_.secrets.serverCredential))
+      Throw(ErrorCode::InvalidServerCredential, "server credential missing or wrong");
+  }
 
-    auto timeResult = [&] {
-        GetServerTimeResult r;
-        r.unixMicros = ctx.now;
-        r.ticks = UnixMicrosToTicks(ctx.now);
-        r.time = FormatIsoTime(ctx.now);
-        return EncodeBody(r);
-    };
-    auto statisticKey = [&](const std::string& name) {
-        auto it = config_.statistics.find(name);
-        if (it == config_.statistics.end()) Throw(ErrorCode::StatisticNotFound, "no statistic named " + name.substr(0, 64));
-        return StatisticKey{name, it->second.monthly ? UtcMonthOf(ctx.now) : 0};
-    };
-    auto payload = [&](std::int64_t playerId, const InfoRequestParameters& info) {
-        InfoResultPayload p;
-        std::optional<StoredPlayer> player;
-        if (info.getPlayerProfile || info.getUserVirtualCurrency) player = store_.FindPlayer(playerId);
-        if (info.getPlayerProfile && player)
-            p.playerProfile = PlayerProfile{FormatPlayerId(playerId), player->displayName, player->createdAt};
-        if (info.getUserVirtualCurrency && player) p.userVirtualCurrency = std::map<std::string, std::int64_t>{{config_.currency, player->balance}};
-        if (info.getUserInventory) {
-            p.userInventory.emplace();
-            for (const auto& item : store_.Inventory(playerId)) p.userInventory->push_back(ToInstance(item));
-        }
-        if (info.getPlayerStatistics) {
-            std::vector<StatisticKey> keys;
-            for (const auto& [name, s] : config_.statistics) keys.push_back(statisticKey(name));
-            p.playerStatistics.emplace();
-            for (const auto& [key, value] : store_.Statistics(playerId, keys))
-                p.playerStatistics->push_back(StatisticValue{key.name, value, key.period});
-        }
-        if (info.getTitleData) p.titleData = config_.titleData;
-        return p;
-    };
-    auto login = [&](IdentityKind kind, const std::string& keyHash, bool create, const InfoRequestParameters& info) {
-        LoginResult r;
-        r.sessionTicket = SecretHash::NewTicket();
-        r.ticketExpires = ctx.now + config_.sessionLifetimeSeconds * 1000000;
-        const auto outcome = store_.Login(kind, keyHash, create, config_.initialBalance, hash_.Of("ticket", r.sessionTicket),
-                                          ctx.now, r.ticketExpires);
-        if (!outcome.found) Throw(ErrorCode::AccountNotFound, "no account for this login and none was to be created");
-        r.playerId = FormatPlayerId(outcome.playerId);
-        r.newlyCreated = outcome.created;
-        r.infoResultPayload = payload(outcome.playerId, info);
-        return EncodeBody(r);
-    };
-    auto signInSubject = [&](const std::string& code) {
-        CheckLength(code, kMaxCodeBytes, "serverAuthCode");
-        const auto identity = signIn_->Verify(code);
-        if (!identity) Throw(ErrorCode::InvalidSignInCode, "sign-in code is invalid, expired or used");
-        return hash_.Of("signin", identity->subject);
-    };
-
-    switch (ctx.op->op) {
-        case Operation::LoginWithCustomId: {
-            const auto req = DecodeBody<LoginWithCustomIdRequest>(call.body);
-            if (req.titleId != config_.titleId) Throw(ErrorCode::TitleMismatch, "unknown title id");
-            CheckLength(req.customId, kMaxIdBytes, "customId");
-            return login(IdentityKind::CustomId, hash_.Of("custom", req.customId), req.createAccount, req.infoRequestParameters);
-        }
-        case Operation::LoginWithSignIn: {
-            const auto req = DecodeBody<LoginWithSignInRequest>(call.body);
-            if (req.titleId != config_.titleId) Throw(ErrorCode::TitleMismatch, "unknown title id");
-            return login(IdentityKind::SignIn, signInSubject(req.serverAuthCode), req.createAccount, req.infoRequestParameters);
-        }
-        case Operation::LinkSignInAccount: {
-            const auto req = DecodeBody<LinkSignInAccountRequest>(call.body);
-            switch (store_.Link(ctx.playerId, IdentityKind::SignIn, signInSubject(req.serverAuthCode), req.forceLink)) {
-                case BackendStore::LinkOutcome::Linked: break;
-                case BackendStore::LinkOutcome::ClaimedByOther:
-                    Throw(ErrorCode::LinkedAccountAlreadyClaimed, "this sign-in account belongs to another player");
-                case BackendStore::LinkOutcome::AlreadyLinkedOther:
-                    Throw(ErrorCode::AccountAlreadyLinked, "this player is linked to another sign-in account");
-            }
-            return EncodeBody(LinkSignInAccountResult{});
-        }
-        case Operation::UpdateDisplayName: {
-            const auto req = DecodeBody<UpdateDisplayNameRequest>(call.body);
-            const auto name = DisplayName::Make(req.displayName);
-            if (!name) Throw(ErrorCode::InvalidName, "display names have 3 to 25 characters");
-            if (!store_.SetDisplayName(ctx.playerId, name->text, name->key))
-                Throw(ErrorCode::NameNotAvailable, "this display name is taken");
-            return EncodeBody(UpdateDisplayNameResult{name->text});
-        }
-        case Operation::GetCatalogItems: {
-            const auto req = DecodeBody<GetCatalogItemsRequest>(call.body);
-            auto it = config_.catalogs.find(req.catalogVersion);
-            if (it == config_.catalogs.end()) Throw(ErrorCode::CatalogNotFound, "no such catalog version");
-            GetCatalogItemsResult r;
-            for (const auto& e : it->second)
-                r.catalog.push_back(CatalogItem{e.itemId, e.itemClass, req.catalogVersion, e.displayName, {{config_.currency, e.price}}});
-            return EncodeBody(r);
-        }
-        case Operation::GetServerTime:
-        case Operation::ServerGetServerTime:
-            DecodeBody<GetServerTimeRequest>(call.body);
-            return timeResult();
-        case Operation::GetUserInventory: {
-            DecodeBody<GetUserInventoryRequest>(call.body);
-            GetUserInventoryResult r;
-            for (const auto& item : store_.Inventory(ctx.playerId)) r.inventory.push_back(ToInstance(item));
-            const auto player = store_.FindPlayer(ctx.playerId);
-            r.virtualCurrency[config_.currency] = player ? player->balance : 0;
-            return EncodeBody(r);
-        }
-        case Operation::PurchaseItem: {
-            const auto req = DecodeBody<PurchaseItemRequest>(call.body);
-            if (!config_.catalogs.count(req.catalogVersion)) Throw(ErrorCode::CatalogNotFound, "no such catalog version");
-            const CatalogEntry* item = config_.FindItem(req.catalogVersion, req.itemId);
-            if (!item) Throw(ErrorCode::ItemNotFound, "no such item in the catalog");
-            if (req.virtualCurrency != config_.currency) Throw(ErrorCode::WrongCurrency, "the item is not sold for this currency");
-            if (req.price != item->price) Throw(ErrorCode::PriceMismatch, "the price differs from the catalog price");
-            BackendStore::PurchaseOrder order{item->itemId, item->itemClass, req.catalogVersion, config_.currency, item->price};
-            if (item->itemId == config_.giftItemId) {
-                const auto coins = ParseCoins(item->itemClass);
-                if (!coins) Throw(ErrorCode::InternalError, "gift item has no coin amount");
-                order.grant = *coins;
-                order.keep = false;
-                order.giftNotAfter = ctx.now - static_cast<std::int64_t>(config_.GiftIntervalHours() * 3600e6);
-            }
-            const auto outcome = store_.Purchase(ctx.playerId, order, ctx.now);
-            switch (outcome.status) {
-                case BackendStore::PurchaseStatus::Ok: break;
-                case BackendStore::PurchaseStatus::InsufficientFunds: Throw(ErrorCode::InsufficientFunds, "insufficient funds");
-                case BackendStore::PurchaseStatus::GiftNotReady: Throw(ErrorCode::GiftNotReady, "the gift is not ready yet");
-                case BackendStore::PurchaseStatus::NoPlayer: Throw(ErrorCode::AccountNotFound, "account not found");
-            }
-            PurchaseItemResult r;
-            r.items.push_back(ToInstance(outcome.item));
-            r.balance = outcome.balance;
-            return EncodeBody(r);
-        }
-        case Operation::UpdatePlayerStatistics: {
-            const auto req = DecodeBody<UpdatePlayerStatisticsRequest>(call.body);
-            if (req.statistics.size() > kMaxStatisticsPerUpdate) Throw(ErrorCode::InvalidRequest, "too many statistics");
-            std::vector<BackendStore::StatisticDelta> deltas;
-            for (const auto& s : req.statistics) {
-                if (s.value < 0 || s.value > config_.limits.maxStatisticValue)
-                    Throw(ErrorCode::InvalidRequest, "statistic value out of range");
-                deltas.push_back({statisticKey(s.statisticName), s.value});
-            }
-            store_.AddStatistics(ctx.playerId, deltas, ctx.now);
-            return EncodeBody(UpdatePlayerStatisticsResult{});
-        }
-        case Operation::GetLeaderboard: {
-            const auto req = DecodeBody<GetLeaderboardRequest>(call.body);
-            const auto key = statisticKey(req.statisticName);
-            if (req.startPosition < 0 || req.maxResultsCount < 1) Throw(ErrorCode::InvalidRequest, "bad leaderboard range");
-            GetLeaderboardResult r;
-            r.version = key.period;
-            for (const auto& e : store_.Leaderboard(key, req.startPosition, std::min(req.maxResultsCount, config_.limits.maxLeaderboardResults)))
-                r.leaderboard.push_back(LeaderboardEntry{FormatPlayerId(e.playerId), e.displayName, e.value, e.position});
-            return EncodeBody(r);
-        }
-        case Operation::GetLeaderboardAroundPlayer: {
-            const auto req = DecodeBody<GetLeaderboardAroundPlayerRequest>(call.body);
-            const auto key = statisticKey(req.statisticName);
-            if (req.maxResultsCount < 1) Throw(ErrorCode::InvalidRequest, "bad leaderboard range");
-            GetLeaderboardResult r;
-            r.version = key.period;
-            for (const auto& e : store_.LeaderboardAround(key, ctx.playerId, std::min(req.maxResultsCount, config_.limits.maxLeaderboardResults)))
-                r.leaderboard.push_back(LeaderboardEntry{FormatPlayerId(e.playerId), e.displayName, e.value, e.position});
-            return EncodeBody(r);
-        }
-        case Operation::ValidateSession: {
-            DecodeBody<ValidateSessionRequest>(call.body);
-            return EncodeBody(ValidateSessionResult{FormatPlayerId(ctx.playerId), ctx.sessionExpires});
-        }
-        case Operation::RedeemStoreReceipt: {
-            const auto req = DecodeBody<RedeemStoreReceiptRequest>(call.body);
-            CheckLength(req.receipt, kMaxReceiptBytes, "receipt");
-            CheckLength(req.signature, kMaxCodeBytes, "signature");
-            if (config_.secrets.storePublicKey.empty()) Throw(ErrorCode::InvalidReceipt, "store receipts are not accepted here");
-            const auto receipt = StoreReceipt::Verify(config_.secrets.storePublicKey, req.receipt, req.signature);
-            if (!receipt) Throw(ErrorCode::InvalidReceipt, "the receipt's signature does not check out");
-            auto product = config_.storeProducts.find(receipt->productId);
-            if (product == config_.storeProducts.end()) Throw(ErrorCode::ProductNotFound, "unknown store product");
-            CheckLength(receipt->orderId, kMaxIdBytes, "orderId");
-            const auto outcome = store_.Redeem(ctx.playerId, receipt->orderId, receipt->productId, product->second, ctx.now);
-            if (outcome.status == BackendStore::RedeemStatus::Replay)
-                Throw(ErrorCode::ReceiptAlreadyRedeemed, "this order was redeemed before");
-            if (outcome.status == BackendStore::RedeemStatus::NoPlayer) Throw(ErrorCode::AccountNotFound, "account not found");
-            return EncodeBody(RedeemStoreReceiptResult{receipt->orderId, receipt->productId, product->second, outcome.balance});
-        }
-        case Operation::ServerAuthenticateSessionTicket: {
-            const auto req = DecodeBody<AuthenticateSessionTicketRequest>(call.body);
-            CheckLength(req.sessionTicket, kMaxIdBytes, "sessionTicket");
-            const auto session = store_.FindSession(hash_.Of("ticket", req.sessionTicket), ctx.now);
-            if (!session) Throw(ErrorCode::InvalidSessionTicket, "session ticket unknown or expired");
-            return EncodeBody(AuthenticateSessionTicketResult{FormatPlayerId(session->playerId), session->expiresAt});
-        }
-        case Operation::ServerAddUserVirtualCurrency: {
-            const auto req = DecodeBody<AddUserVirtualCurrencyRequest>(call.body);
-            if (req.virtualCurrency != config_.currency) Throw(ErrorCode::WrongCurrency, "unknown currency");
-            if (req.amount < 1 || req.amount > config_.limits.maxCurrencyGrant) Throw(ErrorCode::InvalidRequest, "amount out of range");
-            const auto id = ParsePlayerId(req.playerId);
-            if (!id) Throw(ErrorCode::AccountNotFound, "account not found");
-            const auto balance = store_.AddCurrency(*id, req.amount, "grant", ctx.now);
-            if (!balance) Throw(ErrorCode::AccountNotFound, "account not found");
-            return EncodeBody(AddUserVirtualCurrencyResult{req.playerId, config_.currency, req.amount, *balance});
-        }
+  auto timeResult = [&] {
+    GetServerTimeResult r;
+    r.unixMicros = ctx.now;
+    r.ticks = UnixMicrosToTicks(ctx.now);
+    r.time = FormatIsoTime(ctx.now);
+    return EncodeBody(r);
+  };
+  auto statisticKey = [&](const std::string& name) {
+    auto it = config_.statistics.find(name);
+    if (it == config_.statistics.end()) Throw(ErrorCode::StatisticNotFound, "no statistic named " + name.substr(0, 64));
+    return StatisticKey{name, it->second.monthly ? UtcMonthOf(ctx.now) : 0};
+  };
+  auto payload = [&](std::int64_t playerId, const InfoRequestParameters& info) {
+    InfoResultPayload p;
+    std::optional<StoredPlayer> player;
+    if (info.getPlayerProfile || info.getUserVirtualCurrency) player = store_.FindPlayer(playerId);
+    if (info.getPlayerProfile && player)
+      p.playerProfile = PlayerProfile{FormatPlayerId(playerId), player->displayName, player->createdAt};
+    if (info.getUserVirtualCurrency && player)
+      p.userVirtualCurrency = std::map<std::string, std::int64_t>{{config_.currency, player->balance}};
+    if (info.getUserInventory) {
+      p.userInventory.emplace();
+      for (const auto& item : store_.Inventory(playerId)) p.userInventory->push_back(ToInstance(item));
     }
-    Throw(ErrorCode::UnknownOperation, "no such operation");
+    if (info.getPlayerStatistics) {
+      std::vector<StatisticKey> keys;
+      for (const auto& [name, s] : config_.statistics) keys.push_back(statisticKey(name));
+      p.playerStatistics.emplace();
+      for (const auto& [key, value] : store_.Statistics(playerId, keys))
+        p.playerStatistics->push_back(StatisticValue{key.name, value, key.period});
+    }
+    if (info.getTitleData) p.titleData = config_.titleData;
+    return p;
+  };
+  auto login = [&](IdentityKind kind, const std::string& keyHash, bool create, const InfoRequestParameters& info) {
+    LoginResult r;
+    r.sessionTicket = SecretHash::NewTicket();
+    r.ticketExpires = ctx.now + config_.sessionLifetimeSeconds * 1000000;
+    const auto outcome = store_.Login(kind, keyHash, create, config_.initialBalance,
+                                      hash_.Of("ticket", r.sessionTicket), ctx.now, r.ticketExpires);
+    if (!outcome.found) Throw(ErrorCode::AccountNotFound, "no account for this login and none was to be created");
+    r.playerId = FormatPlayerId(outcome.playerId);
+    r.newlyCreated = outcome.created;
+    r.infoResultPayload = payload(outcome.playerId, info);
+    return EncodeBody(r);
+  };
+  auto signInSubject = [&](const std::string& code) {
+    CheckLength(code, kMaxCodeBytes, "serverAuthCode");
+    const auto identity = signIn_->Verify(code);
+    if (!identity) Throw(ErrorCode::InvalidSignInCode, "sign-in code is invalid, expired or used");
+    return hash_.Of("signin", identity->subject);
+  };
+
+  switch (ctx.op->op) {
+    case Operation::LoginWithCustomId: {
+      const auto req = DecodeBody<LoginWithCustomIdRequest>(call.body);
+      if (req.titleId != config_.titleId) Throw(ErrorCode::TitleMismatch, "unknown title id");
+      CheckLength(req.customId, kMaxIdBytes, "customId");
+      return login(IdentityKind::CustomId, hash_.Of("custom", req.customId), req.createAccount,
+                   req.infoRequestParameters);
+    }
+    case Operation::LoginWithSignIn: {
+      const auto req = DecodeBody<LoginWithSignInRequest>(call.body);
+      if (req.titleId != config_.titleId) Throw(ErrorCode::TitleMismatch, "unknown title id");
+      return login(IdentityKind::SignIn, signInSubject(req.serverAuthCode), req.createAccount,
+                   req.infoRequestParameters);
+    }
+    case Operation::LinkSignInAccount: {
+      const auto req = DecodeBody<LinkSignInAccountRequest>(call.body);
+      switch (store_.Link(ctx.playerId, IdentityKind::SignIn, signInSubject(req.serverAuthCode), req.forceLink)) {
+        case BackendStore::LinkOutcome::Linked:
+          break;
+        case BackendStore::LinkOutcome::ClaimedByOther:
+          Throw(ErrorCode::LinkedAccountAlreadyClaimed, "this sign-in account belongs to another player");
+        case BackendStore::LinkOutcome::AlreadyLinkedOther:
+          Throw(ErrorCode::AccountAlreadyLinked, "this player is linked to another sign-in account");
+      }
+      return EncodeBody(LinkSignInAccountResult{});
+    }
+    case Operation::UpdateDisplayName: {
+      const auto req = DecodeBody<UpdateDisplayNameRequest>(call.body);
+      const auto name = DisplayName::Make(req.displayName);
+      if (!name) Throw(ErrorCode::InvalidName, "display names have 3 to 25 characters");
+      if (!store_.SetDisplayName(ctx.playerId, name->text, name->key))
+        Throw(ErrorCode::NameNotAvailable, "this display name is taken");
+      return EncodeBody(UpdateDisplayNameResult{name->text});
+    }
+    case Operation::GetCatalogItems: {
+      const auto req = DecodeBody<GetCatalogItemsRequest>(call.body);
+      auto it = config_.catalogs.find(req.catalogVersion);
+      if (it == config_.catalogs.end()) Throw(ErrorCode::CatalogNotFound, "no such catalog version");
+      GetCatalogItemsResult r;
+      for (const auto& e : it->second)
+        r.catalog.push_back(
+            CatalogItem{e.itemId, e.itemClass, req.catalogVersion, e.displayName, {{config_.currency, e.price}}});
+      return EncodeBody(r);
+    }
+    case Operation::GetServerTime:
+    case Operation::ServerGetServerTime:
+      DecodeBody<GetServerTimeRequest>(call.body);
+      return timeResult();
+    case Operation::GetUserInventory: {
+      DecodeBody<GetUserInventoryRequest>(call.body);
+      GetUserInventoryResult r;
+      for (const auto& item : store_.Inventory(ctx.playerId)) r.inventory.push_back(ToInstance(item));
+      const auto player = store_.FindPlayer(ctx.playerId);
+      r.virtualCurrency[config_.currency] = player ? player->balance : 0;
+      return EncodeBody(r);
+    }
+    case Operation::PurchaseItem: {
+      const auto req = DecodeBody<PurchaseItemRequest>(call.body);
+      if (!config_.catalogs.count(req.catalogVersion)) Throw(ErrorCode::CatalogNotFound, "no such catalog version");
+      const CatalogEntry* item = config_.FindItem(req.catalogVersion, req.itemId);
+      if (!item) Throw(ErrorCode::ItemNotFound, "no such item in the catalog");
+      if (req.virtualCurrency != config_.currency)
+        Throw(ErrorCode::WrongCurrency, "the item is not sold for this currency");
+      if (req.price != item->price) Throw(ErrorCode::PriceMismatch, "the price differs from the catalog price");
+      BackendStore::PurchaseOrder order{item->itemId, item->itemClass, req.catalogVersion, config_.currency,
+                                        item->price};
+      if (item->itemId == config_.giftItemId) {
+        const auto coins = ParseCoins(item->itemClass);
+        if (!coins) Throw(ErrorCode::InternalError, "gift item has no coin amount");
+        order.grant = *coins;
+        order.keep = false;
+        order.giftNotAfter = ctx.now - static_cast<std::int64_t>(config_.GiftIntervalHours() * 3600e6);
+      }
+      const auto outcome = store_.Purchase(ctx.playerId, order, ctx.now);
+      switch (outcome.status) {
+        case BackendStore::PurchaseStatus::Ok:
+          break;
+        case BackendStore::PurchaseStatus::InsufficientFunds:
+          Throw(ErrorCode::InsufficientFunds, "insufficient funds");
+        case BackendStore::PurchaseStatus::GiftNotReady:
+          Throw(ErrorCode::GiftNotReady, "the gift is not ready yet");
+        case BackendStore::PurchaseStatus::NoPlayer:
+          Throw(ErrorCode::AccountNotFound, "account not found");
+      }
+      PurchaseItemResult r;
+      r.items.push_back(ToInstance(outcome.item));
+      r.balance = outcome.balance;
+      return EncodeBody(r);
+    }
+    case Operation::UpdatePlayerStatistics: {
+      const auto req = DecodeBody<UpdatePlayerStatisticsRequest>(call.body);
+      if (req.statistics.size() > kMaxStatisticsPerUpdate) Throw(ErrorCode::InvalidRequest, "too many statistics");
+      std::vector<BackendStore::StatisticDelta> deltas;
+      for (const auto& s : req.statistics) {
+        if (s.value < 0 || s.value > config_.limits.maxStatisticValue)
+          Throw(ErrorCode::InvalidRequest, "statistic value out of range");
+        deltas.push_back({statisticKey(s.statisticName), s.value});
+      }
+      store_.AddStatistics(ctx.playerId, deltas, ctx.now);
+      return EncodeBody(UpdatePlayerStatisticsResult{});
+    }
+    case Operation::GetLeaderboard: {
+      const auto req = DecodeBody<GetLeaderboardRequest>(call.body);
+      const auto key = statisticKey(req.statisticName);
+      if (req.startPosition < 0 || req.maxResultsCount < 1) Throw(ErrorCode::InvalidRequest, "bad leaderboard range");
+      GetLeaderboardResult r;
+      r.version = key.period;
+      for (const auto& e : store_.Leaderboard(key, req.startPosition,
+                                              std::min(req.maxResultsCount, config_.limits.maxLeaderboardResults)))
+        r.leaderboard.push_back(LeaderboardEntry{FormatPlayerId(e.playerId), e.displayName, e.value, e.position});
+      return EncodeBody(r);
+    }
+    case Operation::GetLeaderboardAroundPlayer: {
+      const auto req = DecodeBody<GetLeaderboardAroundPlayerRequest>(call.body);
+      const auto key = statisticKey(req.statisticName);
+      if (req.maxResultsCount < 1) Throw(ErrorCode::InvalidRequest, "bad leaderboard range");
+      GetLeaderboardResult r;
+      r.version = key.period;
+      for (const auto& e : store_.LeaderboardAround(
+               key, ctx.playerId, std::min(req.maxResultsCount, config_.limits.maxLeaderboardResults)))
+        r.leaderboard.push_back(LeaderboardEntry{FormatPlayerId(e.playerId), e.displayName, e.value, e.position});
+      return EncodeBody(r);
+    }
+    case Operation::ValidateSession: {
+      DecodeBody<ValidateSessionRequest>(call.body);
+      return EncodeBody(ValidateSessionResult{FormatPlayerId(ctx.playerId), ctx.sessionExpires});
+    }
+    case Operation::RedeemStoreReceipt: {
+      const auto req = DecodeBody<RedeemStoreReceiptRequest>(call.body);
+      CheckLength(req.receipt, kMaxReceiptBytes, "receipt");
+      CheckLength(req.signature, kMaxCodeBytes, "signature");
+      if (config_.secrets.storePublicKey.empty())
+        Throw(ErrorCode::InvalidReceipt, "store receipts are not accepted here");
+      const auto receipt = StoreReceipt::Verify(config_.secrets.storePublicKey, req.receipt, req.signature);
+      if (!receipt) Throw(ErrorCode::InvalidReceipt, "the receipt's signature does not check out");
+      auto product = config_.storeProducts.find(receipt->productId);
+      if (product == config_.storeProducts.end()) Throw(ErrorCode::ProductNotFound, "unknown store product");
+      CheckLength(receipt->orderId, kMaxIdBytes, "orderId");
+      const auto outcome = store_.Redeem(ctx.playerId, receipt->orderId, receipt->productId, product->second, ctx.now);
+      if (outcome.status == BackendStore::RedeemStatus::Replay)
+        Throw(ErrorCode::ReceiptAlreadyRedeemed, "this order was redeemed before");
+      if (outcome.status == BackendStore::RedeemStatus::NoPlayer)
+        Throw(ErrorCode::AccountNotFound, "account not found");
+      return EncodeBody(
+          RedeemStoreReceiptResult{receipt->orderId, receipt->productId, product->second, outcome.balance});
+    }
+    case Operation::ServerAuthenticateSessionTicket: {
+      const auto req = DecodeBody<AuthenticateSessionTicketRequest>(call.body);
+      CheckLength(req.sessionTicket, kMaxIdBytes, "sessionTicket");
+      const auto session = store_.FindSession(hash_.Of("ticket", req.sessionTicket), ctx.now);
+      if (!session) Throw(ErrorCode::InvalidSessionTicket, "session ticket unknown or expired");
+      return EncodeBody(AuthenticateSessionTicketResult{FormatPlayerId(session->playerId), session->expiresAt});
+    }
+    case Operation::ServerAddUserVirtualCurrency: {
+      const auto req = DecodeBody<AddUserVirtualCurrencyRequest>(call.body);
+      if (req.virtualCurrency != config_.currency) Throw(ErrorCode::WrongCurrency, "unknown currency");
+      if (req.amount < 1 || req.amount > config_.limits.maxCurrencyGrant)
+        Throw(ErrorCode::InvalidRequest, "amount out of range");
+      const auto id = ParsePlayerId(req.playerId);
+      if (!id) Throw(ErrorCode::AccountNotFound, "account not found");
+      const auto balance = store_.AddCurrency(*id, req.amount, "grant", ctx.now);
+      if (!balance) Throw(ErrorCode::AccountNotFound, "account not found");
+      return EncodeBody(AddUserVirtualCurrencyResult{req.playerId, config_.currency, req.amount, *balance});
+    }
+  }
+  Throw(ErrorCode::UnknownOperation, "no such operation");
 }
 
 }  // namespace server::backend

@@ -21,36 +21,36 @@ using BackendClock = std::function<std::int64_t()>;
 std::int64_t SystemUnixMicros();
 
 class BackendService {
-public:
-    // `signIn` null: the built-in provider over the configured sign-in secret.
-    BackendService(BackendConfig config, std::shared_ptr<SqlDatabase> db, BackendClock clock = SystemUnixMicros,
-                   std::unique_ptr<SignInProvider> signIn = nullptr);
-    ~BackendService();
+ public:
+  // `signIn` null: the built-in provider over the configured sign-in secret.
+  BackendService(BackendConfig config, std::shared_ptr<SqlDatabase> db, BackendClock clock = SystemUnixMicros,
+                 std::unique_ptr<SignInProvider> signIn = nullptr);
+  ~BackendService();
 
-    // Thread-safe; never throws.
-    protocol::backend::BackendReply Handle(const protocol::backend::BackendCall& call);
+  // Thread-safe; never throws.
+  protocol::backend::BackendReply Handle(const protocol::backend::BackendCall& call);
 
-    // One line per call (operation, status, error name, time taken); never a ticket, id, credential
-    // or receipt.
-    void SetLog(std::function<void(std::string_view)> log) { log_ = std::move(log); }
+  // One line per call (operation, status, error name, time taken); never a ticket, id, credential
+  // or receipt.
+  void SetLog(std::function<void(std::string_view)> log) { log_ = std::move(log); }
 
-    const BackendConfig& config() const { return config_; }
-    BackendStore& store() { return store_; }
+  const BackendConfig& config() const { return config_; }
+  BackendStore& store() { return store_; }
 
-    static std::string FormatPlayerId(std::int64_t id);
-    static std::optional<std::int64_t> ParsePlayerId(std::string_view text);
+  static std::string FormatPlayerId(std::int64_t id);
+  static std::optional<std::int64_t> ParsePlayerId(std::string_view text);
 
-private:
-    struct Context;
-    std::string Dispatch(Context& ctx);
+ private:
+  struct Context;
+  std::string Dispatch(Context& ctx);
 
-    BackendConfig config_;
-    BackendStore store_;
-    BackendClock clock_;
-    SecretHash hash_;
-    RateLimiter limiter_;
-    std::unique_ptr<SignInProvider> signIn_;
-    std::function<void(std::string_view)> log_;
+  BackendConfig config_;
+  BackendStore store_;
+  BackendClock clock_;
+  SecretHash hash_;
+  RateLimiter limiter_;
+  std::unique_ptr<SignInProvider> signIn_;
+  std::function<void(std::string_view)> log_;
 };
 
 }  // namespace server::backend

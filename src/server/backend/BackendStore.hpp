@@ -14,117 +14,118 @@ namespace server::backend {
 enum class IdentityKind { CustomId, SignIn };
 
 struct StoredPlayer {
-    std::int64_t id = 0;
-    std::int64_t createdAt = 0;
-    std::string displayName;
-    std::int64_t balance = 0;
+  std::int64_t id = 0;
+  std::int64_t createdAt = 0;
+  std::string displayName;
+  std::int64_t balance = 0;
 };
 
 struct StoredItem {
-    std::int64_t instanceId = 0;
-    std::string itemId;
-    std::string itemClass;
-    std::string catalogVersion;
-    std::int64_t unitPrice = 0;
-    std::string unitCurrency;
-    std::int64_t purchasedAt = 0;
+  std::int64_t instanceId = 0;
+  std::string itemId;
+  std::string itemClass;
+  std::string catalogVersion;
+  std::int64_t unitPrice = 0;
+  std::string unitCurrency;
+  std::int64_t purchasedAt = 0;
 };
 
 struct StoredRank {
-    std::int64_t playerId = 0;
-    std::string displayName;
-    std::int64_t value = 0;
-    std::int64_t position = 0;
+  std::int64_t playerId = 0;
+  std::string displayName;
+  std::int64_t value = 0;
+  std::int64_t position = 0;
 };
 
 struct StatisticKey {
-    std::string name;
-    std::int64_t period = 0;  // 0 lifetime, yyyymm monthly
+  std::string name;
+  std::int64_t period = 0;  // 0 lifetime, yyyymm monthly
 };
 
 class BackendStore {
-public:
-    // Migrates the database to the newest schema.
-    explicit BackendStore(std::shared_ptr<SqlDatabase> db);
+ public:
+  // Migrates the database to the newest schema.
+  explicit BackendStore(std::shared_ptr<SqlDatabase> db);
 
-    struct LoginOutcome {
-        bool found = false;  // false: no account and none created
-        std::int64_t playerId = 0;
-        bool created = false;
-    };
-    // Finds (or creates) the account of an identity and opens a session for it.
-    LoginOutcome Login(IdentityKind kind, const std::string& keyHash, bool create, std::int64_t initialBalance,
-                       const std::string& ticketHash, std::int64_t now, std::int64_t expiresAt);
+  struct LoginOutcome {
+    bool found = false;  // false: no account and none created
+    std::int64_t playerId = 0;
+    bool created = false;
+  };
+  // Finds (or creates) the account of an identity and opens a session for it.
+  LoginOutcome Login(IdentityKind kind, const std::string& keyHash, bool create, std::int64_t initialBalance,
+                     const std::string& ticketHash, std::int64_t now, std::int64_t expiresAt);
 
-    struct Session {
-        std::int64_t playerId = 0;
-        std::int64_t expiresAt = 0;
-    };
-    std::optional<Session> FindSession(const std::string& ticketHash, std::int64_t now);
+  struct Session {
+    std::int64_t playerId = 0;
+    std::int64_t expiresAt = 0;
+  };
+  std::optional<Session> FindSession(const std::string& ticketHash, std::int64_t now);
 
-    std::optional<StoredPlayer> FindPlayer(std::int64_t playerId);
-    std::vector<StoredItem> Inventory(std::int64_t playerId);
+  std::optional<StoredPlayer> FindPlayer(std::int64_t playerId);
+  std::vector<StoredItem> Inventory(std::int64_t playerId);
 
-    enum class LinkOutcome { Linked, ClaimedByOther, AlreadyLinkedOther };
-    // Links an identity to the player; `force` moves it from another account and replaces the
-    // player's own link of that kind.
-    LinkOutcome Link(std::int64_t playerId, IdentityKind kind, const std::string& keyHash, bool force);
+  enum class LinkOutcome { Linked, ClaimedByOther, AlreadyLinkedOther };
+  // Links an identity to the player; `force` moves it from another account and replaces the
+  // player's own link of that kind.
+  LinkOutcome Link(std::int64_t playerId, IdentityKind kind, const std::string& keyHash, bool force);
 
-    // False when another player holds the name key.
-    bool SetDisplayName(std::int64_t playerId, const std::string& name, const std::string& nameKey);
+  // False when another player holds the name key.
+  bool SetDisplayName(std::int64_t playerId, const std::string& name, const std::string& nameKey);
 
-    struct PurchaseOrder {
-        std::string itemId;
-        std::string itemClass;
-        std::string catalogVersion;
-        std::string currency;
-        std::int64_t price = 0;        // taken from the balance
-        std::int64_t grant = 0;        // added to the balance
-        bool keep = true;              // recorded in the inventory
-        std::optional<std::int64_t> giftNotAfter;  // gift: the last claim must be at or before this
-    };
-    enum class PurchaseStatus { Ok, InsufficientFunds, GiftNotReady, NoPlayer };
-    struct PurchaseOutcome {
-        PurchaseStatus status = PurchaseStatus::NoPlayer;
-        StoredItem item;
-        std::int64_t balance = 0;
-    };
-    PurchaseOutcome Purchase(std::int64_t playerId, const PurchaseOrder& order, std::int64_t now);
+  struct PurchaseOrder {
+    std::string itemId;
+    std::string itemClass;
+    std::string catalogVersion;
+    std::string currency;
+    std::int64_t price = 0;                    // taken from the balance
+    std::int64_t grant = 0;                    // added to the balance
+    bool keep = true;                          // recorded in the inventory
+    std::optional<std::int64_t> giftNotAfter;  // gift: the last claim must be at or before this
+  };
+  enum class PurchaseStatus { Ok, InsufficientFunds, GiftNotReady, NoPlayer };
+  struct PurchaseOutcome {
+    PurchaseStatus status = PurchaseStatus::NoPlayer;
+    StoredItem item;
+    std::int64_t balance = 0;
+  };
+  PurchaseOutcome Purchase(std::int64_t playerId, const PurchaseOrder& order, std::int64_t now);
 
-    // New balance, or nothing when there is no such player.
-    std::optional<std::int64_t> AddCurrency(std::int64_t playerId, std::int64_t amount, const std::string& reason,
-                                            std::int64_t now);
+  // New balance, or nothing when there is no such player.
+  std::optional<std::int64_t> AddCurrency(std::int64_t playerId, std::int64_t amount, const std::string& reason,
+                                          std::int64_t now);
 
-    enum class RedeemStatus { Ok, Replay, NoPlayer };
-    struct RedeemOutcome {
-        RedeemStatus status = RedeemStatus::NoPlayer;
-        std::int64_t balance = 0;
-    };
-    // Grants a store order's coins once per order id.
-    RedeemOutcome Redeem(std::int64_t playerId, const std::string& orderId, const std::string& productId,
-                         std::int64_t amount, std::int64_t now);
+  enum class RedeemStatus { Ok, Replay, NoPlayer };
+  struct RedeemOutcome {
+    RedeemStatus status = RedeemStatus::NoPlayer;
+    std::int64_t balance = 0;
+  };
+  // Grants a store order's coins once per order id.
+  RedeemOutcome Redeem(std::int64_t playerId, const std::string& orderId, const std::string& productId,
+                       std::int64_t amount, std::int64_t now);
 
-    struct StatisticDelta {
-        StatisticKey key;
-        std::int64_t delta = 0;
-    };
-    void AddStatistics(std::int64_t playerId, const std::vector<StatisticDelta>& deltas, std::int64_t now);
-    // Values of the given statistics (absent ones are left out).
-    std::vector<std::pair<StatisticKey, std::int64_t>> Statistics(std::int64_t playerId, const std::vector<StatisticKey>& keys);
+  struct StatisticDelta {
+    StatisticKey key;
+    std::int64_t delta = 0;
+  };
+  void AddStatistics(std::int64_t playerId, const std::vector<StatisticDelta>& deltas, std::int64_t now);
+  // Values of the given statistics (absent ones are left out).
+  std::vector<std::pair<StatisticKey, std::int64_t>> Statistics(std::int64_t playerId,
+                                                                const std::vector<StatisticKey>& keys);
 
-    // Ordered by value (high first), then by who reached it first.
-    std::vector<StoredRank> Leaderboard(const StatisticKey& key, std::int64_t start, std::int64_t count);
-    // A window of `count` entries with the player in the middle; the player alone at value 0 when it has
-    // no value yet.
-    std::vector<StoredRank> LeaderboardAround(const StatisticKey& key, std::int64_t playerId, std::int64_t count);
+  // Ordered by value (high first), then by who reached it first.
+  std::vector<StoredRank> Leaderboard(const StatisticKey& key, std::int64_t start, std::int64_t count);
+  // A window of `count` entries with the player in the middle; the player alone at value 0 when it has
+  // no value yet.
+  std::vector<StoredRank> LeaderboardAround(const StatisticKey& key, std::int64_t playerId, std::int64_t count);
 
-    // Records a sign-in code's nonce; false when it was seen before.
-    bool ConsumeCode(const std::string& nonceHash, std::int64_t expiresAt, std::int64_t now);
+  // Records a sign-in code's nonce; false when it was seen before.
+  bool ConsumeCode(const std::string& nonceHash, std::int64_t expiresAt, std::int64_t now);
 
-    SqlDatabase& database() { return *db_; }
+  SqlDatabase& database() { return *db_; }
 
-private:
-    std::shared_ptr<SqlDatabase> db_;
+ private:
+  std::shared_ptr<SqlDatabase> db_;
 };
 
 }  // namespace server::backend

@@ -8,10 +8,10 @@
 namespace server::backend {
 
 struct DisplayName {
-    std::string text;  // trimmed, as stored and shown
-    std::string key;   // case-folded, unique per title
-    // Nothing when the name breaks a rule.
-    static std::optional<DisplayName> Make(std::string_view raw);
+  std::string text;  // trimmed, as stored and shown
+  std::string key;   // case-folded, unique per title
+  // Nothing when the name breaks a rule.
+  static std::optional<DisplayName> Make(std::string_view raw);
 };
 
 }  // namespace server::backend

@@ -12,13 +12,13 @@
 namespace server::backend {
 
 struct EmbeddedBackend {
-    std::shared_ptr<BackendService> service;
-    std::string signInSecret;    // for the desktop sign-in code issuer
-    std::string storeSecretKey;  // for the desktop store's receipt signer (base64 Ed25519)
+  std::shared_ptr<BackendService> service;
+  std::string signInSecret;    // for the desktop sign-in code issuer
+  std::string storeSecretKey;  // for the desktop store's receipt signer (base64 Ed25519)
 
-    // Throws std::runtime_error (bad config, unwritable folder) or SqlError.
-    static EmbeddedBackend Open(const std::string& configPath, const std::filesystem::path& dataFolder,
-                                BackendClock clock = SystemUnixMicros);
+  // Throws std::runtime_error (bad config, unwritable folder) or SqlError.
+  static EmbeddedBackend Open(const std::string& configPath, const std::filesystem::path& dataFolder,
+                              BackendClock clock = SystemUnixMicros);
 };
 
 }  // namespace server::backend

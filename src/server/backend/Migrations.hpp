@@ -10,8 +10,8 @@
 namespace server::backend {
 
 struct Migration {
-    std::int64_t version;
-    std::vector<std::string> statements;  // "{id}" stands for the engine's auto-increment key column
+  std::int64_t version;
+  std::vector<std::string> statements;  // "{id}" stands for the engine's auto-increment key column
 };
 
 const std::vector<Migration>& BackendMigrations();

@@ -14,119 +14,123 @@ namespace {
 class SqliteDatabase;
 
 class SqliteTransaction final : public SqlTransaction {
-public:
-    explicit SqliteTransaction(SqliteDatabase& db) : db_(db) {}
-    SqlRows Exec(std::string_view sql, const std::vector<SqlValue>& params) override;
+ public:
+  explicit SqliteTransaction(SqliteDatabase& db) : db_(db) {}
+  SqlRows Exec(std::string_view sql, const std::vector<SqlValue>& params) override;
 
-private:
-    SqliteDatabase& db_;
+ private:
+  SqliteDatabase& db_;
 };
 
 class SqliteDatabase final : public SqlDatabase {
-public:
-    explicit SqliteDatabase(const std::string& path) {
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            db_ = nullptr;
-            throw SqlError("cannot open sqlite database " + path + ": " + why);
-        }
-        sqlite3_busy_timeout(db_, 10000);
-        Run("PRAGMA journal_mode=WAL");
-        // NORMAL in WAL mode survives a killed process; only a power cut may drop the last commits.
-        Run("PRAGMA synchronous=NORMAL");
-        Run("PRAGMA foreign_keys=ON");
+ public:
+  explicit SqliteDatabase(const std::string& path) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw SqlError("cannot open sqlite database " + path + ": " + why);
     }
-    ~SqliteDatabase() override {
-        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-        sqlite3_close(db_);
+    sqlite3_busy_timeout(db_, 10000);
+    Run("PRAGMA journal_mode=WAL");
+    // NORMAL in WAL mode survives a killed process; only a power cut may drop the last commits.
+    Run("PRAGMA synchronous=NORMAL");
+    Run("PRAGMA foreign_keys=ON");
+  }
+  ~SqliteDatabase() override {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
+
+  SqlDialect dialect() const override { return SqlDialect::Sqlite; }
+
+  void Transact(const std::function<void(SqlTransaction&)>& fn) override {
+    std::lock_guard lock(mutex_);
+    Run("BEGIN IMMEDIATE");
+    try {
+      SqliteTransaction tx(*this);
+      fn(tx);
+      Run("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
     }
+  }
 
-    SqlDialect dialect() const override { return SqlDialect::Sqlite; }
-
-    void Transact(const std::function<void(SqlTransaction&)>& fn) override {
-        std::lock_guard lock(mutex_);
-        Run("BEGIN IMMEDIATE");
-        try {
-            SqliteTransaction tx(*this);
-            fn(tx);
-            Run("COMMIT");
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+  SqlRows Exec(std::string_view sql, const std::vector<SqlValue>& params) {
+    sqlite3_stmt* stmt = Prepare(sql);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const int index = static_cast<int>(i + 1);
+      if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
+        sqlite3_bind_int64(stmt, index, *n);
+      } else if (const auto* s = std::get_if<std::string>(&params[i])) {
+        sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_null(stmt, index);
+      }
     }
-
-    SqlRows Exec(std::string_view sql, const std::vector<SqlValue>& params) {
-        sqlite3_stmt* stmt = Prepare(sql);
+    SqlRows rows;
+    for (;;) {
+      const int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        const int ext = sqlite3_extended_errcode(db_);
+        std::string why = sqlite3_errmsg(db_);
         sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            const int index = static_cast<int>(i + 1);
-            if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
-                sqlite3_bind_int64(stmt, index, *n);
-            } else if (const auto* s = std::get_if<std::string>(&params[i])) {
-                sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_null(stmt, index);
-            }
+        if ((ext & 0xff) == SQLITE_CONSTRAINT) throw SqlConstraintError(why);
+        throw SqlError(why);
+      }
+      const int n = sqlite3_column_count(stmt);
+      auto& row = rows.cells.emplace_back();
+      for (int c = 0; c < n; ++c) {
+        if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+          row.emplace_back();
+        } else {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+          row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
         }
-        SqlRows rows;
-        for (;;) {
-            const int rc = sqlite3_step(stmt);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) {
-                const int ext = sqlite3_extended_errcode(db_);
-                std::string why = sqlite3_errmsg(db_);
-                sqlite3_reset(stmt);
-                if ((ext & 0xff) == SQLITE_CONSTRAINT) throw SqlConstraintError(why);
-                throw SqlError(why);
-            }
-            const int n = sqlite3_column_count(stmt);
-            auto& row = rows.cells.emplace_back();
-            for (int c = 0; c < n; ++c) {
-                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
-                    row.emplace_back();
-                } else {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                    row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
-                }
-            }
-        }
-        sqlite3_reset(stmt);
-        return rows;
+      }
     }
+    sqlite3_reset(stmt);
+    return rows;
+  }
 
-private:
-    void Run(const char* sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string why = err ? err : "unknown error";
-            sqlite3_free(err);
-            throw SqlError(std::string(sql) + ": " + why);
-        }
+ private:
+  void Run(const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string why = err ? err : "unknown error";
+      sqlite3_free(err);
+      throw SqlError(std::string(sql) + ": " + why);
     }
+  }
 
-    sqlite3_stmt* Prepare(std::string_view sql) {
-        std::string key(sql);
-        if (auto it = statements_.find(key); it != statements_.end()) return it->second;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, key.c_str(), static_cast<int>(key.size()), &stmt, nullptr) != SQLITE_OK)
-            throw SqlError(std::string("prepare: ") + sqlite3_errmsg(db_));
-        statements_.emplace(std::move(key), stmt);
-        return stmt;
-    }
+  sqlite3_stmt* Prepare(std::string_view sql) {
+    std::string key(sql);
+    if (auto it = statements_.find(key); it != statements_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, key.c_str(), static_cast<int>(key.size()), &stmt, nullptr) != SQLITE_OK)
+      throw SqlError(std::string("prepare: ") + sqlite3_errmsg(db_));
+    statements_.emplace(std::move(key), stmt);
+    return stmt;
+  }
 
-    sqlite3* db_ = nullptr;
-    std::mutex mutex_;
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
-SqlRows SqliteTransaction::Exec(std::string_view sql, const std::vector<SqlValue>& params) { return db_.Exec(sql, params); }
+SqlRows SqliteTransaction::Exec(std::string_view sql, const std::vector<SqlValue>& params) {
+  return db_.Exec(sql, params);
+}
 
 }  // namespace
 
-std::unique_ptr<SqlDatabase> OpenSqliteDatabase(const std::string& path) { return std::make_unique<SqliteDatabase>(path); }
+std::unique_ptr<SqlDatabase> OpenSqliteDatabase(const std::string& path) {
+  return std::make_unique<SqliteDatabase>(path);
+}
 
 }  // namespace server::backend

@@ -13,32 +13,32 @@
 namespace server::rooms {
 
 struct LoopbackLinkOptions {
-    double latency = 0.0;  // one-way, seconds
-    double jitter = 0.0;   // extra one-way delay, uniform in [0, jitter]; may reorder unreliable packets
-    double loss = 0.0;     // probability that one unreliable packet is lost, each way
+  double latency = 0.0;  // one-way, seconds
+  double jitter = 0.0;   // extra one-way delay, uniform in [0, jitter]; may reorder unreliable packets
+  double loss = 0.0;     // probability that one unreliable packet is lost, each way
 };
 
 class LoopbackHub {
-public:
-    explicit LoopbackHub(ServerConfig config = {}, uint64_t seed = 1, ServerLog log = ServerLog());
-    ~LoopbackHub();  // open links see a Disconnected event
-    LoopbackHub(const LoopbackHub&) = delete;
-    LoopbackHub& operator=(const LoopbackHub&) = delete;
+ public:
+  explicit LoopbackHub(ServerConfig config = {}, uint64_t seed = 1, ServerLog log = ServerLog());
+  ~LoopbackHub();  // open links see a Disconnected event
+  LoopbackHub(const LoopbackHub&) = delete;
+  LoopbackHub& operator=(const LoopbackHub&) = delete;
 
-    // A new, unconnected link. It may outlive the hub (it then only reports being disconnected).
-    std::unique_ptr<protocol::rooms::ClientLink> CreateLink(LoopbackLinkOptions options = {});
+  // A new, unconnected link. It may outlive the hub (it then only reports being disconnected).
+  std::unique_ptr<protocol::rooms::ClientLink> CreateLink(LoopbackLinkOptions options = {});
 
-    // Advances the virtual clock to `now` (seconds since the hub started; never decreasing) and
-    // delivers every packet due by then, both ways, with the server's periodic work in between.
-    // A link that has not been polled for the server's peer timeout counts as timed out.
-    void Tick(double now);
-    double Now() const;
+  // Advances the virtual clock to `now` (seconds since the hub started; never decreasing) and
+  // delivers every packet due by then, both ways, with the server's periodic work in between.
+  // A link that has not been polled for the server's peer timeout counts as timed out.
+  void Tick(double now);
+  double Now() const;
 
-    RoomServer& Server();
+  RoomServer& Server();
 
-private:
-    struct Impl;
-    std::shared_ptr<Impl> impl_;
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace server::rooms

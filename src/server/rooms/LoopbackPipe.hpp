@@ -14,63 +14,63 @@
 namespace server::rooms {
 
 struct LoopbackClock {
-    double now = 0;
-    uint64_t nextSeq = 0;
-    bool hubGone = false;
-    double peerTimeout = 10;
+  double now = 0;
+  uint64_t nextSeq = 0;
+  bool hubGone = false;
+  double peerTimeout = 10;
 };
 
 struct LoopbackPacket {
-    enum class Kind : uint8_t { Open, Data, Close };
-    double due = 0;
-    uint64_t seq = 0;  // tie-break: send order
-    uint64_t generation = 0;
-    Kind kind = Kind::Data;
-    protocol::rooms::Channel channel = protocol::rooms::Channel::Reliable;
-    std::vector<uint8_t> bytes;
-    std::string reason;
+  enum class Kind : uint8_t { Open, Data, Close };
+  double due = 0;
+  uint64_t seq = 0;  // tie-break: send order
+  uint64_t generation = 0;
+  Kind kind = Kind::Data;
+  protocol::rooms::Channel channel = protocol::rooms::Channel::Reliable;
+  std::vector<uint8_t> bytes;
+  std::string reason;
 };
 
 struct LoopbackPipe {
-    LoopbackLinkOptions options;
-    std::mt19937_64 rng;
-    std::shared_ptr<LoopbackClock> clock;
+  LoopbackLinkOptions options;
+  std::mt19937_64 rng;
+  std::shared_ptr<LoopbackClock> clock;
 
-    protocol::rooms::LinkState state = protocol::rooms::LinkState::Disconnected;
-    uint64_t generation = 0;  // one per Connect; stale packets of older connections are dropped
-    std::vector<LoopbackPacket> up;    // client -> server
-    std::vector<LoopbackPacket> down;  // server -> client
-    std::deque<protocol::rooms::LinkEvent> inbox;
-    double lastReliableUp = 0;
-    double lastReliableDown = 0;
-    double lastPoll = 0;
-    bool linkGone = false;
+  protocol::rooms::LinkState state = protocol::rooms::LinkState::Disconnected;
+  uint64_t generation = 0;           // one per Connect; stale packets of older connections are dropped
+  std::vector<LoopbackPacket> up;    // client -> server
+  std::vector<LoopbackPacket> down;  // server -> client
+  std::deque<protocol::rooms::LinkEvent> inbox;
+  double lastReliableUp = 0;
+  double lastReliableDown = 0;
+  double lastPoll = 0;
+  bool linkGone = false;
 
-    // Server side of the current connection.
-    PeerId peer = 0;
-    uint64_t serverGeneration = 0;
+  // Server side of the current connection.
+  PeerId peer = 0;
+  uint64_t serverGeneration = 0;
 
-    double Delay() {
-        double d = options.latency;
-        if (options.jitter > 0) d += std::uniform_real_distribution<double>(0, options.jitter)(rng);
-        return d;
+  double Delay() {
+    double d = options.latency;
+    if (options.jitter > 0) d += std::uniform_real_distribution<double>(0, options.jitter)(rng);
+    return d;
+  }
+  bool Lost() { return options.loss > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < options.loss; }
+
+  // Queues a packet in one direction; reliable ones never overtake each other.
+  void Push(std::vector<LoopbackPacket>& queue, double& lastReliable, LoopbackPacket p, uint64_t gen) {
+    double due = clock->now + Delay();
+    if (p.kind != LoopbackPacket::Kind::Data || p.channel == protocol::rooms::Channel::Reliable) {
+      due = std::max(due, lastReliable);
+      lastReliable = due;
+    } else if (Lost()) {
+      return;
     }
-    bool Lost() { return options.loss > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < options.loss; }
-
-    // Queues a packet in one direction; reliable ones never overtake each other.
-    void Push(std::vector<LoopbackPacket>& queue, double& lastReliable, LoopbackPacket p, uint64_t gen) {
-        double due = clock->now + Delay();
-        if (p.kind != LoopbackPacket::Kind::Data || p.channel == protocol::rooms::Channel::Reliable) {
-            due = std::max(due, lastReliable);
-            lastReliable = due;
-        } else if (Lost()) {
-            return;
-        }
-        p.due = due;
-        p.seq = clock->nextSeq++;
-        p.generation = gen;
-        queue.push_back(std::move(p));
-    }
+    p.due = due;
+    p.seq = clock->nextSeq++;
+    p.generation = gen;
+    queue.push_back(std::move(p));
+  }
 };
 
 }  // namespace server::rooms

@@ -20,51 +20,51 @@ namespace server::rooms {
 enum class DisconnectCause : uint8_t { Closed, TimedOut };
 
 struct ServerStats {
-    size_t peers = 0;
-    size_t rooms = 0;
-    size_t lobbies = 0;  // app id and game version pairs with peers or rooms
-    uint64_t messagesIn = 0;
-    uint64_t messagesOut = 0;
-    uint64_t bytesIn = 0;
-    uint64_t bytesOut = 0;
-    uint64_t peersDropped = 0;  // disconnected by the server for bad input or floods
+  size_t peers = 0;
+  size_t rooms = 0;
+  size_t lobbies = 0;  // app id and game version pairs with peers or rooms
+  uint64_t messagesIn = 0;
+  uint64_t messagesOut = 0;
+  uint64_t bytesIn = 0;
+  uint64_t bytesOut = 0;
+  uint64_t peersDropped = 0;  // disconnected by the server for bad input or floods
 };
 
 // Read-only view of one room, for tests and status output.
 struct RoomSnapshot {
-    std::string appId;
-    std::string gameVersion;
-    std::string name;
-    int32_t master = 0;
-    std::vector<protocol::rooms::PlayerInfo> players;  // actor order
-    protocol::rooms::Table properties;
-    size_t cachedInstantiations = 0;
+  std::string appId;
+  std::string gameVersion;
+  std::string name;
+  int32_t master = 0;
+  std::vector<protocol::rooms::PlayerInfo> players;  // actor order
+  protocol::rooms::Table properties;
+  size_t cachedInstantiations = 0;
 };
 
 class RoomServer {
-public:
-    RoomServer(ServerConfig config, PeerSink& sink, ServerLog log = ServerLog());
-    ~RoomServer();
-    RoomServer(const RoomServer&) = delete;
-    RoomServer& operator=(const RoomServer&) = delete;
+ public:
+  RoomServer(ServerConfig config, PeerSink& sink, ServerLog log = ServerLog());
+  ~RoomServer();
+  RoomServer(const RoomServer&) = delete;
+  RoomServer& operator=(const RoomServer&) = delete;
 
-    // `now` is the server clock: seconds since the server started, never decreasing.
-    void PeerConnected(PeerId peer, double now);
-    void PeerDisconnected(PeerId peer, DisconnectCause cause, double now);  // unknown peers are ignored
-    void Receive(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes, double now);
-    // Tells every peer why and drops it (shutdown).
-    void DisconnectAll(const std::string& reason);
-    // Periodic work: lobby lists. Call often (every service loop or simulated tick).
-    void Tick(double now);
+  // `now` is the server clock: seconds since the server started, never decreasing.
+  void PeerConnected(PeerId peer, double now);
+  void PeerDisconnected(PeerId peer, DisconnectCause cause, double now);  // unknown peers are ignored
+  void Receive(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes, double now);
+  // Tells every peer why and drops it (shutdown).
+  void DisconnectAll(const std::string& reason);
+  // Periodic work: lobby lists. Call often (every service loop or simulated tick).
+  void Tick(double now);
 
-    ServerStats Stats() const;
-    std::vector<RoomSnapshot> Rooms() const;
-    const ServerConfig& Config() const;
-    const ServerLog& Log() const;
+  ServerStats Stats() const;
+  std::vector<RoomSnapshot> Rooms() const;
+  const ServerConfig& Config() const;
+  const ServerLog& Log() const;
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace server::rooms

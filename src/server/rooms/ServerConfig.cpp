@@ -1,8 +1,7 @@
 #include "server/rooms/ServerConfig.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
@@ -12,114 +11,114 @@ namespace {
 using nlohmann::json;
 
 struct ConfigError {
-    std::string what;
+  std::string what;
 };
 
 void CheckKeys(const json& object, const std::set<std::string>& allowed, const std::string& where) {
-    for (const auto& [key, value] : object.items()) {
-        if (!allowed.count(key)) throw ConfigError{"unknown key \"" + where + key + "\""};
-    }
+  for (const auto& [key, value] : object.items()) {
+    if (!allowed.count(key)) throw ConfigError{"unknown key \"" + where + key + "\""};
+  }
 }
 
 template <class T>
 void ReadNumber(const json& object, const char* key, T& out, double min, double max, const std::string& where) {
-    if (!object.contains(key)) return;
-    const json& v = object.at(key);
-    if (!v.is_number()) throw ConfigError{"\"" + where + key + "\" must be a number"};
-    double d = v.get<double>();
-    if (!(d >= min && d <= max))
-        throw ConfigError{"\"" + where + key + "\" must be between " + std::to_string(min) + " and " + std::to_string(max)};
-    if constexpr (std::is_integral_v<T>) {
-        if (!v.is_number_integer()) throw ConfigError{"\"" + where + key + "\" must be a whole number"};
-        out = static_cast<T>(v.get<int64_t>());
-    } else {
-        out = static_cast<T>(d);
-    }
+  if (!object.contains(key)) return;
+  const json& v = object.at(key);
+  if (!v.is_number()) throw ConfigError{"\"" + where + key + "\" must be a number"};
+  double d = v.get<double>();
+  if (!(d >= min && d <= max))
+    throw ConfigError{"\"" + where + key + "\" must be between " + std::to_string(min) + " and " + std::to_string(max)};
+  if constexpr (std::is_integral_v<T>) {
+    if (!v.is_number_integer()) throw ConfigError{"\"" + where + key + "\" must be a whole number"};
+    out = static_cast<T>(v.get<int64_t>());
+  } else {
+    out = static_cast<T>(d);
+  }
 }
 
 std::vector<std::string> ReadStrings(const json& v, const std::string& name) {
-    if (!v.is_array()) throw ConfigError{"\"" + name + "\" must be an array of strings"};
-    std::vector<std::string> out;
-    for (const auto& s : v) {
-        if (!s.is_string() || s.get<std::string>().empty())
-            throw ConfigError{"\"" + name + "\" must hold non-empty strings"};
-        out.push_back(s.get<std::string>());
-    }
-    return out;
+  if (!v.is_array()) throw ConfigError{"\"" + name + "\" must be an array of strings"};
+  std::vector<std::string> out;
+  for (const auto& s : v) {
+    if (!s.is_string() || s.get<std::string>().empty())
+      throw ConfigError{"\"" + name + "\" must hold non-empty strings"};
+    out.push_back(s.get<std::string>());
+  }
+  return out;
 }
 
 void ReadLimits(const json& j, ServerLimits& l) {
-    if (!j.is_object()) throw ConfigError{"\"limits\" must be an object"};
-    const std::string w = "limits.";
-    CheckKeys(j,
-              {"maxMessageBytes", "maxPeers", "maxRooms", "maxPlayersPerRoom", "maxPropertiesPerTable", "maxKeyBytes",
-               "maxNameBytes", "maxStringBytes", "maxListEntries", "maxViewsPerPlayer", "maxListedRooms",
-               "maxMessagesPerSecond", "maxBytesPerSecond"},
-              w);
-    ReadNumber(j, "maxMessageBytes", l.maxMessageBytes, 256, 1 << 20, w);
-    ReadNumber(j, "maxPeers", l.maxPeers, 1, 65535, w);
-    ReadNumber(j, "maxRooms", l.maxRooms, 1, 1e6, w);
-    ReadNumber(j, "maxPlayersPerRoom", l.maxPlayersPerRoom, 1, 255, w);
-    ReadNumber(j, "maxPropertiesPerTable", l.maxPropertiesPerTable, 1, 4096, w);
-    ReadNumber(j, "maxKeyBytes", l.maxKeyBytes, 1, 4096, w);
-    ReadNumber(j, "maxNameBytes", l.maxNameBytes, 1, 4096, w);
-    ReadNumber(j, "maxStringBytes", l.maxStringBytes, 1, 1 << 20, w);
-    ReadNumber(j, "maxListEntries", l.maxListEntries, 1, 65536, w);
-    ReadNumber(j, "maxViewsPerPlayer", l.maxViewsPerPlayer, 1, 999, w);
-    ReadNumber(j, "maxListedRooms", l.maxListedRooms, 1, 100000, w);
-    ReadNumber(j, "maxMessagesPerSecond", l.maxMessagesPerSecond, 1, 1e7, w);
-    ReadNumber(j, "maxBytesPerSecond", l.maxBytesPerSecond, 1024, 4e9, w);
+  if (!j.is_object()) throw ConfigError{"\"limits\" must be an object"};
+  const std::string w = "limits.";
+  CheckKeys(j,
+            {"maxMessageBytes", "maxPeers", "maxRooms", "maxPlayersPerRoom", "maxPropertiesPerTable", "maxKeyBytes",
+             "maxNameBytes", "maxStringBytes", "maxListEntries", "maxViewsPerPlayer", "maxListedRooms",
+             "maxMessagesPerSecond", "maxBytesPerSecond"},
+            w);
+  ReadNumber(j, "maxMessageBytes", l.maxMessageBytes, 256, 1 << 20, w);
+  ReadNumber(j, "maxPeers", l.maxPeers, 1, 65535, w);
+  ReadNumber(j, "maxRooms", l.maxRooms, 1, 1e6, w);
+  ReadNumber(j, "maxPlayersPerRoom", l.maxPlayersPerRoom, 1, 255, w);
+  ReadNumber(j, "maxPropertiesPerTable", l.maxPropertiesPerTable, 1, 4096, w);
+  ReadNumber(j, "maxKeyBytes", l.maxKeyBytes, 1, 4096, w);
+  ReadNumber(j, "maxNameBytes", l.maxNameBytes, 1, 4096, w);
+  ReadNumber(j, "maxStringBytes", l.maxStringBytes, 1, 1 << 20, w);
+  ReadNumber(j, "maxListEntries", l.maxListEntries, 1, 65536, w);
+  ReadNumber(j, "maxViewsPerPlayer", l.maxViewsPerPlayer, 1, 999, w);
+  ReadNumber(j, "maxListedRooms", l.maxListedRooms, 1, 100000, w);
+  ReadNumber(j, "maxMessagesPerSecond", l.maxMessagesPerSecond, 1, 1e7, w);
+  ReadNumber(j, "maxBytesPerSecond", l.maxBytesPerSecond, 1024, 4e9, w);
 }
 
 }  // namespace
 
 ConfigResult ParseServerConfig(const std::string& jsonText) {
-    ConfigResult result;
-    ServerConfig& c = result.config;
-    try {
-        json j = json::parse(jsonText);
-        if (!j.is_object()) throw ConfigError{"the config must be a JSON object"};
-        CheckKeys(j,
-                  {"appIds", "region", "logLevel", "limits", "lobbyRefreshSeconds", "lobbyChangeDelay",
-                   "peerTimeoutSeconds", "sharedRoomKeys"},
-                  "");
-        if (j.contains("appIds")) c.appIds = ReadStrings(j["appIds"], "appIds");
-        if (c.appIds.empty()) throw ConfigError{"\"appIds\" must name at least one app"};
-        if (j.contains("region")) {
-            if (!j["region"].is_string() || j["region"].get<std::string>().empty())
-                throw ConfigError{"\"region\" must be a non-empty string"};
-            c.region = j["region"].get<std::string>();
-        }
-        if (j.contains("logLevel")) {
-            auto level = j["logLevel"].is_string() ? ParseLogLevel(j["logLevel"].get<std::string>()) : std::nullopt;
-            if (!level) throw ConfigError{"\"logLevel\" must be one of debug, info, warn, error"};
-            c.logLevel = *level;
-        }
-        if (j.contains("limits")) ReadLimits(j["limits"], c.limits);
-        ReadNumber(j, "lobbyRefreshSeconds", c.lobbyRefreshSeconds, 0.05, 2.0, "");
-        ReadNumber(j, "lobbyChangeDelay", c.lobbyChangeDelay, 0.0, 2.0, "");
-        ReadNumber(j, "peerTimeoutSeconds", c.peerTimeoutSeconds, 1.0, 300.0, "");
-        if (j.contains("sharedRoomKeys")) c.sharedRoomKeys = ReadStrings(j["sharedRoomKeys"], "sharedRoomKeys");
-    } catch (const ConfigError& e) {
-        result.error = e.what;
-    } catch (const json::exception& e) {
-        result.error = std::string("not valid JSON: ") + e.what();
+  ConfigResult result;
+  ServerConfig& c = result.config;
+  try {
+    json j = json::parse(jsonText);
+    if (!j.is_object()) throw ConfigError{"the config must be a JSON object"};
+    CheckKeys(j,
+              {"appIds", "region", "logLevel", "limits", "lobbyRefreshSeconds", "lobbyChangeDelay",
+               "peerTimeoutSeconds", "sharedRoomKeys"},
+              "");
+    if (j.contains("appIds")) c.appIds = ReadStrings(j["appIds"], "appIds");
+    if (c.appIds.empty()) throw ConfigError{"\"appIds\" must name at least one app"};
+    if (j.contains("region")) {
+      if (!j["region"].is_string() || j["region"].get<std::string>().empty())
+        throw ConfigError{"\"region\" must be a non-empty string"};
+      c.region = j["region"].get<std::string>();
     }
-    return result;
+    if (j.contains("logLevel")) {
+      auto level = j["logLevel"].is_string() ? ParseLogLevel(j["logLevel"].get<std::string>()) : std::nullopt;
+      if (!level) throw ConfigError{"\"logLevel\" must be one of debug, info, warn, error"};
+      c.logLevel = *level;
+    }
+    if (j.contains("limits")) ReadLimits(j["limits"], c.limits);
+    ReadNumber(j, "lobbyRefreshSeconds", c.lobbyRefreshSeconds, 0.05, 2.0, "");
+    ReadNumber(j, "lobbyChangeDelay", c.lobbyChangeDelay, 0.0, 2.0, "");
+    ReadNumber(j, "peerTimeoutSeconds", c.peerTimeoutSeconds, 1.0, 300.0, "");
+    if (j.contains("sharedRoomKeys")) c.sharedRoomKeys = ReadStrings(j["sharedRoomKeys"], "sharedRoomKeys");
+  } catch (const ConfigError& e) {
+    result.error = e.what;
+  } catch (const json::exception& e) {
+    result.error = std::string("not valid JSON: ") + e.what();
+  }
+  return result;
 }
 
 ConfigResult LoadServerConfig(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ConfigResult r;
-        r.error = "cannot read config file " + path;
-        return r;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    ConfigResult r = ParseServerConfig(text.str());
-    if (!r) r.error = path + ": " + r.error;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ConfigResult r;
+    r.error = "cannot read config file " + path;
     return r;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  ConfigResult r = ParseServerConfig(text.str());
+  if (!r) r.error = path + ": " + r.error;
+  return r;
 }
 
 }  // namespace server::rooms

@@ -13,25 +13,25 @@ std::optional<LogLevel> ParseLogLevel(std::string_view text);
 const char* LogLevelName(LogLevel level);
 
 class ServerLog {
-public:
-    using Sink = std::function<void(LogLevel, const std::string&)>;
+ public:
+  using Sink = std::function<void(LogLevel, const std::string&)>;
 
-    ServerLog();  // stderr, level Info
-    ServerLog(LogLevel level, Sink sink);
+  ServerLog();  // stderr, level Info
+  ServerLog(LogLevel level, Sink sink);
 
-    bool Enabled(LogLevel level) const { return level >= level_; }
-    void Write(LogLevel level, const std::string& line) const;
-    void Debug(const std::string& line) const { Write(LogLevel::Debug, line); }
-    void Info(const std::string& line) const { Write(LogLevel::Info, line); }
-    void Warn(const std::string& line) const { Write(LogLevel::Warn, line); }
-    void Error(const std::string& line) const { Write(LogLevel::Error, line); }
+  bool Enabled(LogLevel level) const { return level >= level_; }
+  void Write(LogLevel level, const std::string& line) const;
+  void Debug(const std::string& line) const { Write(LogLevel::Debug, line); }
+  void Info(const std::string& line) const { Write(LogLevel::Info, line); }
+  void Warn(const std::string& line) const { Write(LogLevel::Warn, line); }
+  void Error(const std::string& line) const { Write(LogLevel::Error, line); }
 
-    void SetLevel(LogLevel level) { level_ = level; }
-    LogLevel Level() const { return level_; }
+  void SetLevel(LogLevel level) { level_ = level; }
+  LogLevel Level() const { return level_; }
 
-private:
-    LogLevel level_;
-    Sink sink_;
+ private:
+  LogLevel level_;
+  Sink sink_;
 };
 
 }  // namespace server::rooms

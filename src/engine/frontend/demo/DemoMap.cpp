@@ -57,13 +57,15 @@ void ShowCollider(Collider& c, Color color) {
 
 void BuildDemoMap(App& app) {
   GameObject& root = FixtureMap::Build(app.scenes.targetScene());
-  for (Collider* c : root.GetComponentsInChildren<Collider>(true)) ShowCollider(*c, ColorFor(c->gameObject(), c->isTrigger()));
+  for (Collider* c : root.GetComponentsInChildren<Collider>(true))
+    ShowCollider(*c, ColorFor(c->gameObject(), c->isTrigger()));
 
   // Players standing in the open, between the lanes.
   for (int i = 0; i < 4; ++i) {
     GameObject& p = app.CreateObject("Player" + std::to_string(i + 1));
     p.transform().SetPosition({-32.0f + 2.5f * static_cast<float>(i), 1.0f, 3.0f + static_cast<float>(i % 2)});
-    ShowCollider(p.AddComponent<CapsuleCollider>(0.4f, 2.0f), i % 2 ? Color(0.2f, 0.35f, 0.8f) : Color(0.8f, 0.3f, 0.2f));
+    ShowCollider(p.AddComponent<CapsuleCollider>(0.4f, 2.0f),
+                 i % 2 ? Color(0.2f, 0.35f, 0.8f) : Color(0.8f, 0.3f, 0.2f));
   }
   GameObject& ball = app.CreateObject("Ball");
   ball.transform().SetPosition({-2, 0.6f, 2});

@@ -5,7 +5,7 @@ namespace engine {
 class App;
 class Collider;
 struct Color;
-}
+}  // namespace engine
 
 namespace engine::frontend::demo {
 

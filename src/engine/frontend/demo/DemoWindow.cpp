@@ -12,7 +12,8 @@ using gui::GUI;
 
 void DemoWindow::OnGUI() {
   Rect r = WindowRect(static_cast<float>(app().screen.width()));
-  GUI::Window(kWindowId, r, [this](int id) { Contents(id); }, "Vantrell demo");
+  GUI::Window(
+      kWindowId, r, [this](int id) { Contents(id); }, "Vantrell demo");
 }
 
 void DemoWindow::Contents(int) {

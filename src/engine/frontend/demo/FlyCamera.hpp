@@ -11,10 +11,10 @@ namespace engine::frontend::demo {
 
 class FlyCamera : public Component {
  public:
-  float speed = 6.0f;            // metres per second
-  float fastFactor = 3.0f;       // with shift held
-  float mouseDegrees = 0.25f;    // degrees per pixel of mouse movement
-  float keyDegrees = 90.0f;      // degrees per second with the arrow keys
+  float speed = 6.0f;          // metres per second
+  float fastFactor = 3.0f;     // with shift held
+  float mouseDegrees = 0.25f;  // degrees per pixel of mouse movement
+  float keyDegrees = 90.0f;    // degrees per second with the arrow keys
   // True when a screen point (origin bottom-left) is over the GUI: a left drag starting there is
   // the GUI's, not the camera's.
   std::function<bool(Vector2)> blocked;
