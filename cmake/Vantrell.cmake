@@ -125,3 +125,18 @@ function(vantrell_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# vantrell_add_tree(PATH): adds PATH (relative to the source root) and every folder below it that has a
+# CMakeLists.txt, parents first (and only those VANTRELL_ONLY keeps).
+function(vantrell_add_tree path)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${path}/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list ${lists})
+    get_filename_component(dir ${list} DIRECTORY)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    vantrell_wanted(${rel} wanted)
+    if(wanted)
+      add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/${rel})
+    endif()
+  endforeach()
+endfunction()

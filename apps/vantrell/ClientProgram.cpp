@@ -5,9 +5,9 @@
 #include <exception>
 #include <memory>
 
+#include "content/demo/DemoScene.hpp"
 #include "engine/App.hpp"
 #include "engine/audio/AudioDevice.hpp"
-#include "engine/frontend/demo/DemoScene.hpp"
 #ifdef VANTRELL_HAS_FRONTEND
 #include "engine/frontend/Frontend.hpp"
 #include "engine/frontend/SdlAudioDevice.hpp"
@@ -37,7 +37,7 @@ void RunFor(engine::App& app, double quitAfter, const std::function<bool()>& sto
 int RunHeadless(engine::App& app, const ClientOptions& o) {
   app.AddService<engine::SilentAudioDevice>();
   if (o.width > 0 || o.height > 0) app.screen.SetResolution(o.width, o.height, false);
-  if (o.demo) engine::frontend::demo::BuildDemo(app);
+  if (o.demo) content::demo::BuildDemo(app);
   app.log.Info("client: running headless");
   RunFor(app, o.quitAfter, {});
   return 0;
@@ -76,7 +76,7 @@ int RunClient(const ClientOptions& o) {
     return RunHeadless(app, o);
   }
   app.AddService<fe::SdlAudioDevice>(app);
-  if (o.demo) fe::demo::BuildDemo(app);
+  if (o.demo) content::demo::BuildDemo(app);
   RunFor(app, o.quitAfter, [frontend] { return frontend->closed(); });
 #endif
   return 0;

@@ -14,9 +14,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "backend/BackendProcess.hpp"
 #include "protocol/backend/BackendJson.hpp"
 #include "protocol/backend/BackendOperation.hpp"
+#include "support/BackendProcess.hpp"
 
 namespace {
 

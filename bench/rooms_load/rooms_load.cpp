@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "protocol/rooms/Codec.hpp"
-#include "rooms_server/EnetTestLink.hpp"
-#include "rooms_server/RoomsProcess.hpp"
+#include "support/EnetTestLink.hpp"
+#include "support/RoomsProcess.hpp"
 
 namespace pr = protocol::rooms;
 using Clock = std::chrono::steady_clock;

@@ -3,7 +3,6 @@
 
 #include <thread>
 
-#include "Recorder.hpp"
 #include "engine/Camera.hpp"
 #include "engine/Json.hpp"
 #include "engine/Resources.hpp"
@@ -13,6 +12,7 @@
 #include "engine/audio/AudioClip.hpp"
 #include "engine/audio/AudioDevice.hpp"
 #include "engine/audio/AudioSource.hpp"
+#include "support/Recorder.hpp"
 
 using namespace engine;
 using testing_support::QuietConfig;

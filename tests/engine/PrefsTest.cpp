@@ -4,7 +4,7 @@
 #include <fstream>
 #include <limits>
 
-#include "Recorder.hpp"
+#include "support/Recorder.hpp"
 
 using namespace engine;
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Recorder.hpp"
+#include "support/Recorder.hpp"
 
 using namespace engine;
 using testing_support::QuietConfig;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Recorder.hpp"
 #include "engine/TaskScheduler.hpp"
+#include "support/Recorder.hpp"
 
 using namespace engine;
 using testing_support::QuietConfig;

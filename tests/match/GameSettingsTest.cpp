@@ -5,15 +5,11 @@
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 #include "match/RoundClock.hpp"
+#include "support/QuietConfig.hpp"
 
 namespace {
 
-engine::AppConfig Quiet(uint64_t seed) {
-  engine::AppConfig c;
-  c.seed = seed;
-  c.logToStderr = false;
-  return c;
-}
+engine::AppConfig Quiet(uint64_t seed) { return testing_support::QuietConfig(seed); }
 
 TEST(GameSettings, ColorToHexDropsAlpha) {
   EXPECT_EQ(GameSettings::ColorToHex({1, 0, 0, 1}), "FF0000");

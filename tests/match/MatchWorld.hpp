@@ -16,6 +16,7 @@
 #include "match/Wire.hpp"
 #include "platform/rooms/RoomClient.hpp"
 #include "server/rooms/LoopbackHub.hpp"
+#include "support/QuietConfig.hpp"
 
 namespace matchtest {
 
@@ -77,10 +78,7 @@ class MatchWorld {
   // A connected client that has not joined yet.
   Client& AddClient(const std::string& name) {
     auto c = std::make_unique<Client>();
-    engine::AppConfig cfg;
-    cfg.name = name;
-    cfg.seed = 1 + clients.size();
-    cfg.logToStderr = false;
+    engine::AppConfig cfg = testing_support::QuietConfig(1 + clients.size(), name);
     c->app = std::make_unique<engine::App>(cfg);
     c->name = name;
     engine::App::Scope scope(*c->app);

@@ -595,7 +595,7 @@ std::vector<RoomSnapshot> RoomServer::Rooms() const {
   return out;
 }
 
-const ServerConfig& RoomServer::Config() const { return impl_->config; }
+const ServerConfig& RoomServer::config() const { return impl_->config; }
 const ServerLog& RoomServer::Log() const { return impl_->log; }
 
 }  // namespace server::rooms

@@ -59,7 +59,7 @@ class RoomServer {
 
   ServerStats Stats() const;
   std::vector<RoomSnapshot> Rooms() const;
-  const ServerConfig& Config() const;
+  const ServerConfig& config() const;
   const ServerLog& Log() const;
 
  private:

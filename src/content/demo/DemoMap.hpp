@@ -1,0 +1,18 @@
+#pragma once
+// The demo's map: the physics fixture map with a visible shape on every collider (trigger volumes
+// translucent), and a few capsules standing in for players.
+namespace engine {
+class App;
+class Collider;
+struct Color;
+}  // namespace engine
+
+namespace content::demo {
+
+using namespace engine;
+
+void BuildDemoMap(App& app);
+// Adds a ShapeRenderer of the collider's shape and placement to its object.
+void ShowCollider(Collider& collider, Color color);
+
+}  // namespace content::demo

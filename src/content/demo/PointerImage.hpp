@@ -1,0 +1,14 @@
+#pragma once
+// A canvas image that follows the pointer (the mouse, or the first touch).
+#include "engine/Component.hpp"
+
+namespace content::demo {
+
+using namespace engine;
+
+class PointerImage : public Component {
+ public:
+  void LateUpdate() override;
+};
+
+}  // namespace content::demo
