@@ -6,10 +6,12 @@
 // the lobby sets; nothing is scaled for other widths.
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Component.hpp"
 #include "engine/Math.hpp"
+#include "engine/Task.hpp"
 #include "engine/Texture.hpp"
 
 namespace engine::ui {
@@ -91,7 +93,7 @@ class RoomUI : public engine::Component {
   ActionReports respawnTimeText, buyMenuText, shieldText;
   engine::ui::Image* sniperScope = nullptr;
   float scopeTextureRatio = 0;
-  SpritePtr scopeTextureTmp;
+  std::shared_ptr<const engine::Texture2D> scopeTextureTmp;  // scope picture last applied
   TouchMovements moveTouch, fpsLookTouch;
   ActionButton fireButton, reloadButton, aimButton, jumpButton, crouchButton, c4Button, DiffuseButton, GrenadeButton,
       FlashButton, switchWeaponButton;
@@ -115,11 +117,53 @@ class RoomUI : public engine::Component {
   // Pixels the banner advert covers at the top of the screen when it is shown.
   static constexpr float kBannerOffset = 75;
 
+  // What the HUD and the touch pass read of the local player in one frame.
+  struct LocalPlayer {
+    bool alive = false;   // the local player object exists
+    bool killed = false;  // its playerKilled flag
+    std::string name;     // MeName
+    int team = 0;
+    bool hasInventory = false;  // it has a weapon inventory
+    bool hasWeapon = false;     // a current weapon is selected
+    std::string weaponName;
+    int clip = 0, reserve = 0;  // the current weapon's magazine and reserve
+    bool weaponIsBomb = false, weaponIsSniper = false, weaponIsBoltSniper = false, weaponIsGrenade = false,
+         weaponIsFlash = false;
+    int selectedGrenade = 0, selectedFlash = 0;
+    bool moving = false;  // the movement controller or the body animation says it moves
+  };
+  enum class WeaponSwitch { Grenade, Flash, Bomb };
+
   void Start() override;
+  // The indicator refresh, then the touch pass; also while the room is being left.
+  void Update() override;
   // Builds the whole canvas tree, in the order the elements draw.
   void InitializeGUI();
+  // Copies the match state into the HUD elements.
+  void RefreshHud();
+  // Turns this frame's fingers into the shared input flags.
+  void TouchPass();
+  // A new finger at GUI position (x, y), origin top-left.
+  void MobileButtonsCheck(float x, float y, int touchID);
+  // A finger lifted or lost.
+  void MobileButtonStop(int touchID);
+
+  // Task names.
+  static constexpr const char* kC4ColorTask = "C4Color";
+  static constexpr const char* kDiffuseColorTask = "DiffuseColor";
 
  private:
+  LocalPlayer ReadLocalPlayer() const;
+  void SwitchWeapon(WeaponSwitch which) const;
+  void DiffuseC4() const;
+  // A button's hit rectangle in GUI coordinates (origin top-left).
+  engine::Rect GuiArea(const ActionButton& b) const;
+  void SetButtonShown(ActionButton& b, bool icon, bool background);
+  void HideProgress();
+  void PlaceCrosshair(bool moving);
+  engine::Task FlashGreen(engine::ui::Image* icon, bool* flag);
+  engine::Task Blink(float whiteHold, float redHold);
+
   // 75 when the full-width banner advert is shown, else 0.
   float BannerOffset() const;
 };
