@@ -20,11 +20,11 @@ TEST_F(HudWorld, StickDeadZoneAndClamps) {
     Vector2 to;
     Vector2 want;
   } rows[] = {
-      {{centre.x + 10, centre.y}, {0, 0}},                 // inside the dead zone
-      {{centre.x + 18.9f, centre.y}, {0, 0}},              // still inside
-      {{centre.x + 37.5f, centre.y}, {0.5f, 0}},           // half way
-      {{centre.x + 75, centre.y - 80}, {1, -80.0f / 75}},  // full right; down clamps at y 27.5
-      {{centre.x - 400, centre.y + 400}, {-1, (225 - 117.5f) / 75 > 1 ? 1 : (225 - 117.5f) / 75}},
+      {{centre.x + 10, centre.y}, {0, 0}},          // inside the dead zone
+      {{centre.x + 18.9f, centre.y}, {0, 0}},       // still inside
+      {{centre.x + 37.5f, centre.y}, {0.5f, 0}},    // half way
+      {{centre.x + 75, centre.y - 80}, {1, -1}},    // full right, and down past full
+      {{centre.x - 400, centre.y + 400}, {-1, 1}},  // the knob stops at its box; the axes clamp
   };
   for (const auto& r : rows) {
     app.input.FeedTouchMove(1, r.to);
