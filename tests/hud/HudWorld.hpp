@@ -6,6 +6,7 @@
 #include "content/HudArt.hpp"
 #include "engine/App.hpp"
 #include "engine/ui/Image.hpp"
+#include "engine/ui/RectTransform.hpp"
 #include "engine/ui/Text.hpp"
 #include "hud/RoomUI.hpp"
 #include "match/GameSettings.hpp"
