@@ -92,6 +92,8 @@ inline constexpr RemoteCall PostActivityRemoteWeapons{
     "string killer, string weapon, string victim, int killer colour, int victim colour", Target::All};
 inline constexpr RemoteCall Explode{"Explode", "bomb (166)", "", Target::All};
 inline constexpr RemoteCall Difuse2{"Difuse2", "bomb (166)", "", Target::All};
+inline constexpr RemoteCall SendChatRemote{"SendChatRemote", "round controller (100)",
+                                           "string sender, string text, int sender team, bool team chat", Target::All};
 }  // namespace rpc
 
 // Colour numbers of the two report calls: 1 team A colour, 2 team B colour, anything else (0 by
