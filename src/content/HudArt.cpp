@@ -8,7 +8,9 @@
 #include <map>
 
 #include "engine/App.hpp"
+#include "hud/MultiplayerChat.hpp"
 #include "hud/RoomUI.hpp"
+#include "hud/Scoreboard.hpp"
 
 namespace content {
 
@@ -219,6 +221,73 @@ std::shared_ptr<engine::Sprite> Paint(const std::string& name) {
         .Paint(Ring(128, 128, 120, 3), {0, 0, 0, 1})
         .Paint(Union(Segment(128, 8, 128, 248, 1.2f), Segment(8, 128, 248, 128, 1.2f)), {0, 0, 0, 1})
         .ToSprite(name);
+  // Kill-feed weapon silhouettes (2:1), muzzle to the left as the feed reads killer, weapon, victim.
+  if (name == "w_pistol" || name == "w_dual") {
+    Picture p(112, 56);
+    p.Paint(Union(Box(40, 20, 26, 7, 2), Box(56, 34, 8, 14, 2)), kIcon);
+    if (name == "w_dual") p.Paint(Union(Box(72, 26, 26, 7, 2), Box(88, 40, 8, 12, 2)), kIcon);
+    return p.ToSprite(name);
+  }
+  if (name == "w_rifle" || name == "w_smg" || name == "w_mg" || name == "w_shotgun" || name == "w_sniper") {
+    const float len = name == "w_smg" ? 70 : name == "w_sniper" ? 104 : 94;
+    Picture p(112, 56);
+    p.Paint(Box(108 - len / 2, 22, len / 2, 5, 2), kIcon);           // barrel and body
+    p.Paint(Box(96, 28, 12, 9, 3), kIcon);                           // stock
+    p.Paint(Box(70, 36, 5, 10, 2), kIcon);                           // grip
+    if (name != "w_shotgun") p.Paint(Box(58, 38, 4, 11, 1), kIcon);  // magazine
+    if (name == "w_sniper") p.Paint(Box(64, 13, 14, 4, 2), kIcon);   // scope
+    if (name == "w_mg") p.Paint(Box(56, 36, 10, 8, 2), kIcon);       // box magazine
+    if (name == "w_shotgun") p.Paint(Box(40, 29, 18, 3, 1), kIcon);  // pump
+    return p.ToSprite(name);
+  }
+  if (name == "w_knife")
+    return Picture(112, 56)
+        .Paint(Triangle(10, 28, 66, 20, 66, 34), kIcon)
+        .Paint(Box(84, 27, 18, 6, 3), {0.6f, 0.6f, 0.6f, 1})
+        .ToSprite(name);
+  if (name == "w_grenade")
+    return Picture(112, 56).Paint(Circle(56, 32, 16), kIcon).Paint(Box(56, 14, 6, 4), kIcon).ToSprite(name);
+  if (name == "headshot")
+    return Picture(60, 56)
+        .Paint(Circle(30, 28, 16), kIcon)
+        .Paint(Union(Segment(30, 2, 30, 54, 3), Segment(4, 28, 56, 28, 3)), {1, 0.2f, 0.2f, 1})
+        .ToSprite(name);
+  if (name == "fall")  // a falling arrow onto a ledge
+    return Picture(112, 56)
+        .Paint(Union(Box(56, 18, 5, 14), Triangle(42, 30, 70, 30, 56, 46)), kIcon)
+        .Paint(Box(56, 52, 40, 3), kIcon)
+        .ToSprite(name);
+  if (name == "pause")
+    return Picture(64, 40)
+        .Paint(Box(32, 20, 31, 19, 8), kButton)
+        .Paint(Union(Box(25, 20, 4, 11, 1), Box(39, 20, 4, 11, 1)), kIcon)
+        .ToSprite(name);
+  if (name == "radar")
+    return Picture(128, 128)
+        .Paint(Circle(64, 64, 62), {0.05f, 0.12f, 0.08f, 0.55f})
+        .Paint(Ring(64, 64, 61, 2), {0.4f, 0.9f, 0.5f, 0.8f})
+        .Paint(Union(Segment(64, 6, 64, 122, 1), Segment(6, 64, 122, 64, 1)), {0.4f, 0.9f, 0.5f, 0.35f})
+        .ToSprite(name);
+  if (name == "bannerA" || name == "bannerB" || name == "chooseA" || name == "chooseB") {
+    const bool a = name == "bannerA" || name == "chooseA";
+    const bool chooser = name == "chooseA" || name == "chooseB";
+    const Color team = a ? Color(0.2f, 0.45f, 0.8f, 0.9f) : Color(0.25f, 0.7f, 0.3f, 0.9f);
+    const int w = chooser ? 350 : 330, h = chooser ? 247 : 181;
+    const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) / 2;
+    Picture p(w, h);
+    p.Paint(Box(cx, cy, cx - 1, cy - 1, 14), {0.04f, 0.05f, 0.07f, 0.8f});
+    p.Paint(Ring(cx, cy, cy * 0.62f, 8), team);
+    if (a)  // a shield for the defenders
+      p.Paint(Union(Box(cx, cy - 12, 34, 22, 8), Triangle(cx - 34, cy, cx + 34, cy, cx, cy + 44)), team);
+    else  // a burst for the attackers
+      p.Paint(Union(Triangle(cx, cy - 48, cx + 14, cy, cx - 14, cy), Triangle(cx, cy + 48, cx - 14, cy, cx + 14, cy)),
+              team)
+          .Paint(
+              Union(Triangle(cx - 48, cy, cx, cy - 14, cx, cy + 14), Triangle(cx + 48, cy, cx, cy + 14, cx, cy - 14)),
+              team);
+    return p.ToSprite(name);
+  }
+  if (name == "leaving") return Picture(8, 8).Paint(Box(4, 4, 5, 5), {0.03f, 0.04f, 0.06f, 1}).ToSprite(name);
   return nullptr;
 }
 
@@ -235,6 +304,36 @@ std::shared_ptr<const engine::Sprite> HudSprite(const std::string& name) {
   std::shared_ptr<const engine::Sprite> s = Paint(name);
   if (s) cache.emplace(name, s);
   return s;
+}
+
+std::shared_ptr<const engine::Texture2D> HudTexture(const std::string& name) {
+  auto s = HudSprite(name);
+  return s ? s->texture : nullptr;
+}
+
+void AssignChatTextures(MultiplayerChat& chat) {
+  chat.CounterText = HudTexture("bannerA");
+  chat.TerorText = HudTexture("bannerB");
+  for (auto* t : {&chat.USP, &chat.P228, &chat.FIVESEVEN, &chat.DEAGLE}) *t = HudTexture("w_pistol");
+  chat.ELITE = HudTexture("w_dual");
+  for (auto* t : {&chat.AK47, &chat.M4A1, &chat.SG552, &chat.AUG, &chat.FAMAS}) *t = HudTexture("w_rifle");
+  for (auto* t : {&chat.MAC10, &chat.P90, &chat.MP5}) *t = HudTexture("w_smg");
+  for (auto* t : {&chat.M3, &chat.XM1014}) *t = HudTexture("w_shotgun");
+  for (auto* t : {&chat.SCOUT, &chat.SG550, &chat.AWP}) *t = HudTexture("w_sniper");
+  chat.M249 = HudTexture("w_mg");
+  chat.KNIFE = HudTexture("w_knife");
+  chat.GRENADE = HudTexture("w_grenade");
+  chat.C4 = HudTexture("c4");
+  chat.SK = HudTexture("fall");
+  chat.HeadShot = HudTexture("headshot");
+  chat.Pause = HudTexture("pause");
+  chat.Radar = HudTexture("radar");
+}
+
+void AssignScoreboardTextures(Scoreboard& board) {
+  board.CounterText = HudTexture("chooseA");
+  board.TerorText = HudTexture("chooseB");
+  board.background = HudTexture("leaving");
 }
 
 void AssignHudSprites(RoomUI& ui) {
