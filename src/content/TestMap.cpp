@@ -4,6 +4,7 @@
 
 #include "combat/BuyMenu.hpp"
 #include "combat/FPSMouseLook.hpp"
+#include "content/HudArt.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
 #include "engine/audio/AudioSource.hpp"
@@ -49,9 +50,11 @@ void RegisterRoomControllerTemplate(engine::App& app) {
   app.templates.Register(kRoomControllerTemplate, [](engine::GameObject& root) {
     root.AddComponent<platform::NetworkView>();
     RoomController& rc = root.AddComponent<RoomController>();
-    root.AddComponent<RoomUI>();
-    root.AddComponent<MultiplayerChat>();
-    root.AddComponent<Scoreboard>().SetEnabled(false);
+    AssignHudSprites(root.AddComponent<RoomUI>());
+    AssignChatTextures(root.AddComponent<MultiplayerChat>());
+    auto& board = root.AddComponent<Scoreboard>();
+    AssignScoreboardTextures(board);
+    board.SetEnabled(false);
     root.AddComponent<BuyMenu>().SetEnabled(false);
     root.AddComponent<OptionsSettings>().SetEnabled(false);
     root.AddComponent<xmlReader>().dictonary = LoadLanguageFile();

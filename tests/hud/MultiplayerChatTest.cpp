@@ -151,7 +151,8 @@ TEST_F(ChatRoom, KillFeedIconsAndBoxes) {
   w.Step();
   std::vector<std::string> drawn;
   for (const auto* t : gui->All(DrawKind::Texture))
-    if (t->texture) drawn.push_back(t->texture->name);
+    if (t->texture && t->texture->name != "radar")
+      drawn.push_back(t->texture->name);  // no player yet: the radar picture shows
   EXPECT_EQ(drawn, (std::vector<std::string>{"KNIFE", "HeadShot", "AK47", "SK"}));
   // Row boxes: the headshot's sits 30 px further left (wider on screen) than the plain kill's.
   std::vector<engine::Rect> boxes;
