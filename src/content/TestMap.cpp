@@ -5,6 +5,7 @@
 #include "combat/BuyMenu.hpp"
 #include "combat/FPSMouseLook.hpp"
 #include "content/HudArt.hpp"
+#include "content/PlayerTemplate.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
 #include "engine/audio/AudioSource.hpp"
@@ -70,6 +71,7 @@ void RegisterRoomControllerTemplate(engine::App& app) {
 
 void RegisterTestMap(engine::App& app, int buildIndex, const std::string& name) {
   RegisterRoomControllerTemplate(app);
+  RegisterPlayerTemplate(app);
   app.scenes.Register(buildIndex, name, [](engine::Scene& scene) {
     engine::GameObject& refs = scene.CreateObject("_ReferencePoints");
     Child(scene, refs, "WelcomeCamera", {0, 12, -30}, engine::Quaternion::Euler(20, 0, 0));

@@ -636,6 +636,15 @@ void RoomController::SpawnPlayer(int /*team*/) {}
 
 void RoomController::JoinedTeam(int /*team*/) {}
 
+void RoomController::ReportKill(const std::string& killedName, const std::string& weaponName, int killedTeam) {
+  platform::RoomClient* c = Client();
+  if (!view_ || !c) return;
+  view_->RPC(wire::rpc::PostActivityRemoteWeapons.name, platform::RpcTarget::All, c->localPlayer().nickname(),
+             weaponName, killedName, static_cast<int32_t>(ourTeam), static_cast<int32_t>(killedTeam));
+}
+
+void RoomController::AddKillCash(int /*bodyPart*/) {}
+
 void RoomController::DestroyOurPlayer() {
   if (ourPlayer)
     if (auto* c = Client()) c->Destroy(&ourPlayer->gameObject());

@@ -134,6 +134,14 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   void PostActivityRemoteWeapons(std::string leftText, std::string middleText, std::string rightText, int leftColorRef,
                                  int rightColorRef);
   int GetCash() const;
+  // The kill feed line of a kill scored by the local player.
+  void ReportKill(const std::string& killedName, const std::string& weaponName, int killedTeam);
+  // Reward for a kill by body part (0 head, 1 torso, 2 limbs), or with -1 the winner's bonus.
+  void AddKillCash(int bodyPart);
+
+  // The hit-direction indicator of the own screen: 1 top, 2 bottom, 3 left, 4 right, other all four.
+  void DoHitDetector(int direction);
+  static constexpr const char* kHitDetectorTask = "DoHitDetector";
 
   // The colour of a report colour number.
   static engine::Color ReportColor(int ref);
@@ -169,6 +177,7 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   engine::Task Setup();
   engine::Task Restart(int Who, float delay);
   engine::Task ResetKillsDeaths();
+  engine::Task FadeHitDetector();
 
   platform::RoomClient* Client() const;
   bool IsMaster() const;
