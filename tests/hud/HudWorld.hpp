@@ -30,8 +30,10 @@ struct HudWorld : ::testing::Test {
     content::AssignHudSprites(*ui);
     app.Step(0.02f);
   }
+  // A bare local player (no weapons, no network view); its set-up runs first, as it reads its owner.
   PlayerNetwork& AddPlayer(int team, const std::string& name = "Me") {
     player = &app.CreateObject("Player").AddComponent<PlayerNetwork>();
+    app.Step(0.02f);
     player->playerTeam = team;
     player->MeName = name;
     rc->ourPlayer = engine::Ref<PlayerNetwork>(player);

@@ -150,3 +150,47 @@ TEST_F(HudWorld, TheOnOff40BlinkIsWhiteTwoSecondsThenRedBriefly) {
 }
 
 }  // namespace
+
+#include "combat/FPSWeapon.hpp"
+#include "combat/PlayerWeapons.hpp"
+#include "combat/WeaponSet.hpp"
+
+namespace {
+
+TEST_F(HudWorld, AScopedSniperRifleReplacesTheRoundBarAndBlanksTheCash) {
+  Build();
+  PlayerNetwork& me = AddPlayer(1);
+  rc->currentGameMode = "TDM";
+  auto& weapons = me.gameObject().AddComponent<PlayerWeapons>();
+  me.playerWeapons = &weapons;
+  auto& awp = app.CreateObject("AWP").AddComponent<FPSWeapon>();
+  awp.weaponName = "AWP";
+  auto settings = std::make_shared<WeaponSet>();
+  settings->fireType = FireType::SniperRifle;
+  settings->bulletsPerClip = 10;
+  settings->reserveBullets = 30;
+  awp.wSettings = settings;
+  weapons.currentSelectedWeapon = &awp;
+  Frame();
+  EXPECT_EQ(ui->weaponAndAmmoText->text, "10 / 30 AWP");
+  EXPECT_FALSE(ui->crosshairRoot->activeSelf());  // sniper rifles have no crosshair
+  EXPECT_TRUE(ui->roundHow->gameObject().activeSelf());
+  EXPECT_NE(ui->cashText->text, "");
+
+  // Scoped: the scope picture, sized (ratio x H, H), replaces the round bar; the cash goes blank.
+  auto scope = engine::Texture2D::Solid("scope", 400, 200, engine::Color(0, 0, 0, 1));
+  gs().currentScopeTexture = scope;
+  Frame();
+  EXPECT_TRUE(ui->sniperScope->gameObject().activeSelf());
+  EXPECT_EQ(engine::ui::RectTransform::Of(ui->sniperScope->gameObject()).sizeDelta(), engine::Vector2(2 * 562, 562));
+  EXPECT_FALSE(ui->roundHow->gameObject().activeSelf());
+  EXPECT_TRUE(ui->roundHowFFA->gameObject().activeSelf());
+  EXPECT_FALSE(ui->roundCounterScoreText->gameObject().activeSelf());
+  EXPECT_EQ(ui->cashText->text, "");
+  gs().currentScopeTexture = nullptr;
+  Frame();
+  EXPECT_FALSE(ui->sniperScope->gameObject().activeSelf());
+  EXPECT_TRUE(ui->roundHow->gameObject().activeSelf());
+}
+
+}  // namespace
