@@ -311,6 +311,45 @@ std::shared_ptr<const engine::Texture2D> HudTexture(const std::string& name) {
   return s ? s->texture : nullptr;
 }
 
+std::shared_ptr<engine::Texture2D> WeaponPreview(FireType type) {
+  const char* name = "w_rifle";
+  switch (type) {
+    case FireType::Pistol:
+      name = "w_pistol";
+      break;
+    case FireType::Dual:
+      name = "w_dual";
+      break;
+    case FireType::Shotgun:
+      name = "w_shotgun";
+      break;
+    case FireType::SniperRifle:
+    case FireType::SniperRifleAuto:
+      name = "w_sniper";
+      break;
+    case FireType::Knife:
+      name = "w_knife";
+      break;
+    case FireType::GRENADE_LAUNCHER:
+    case FireType::FlashBang:
+      name = "w_grenade";
+      break;
+    case FireType::MachinePistol:
+      name = "w_smg";
+      break;
+    case FireType::m246:
+      name = "w_mg";
+      break;
+    case FireType::C4:
+      name = "c4";
+      break;
+    case FireType::MachineGun:
+      break;
+  }
+  auto s = HudSprite(name);
+  return s ? std::const_pointer_cast<engine::Texture2D>(s->texture) : nullptr;
+}
+
 void AssignChatTextures(MultiplayerChat& chat) {
   chat.CounterText = HudTexture("bannerA");
   chat.TerorText = HudTexture("bannerB");

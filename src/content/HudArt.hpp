@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "combat/WeaponSet.hpp"
 #include "engine/Texture.hpp"
 
 class MultiplayerChat;
@@ -22,6 +23,9 @@ std::shared_ptr<const engine::Sprite> HudSprite(const std::string& name);
 
 // The picture of a sprite above as a texture (for the immediate-mode GUI).
 std::shared_ptr<const engine::Texture2D> HudTexture(const std::string& name);
+
+// The buy menu's picture of a weapon of that behaviour class.
+std::shared_ptr<engine::Texture2D> WeaponPreview(FireType type);
 
 // Fill the picture fields of the HUD, the chat overlay and the scoreboard, as a scene would.
 void AssignHudSprites(RoomUI& ui);

@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "combat/BuyMenu.hpp"
 #include "combat/FPSController.hpp"
 #include "combat/FPSMouseLook.hpp"
 #include "combat/FPSWeapon.hpp"
 #include "combat/PlayerWeapons.hpp"
 #include "combat/SoldierAnimation.hpp"
 #include "combat/TagFire.hpp"
+#include "content/HudArt.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
 #include "engine/anim/Animation.hpp"
@@ -213,6 +215,23 @@ void BuildPlayer(GameObject& root, const WeaponTable& table) {
 
 void RegisterPlayerTemplate(engine::App& app, std::shared_ptr<const WeaponTable> table) {
   app.templates.Register(kPlayerTemplate, [table](engine::GameObject& root) { BuildPlayer(root, *table); });
+  // The buy menu copies the template's lists; publish them, with the template's loadout (pistol and knife).
+  engine::App::Scope scope(app);
+  PlayerTemplateLists& lists = app.Global<PlayerTemplateLists>();
+  lists = {};
+  lists.present = true;
+  const std::pair<const std::vector<WeaponEntry>*, std::vector<BuyEntry>*> pairs[] = {
+      {&table->primary, &lists.primary},
+      {&table->secondary, &lists.secondary},
+      {&table->special, &lists.special},
+      {&table->grenade, &lists.grenade},
+      {&table->flashbang, &lists.flash}};
+  for (const auto& [entries, out] : pairs)
+    for (const WeaponEntry& e : *entries) {
+      WeaponSetPtr set = MakeEntry(e);
+      set->gunPreview = WeaponPreview(e.fireType);
+      out->push_back({e.name, std::move(set)});
+    }
 }
 
 void RegisterPlayerTemplate(engine::App& app) {

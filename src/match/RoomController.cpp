@@ -626,6 +626,11 @@ void RoomController::SetCash(int plain) { totalCash = GameSettings::Get().Obfusc
 
 int RoomController::GetCash() const { return GameSettings::Get().Deobfuscate(totalCash); }
 
+void RoomController::SubstractCash(int type) {
+  const int price = bm ? bm->GetWeaponCost(type) : -1;
+  if (price > 0) SetCash(std::max(GetCash() - price, 0));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Spawning, player and cash layers: the round controller calls these at the right moments; their
 // own layers fill them in.

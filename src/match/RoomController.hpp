@@ -134,6 +134,8 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   void PostActivityRemoteWeapons(std::string leftText, std::string middleText, std::string rightText, int leftColorRef,
                                  int rightColorRef);
   int GetCash() const;
+  // Charges the buy menu's price of its chosen entry of list `type`.
+  void SubstractCash(int type);
   // The kill feed line of a kill scored by the local player.
   void ReportKill(const std::string& killedName, const std::string& weaponName, int killedTeam);
   // Reward for a kill by body part (0 head, 1 torso, 2 limbs), or with -1 the winner's bonus.
