@@ -134,6 +134,7 @@ void BuildPlayer(GameObject& root, const WeaponTable& table) {
   // First person: camera node, weapon holder, weapons.
   GameObject& fpv = Child(root, "FirstPersonView");
   GameObject& cam = Child(fpv, "PlayerCamera", {0, PlayerBody::kCameraHeight, 0});
+  cam.SetTag("MainCamera");  // the own copy's view; remote copies hide it with the first-person view
   cam.AddComponent<Camera>();
   cam.AddComponent<FPSMouseLook>().axes = FPSMouseLook::RotationAxes::MouseY;
   GameObject& fpWeapons = Child(cam, "FirstPersonWeapons", {0.25f, -0.25f, 0.4f});

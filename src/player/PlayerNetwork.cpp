@@ -234,7 +234,7 @@ Vector3 PlayerNetwork::Interpolate(const std::array<State, kBufferSize>& buffer,
   const int j = std::max(i - 1, 0);
   const double span = buffer[j].timestamp - buffer[i].timestamp;
   if (span <= 0.0001) return buffer[i].pos;
-  return Vector3::LerpUnclamped(buffer[i].pos, buffer[j].pos, static_cast<float>((t - buffer[i].timestamp) / span));
+  return Vector3::Lerp(buffer[i].pos, buffer[j].pos, static_cast<float>((t - buffer[i].timestamp) / span));
 }
 
 void PlayerNetwork::InterpolatePosition() {
