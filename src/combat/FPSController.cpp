@@ -54,7 +54,7 @@ void FPSController::Start() {
 }
 
 void FPSController::FixedUpdate() {
-  if (!isGrounded) return;
+  if (!isGrounded || !myTransform) return;
   if (engine::Physics::Raycast(myTransform->position(), Vector3::down(), hit, rayDistance)) {
     slopeAngle = Vector3::Angle(hit.normal, Vector3::up());
     sliding = slopeAngle > slideLimit;
