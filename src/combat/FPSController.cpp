@@ -22,7 +22,9 @@ constexpr int kLightMachineGunFireType = 9;
 }  // namespace
 
 std::array<int, 3> FPSController::FallDamage(float fallDistance) {
-  return {static_cast<int>(-3 * fallDistance), kFallBodyPart, kFallDirection};
+  // Whole units fallen: 12.7 units are 36 damage. (Bounded, so that the conversion stays defined.)
+  const int units = static_cast<int>(Mathf::Clamp(fallDistance, 0.0f, 1e6f));
+  return {-3 * units, kFallBodyPart, kFallDirection};
 }
 
 float FPSController::WeaponWalkSpeed(int fireType) {
@@ -52,7 +54,7 @@ void FPSController::Start() {
 }
 
 void FPSController::FixedUpdate() {
-  if (!isGrounded) return;
+  if (!isGrounded || !myTransform) return;
   if (engine::Physics::Raycast(myTransform->position(), Vector3::down(), hit, rayDistance)) {
     slopeAngle = Vector3::Angle(hit.normal, Vector3::up());
     sliding = slopeAngle > slideLimit;

@@ -134,8 +134,10 @@ void BuildPlayer(GameObject& root, const WeaponTable& table) {
   pn.playerWeapons = &pw;
 
   // First person: camera node, weapon holder, weapons.
-  GameObject& fpv = Child(root, "FirstPersonView");
-  GameObject& cam = Child(fpv, "PlayerCamera", {0, PlayerBody::kCameraHeight, 0});
+  // The view node sits at eye height: crouching lowers it, landings tilt it.
+  GameObject& fpv = Child(root, "FirstPersonView", {0, PlayerBody::kCameraHeight, 0});
+  GameObject& cam = Child(fpv, "PlayerCamera");
+  cam.SetTag("MainCamera");  // the own copy's view; remote copies hide it with the first-person view
   cam.AddComponent<Camera>();
   cam.AddComponent<FPSMouseLook>().axes = FPSMouseLook::RotationAxes::MouseY;
   GameObject& fpWeapons = Child(cam, "FirstPersonWeapons", {0.25f, -0.25f, 0.4f});

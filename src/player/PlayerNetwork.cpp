@@ -46,7 +46,8 @@ platform::RoomClient* PlayerNetwork::Client() const { return app().GetService<pl
 
 RoomController* PlayerNetwork::Rc() const { return GameSettings::Get().rc.get(); }
 
-bool PlayerNetwork::isMine() const { return view_ && view_->isMine(); }
+// A player object without a network view is an offline one: it is its own.
+bool PlayerNetwork::isMine() const { return !view_ || view_->isMine(); }
 
 bool PlayerNetwork::IsLocalPlayer(int actor) const {
   platform::RoomClient* c = Client();
@@ -94,9 +95,7 @@ void PlayerNetwork::Start() {
     gameObject().SetName(owner->nickname());
     MeName = owner->nickname();
   }
-  thisT = &transform();
-  playerKilled = false;
-  KillSay = 1;
+  thisT = &transform();  // playerKilled false and KillSay 1 are the construction values: a new life is a new object
   gameObject().SetLayer(engine::Physics::kIgnoreRaycastLayer);
 
   if (mine) {
@@ -137,8 +136,11 @@ void PlayerNetwork::Start() {
     client->SetPlayerProperties(*owner, {{wire::player::PlayerHP, platform::ToValue(kFullHealth)}});
 
   // 7. Team looks.
-  playerTeam = owner ? owner->Get<int32_t>(wire::player::Team).value_or(0) : 0;
-  playerID = owner ? owner->actorNumber() : 0;
+  // An offline object (no owner) keeps what it was given.
+  if (owner) {
+    playerTeam = owner->Get<int32_t>(wire::player::Team).value_or(0);
+    playerID = owner->actorNumber();
+  }
   if (playerTeam == wire::team::B) {
     TeamName = "T";
     SetActive(Counter, false);
@@ -234,7 +236,7 @@ Vector3 PlayerNetwork::Interpolate(const std::array<State, kBufferSize>& buffer,
   const int j = std::max(i - 1, 0);
   const double span = buffer[j].timestamp - buffer[i].timestamp;
   if (span <= 0.0001) return buffer[i].pos;
-  return Vector3::LerpUnclamped(buffer[i].pos, buffer[j].pos, static_cast<float>((t - buffer[i].timestamp) / span));
+  return Vector3::Lerp(buffer[i].pos, buffer[j].pos, static_cast<float>((t - buffer[i].timestamp) / span));
 }
 
 void PlayerNetwork::InterpolatePosition() {
