@@ -92,7 +92,7 @@ TEST(Lifecycle, FixedStepsFollowTheAccumulatorAndTheCap) {
     EXPECT_EQ(static_cast<int>(Only(log, "a.FixedUpdate").size()), c.fixedSteps) << "dt " << c.dt;
   }
   EXPECT_NEAR(app.time.deltaTime, 1.0f / 3.0f, 1e-6);
-  EXPECT_NEAR(app.time.unscaledDeltaTime, 1.0f, 1e-6);
+  EXPECT_NEAR(app.time.unscaledDeltaTime, 1.0f / 3.0f, 1e-6);  // capped like the scaled one
 }
 
 TEST(Lifecycle, TimeScaleScalesTimeButNotRealTime) {

@@ -28,6 +28,26 @@ TEST(Math, RoundHalvesToEven) {
   EXPECT_EQ(Mathf::CeilToInt(0.1f), 1);
 }
 
+TEST(Math, ToIntConversionsAreDefinedForNaNAndOutOfRangeValues) {
+  const float nan = std::nanf("");
+  const float inf = Mathf::Infinity;
+  struct Case {
+    float in;
+    int round, floor, ceil;
+  };
+  for (Case c : {Case{nan, 0, 0, 0}, Case{-nan, 0, 0, 0}, Case{inf, INT32_MAX, INT32_MAX, INT32_MAX},
+                 Case{-inf, INT32_MIN, INT32_MIN, INT32_MIN}, Case{3e9f, INT32_MAX, INT32_MAX, INT32_MAX},
+                 Case{-3e9f, INT32_MIN, INT32_MIN, INT32_MIN},
+                 // The largest floats inside the range convert exactly.
+                 Case{2147483520.0f, 2147483520, 2147483520, 2147483520},
+                 Case{-2147483648.0f, INT32_MIN, INT32_MIN, INT32_MIN}, Case{-2.5f, -2, -3, -2}}) {
+    EXPECT_EQ(Mathf::RoundToInt(c.in), c.round) << c.in;
+    EXPECT_EQ(Mathf::FloorToInt(c.in), c.floor) << c.in;
+    EXPECT_EQ(Mathf::CeilToInt(c.in), c.ceil) << c.in;
+  }
+  EXPECT_EQ(Mathf::ToIntSaturated(-7.9f), -7);
+}
+
 TEST(Math, LerpClampsAndHelpers) {
   struct Case {
     float a, b, t, out;
