@@ -1,8 +1,8 @@
 #pragma once
 // What the physics world keeps on a collider and on a rigid body: its Bullet objects, which world
-// holds it, and what the world last synced. The world reads and writes these; the components only
-// read them (and a body keeps its velocities and early forces here while it has no Bullet object).
-// Internal to the physics library: game code has no use for it.
+// holds it, and what the world last synced. The world builds and updates these; the components
+// read them, join and leave through them, and a body keeps its velocities and early forces here
+// while it has no Bullet object. Internal to the physics library: game code has no use for it.
 #include <cstdint>
 #include <memory>
 #include <vector>
