@@ -10,6 +10,7 @@
 #include "combat/SoldierAnimation.hpp"
 #include "combat/TagFire.hpp"
 #include "content/HudArt.hpp"
+#include "content/ThrowableTemplates.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
 #include "engine/anim/Animation.hpp"
@@ -175,7 +176,7 @@ void BuildPlayer(GameObject& root, const WeaponTable& table) {
   GameObject& tpWeapons = Child(tpv, "ThirdPersonWeapons", {0.2f, 1.3f, 0.3f});
   pw.thirdPersonAudioSource = &tpWeapons.AddComponent<AudioSource>();
   pn.ThrowPoint = &Child(root, "ThrowPoint", {0, 1.2f, 0.6f}).transform();
-  pn.C4Box4 = "C4Box";
+  pn.C4Box4 = kBombBoxTemplate;
 
   // Steps and the name tag.
   GameObject& steps = Child(root, "Steps");
@@ -202,9 +203,9 @@ void BuildPlayer(GameObject& root, const WeaponTable& table) {
       set->thirdPersonWeapon = engine::Ref<FPSWeapon>(tp);
       // Thrown and placed objects are made on every client, by both copies of the weapon.
       FPSWeapon& fp = *set->firstPersonWeapon;
-      if (e.fireType == FireType::GRENADE_LAUNCHER) fp.Grenade = tp.Grenade = "Grenade";
-      if (e.fireType == FireType::FlashBang) fp.Flash = tp.Flash = "Flash";
-      if (e.fireType == FireType::C4) fp.C4 = tp.C4 = "C4";
+      if (e.fireType == FireType::GRENADE_LAUNCHER) fp.Grenade = tp.Grenade = kGrenadeTemplate;
+      if (e.fireType == FireType::FlashBang) fp.Flash = tp.Flash = kFlashTemplate;
+      if (e.fireType == FireType::C4) fp.C4 = tp.C4 = kBombTemplate;
       out->push_back(std::move(set));
     }
   }
@@ -217,6 +218,7 @@ void BuildPlayer(GameObject& root, const WeaponTable& table) {
 
 void RegisterPlayerTemplate(engine::App& app, std::shared_ptr<const WeaponTable> table) {
   app.templates.Register(kPlayerTemplate, [table](engine::GameObject& root) { BuildPlayer(root, *table); });
+  RegisterThrowableTemplates(app);
   // The buy menu copies the template's lists; publish them, with the template's loadout (pistol and knife).
   engine::App::Scope scope(app);
   PlayerTemplateLists& lists = app.Global<PlayerTemplateLists>();
