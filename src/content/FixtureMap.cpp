@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "combat/LadderScript.hpp"
 #include "engine/App.hpp"
 #include "engine/physics/BoxCollider.hpp"
 
@@ -59,13 +60,33 @@ GameObject& FixtureMap::Build(Scene& scene) {
   Ramp(scene, root, "SteepRamp", kSteepLaneX, kRampZ0, kSteepAngle, kRampLength);
   Ramp(scene, root, "ShallowRamp", kShallowLaneX, kRampZ0, kShallowAngle, kRampLength);
 
-  auto volume = [&](const char* name, const char* tag, float z0, float z1) {
-    Box(scene, root, name, {kVolumeLaneX, 1.5f, (z0 + z1) / 2}, {4, 3, z1 - z0}, tag, true);
+  auto volume = [&](const char* name, const char* tag, float z0, float z1) -> GameObject& {
+    return Box(scene, root, name, {kVolumeLaneX, 1.5f, (z0 + z1) / 2}, {4, 3, z1 - z0}, tag, true);
   };
-  volume("Ladder", "Ladder", kLadderZ0, kLadderZ1);
+  volume("Ladder", "Ladder", kLadderZ0, kLadderZ1).AddComponent<LadderScript>();
   volume("Sea", "Sea", kSeaZ0, kSeaZ1);
   volume("SiteA", "A", kSiteAZ0, kSiteAZ1);
   volume("SiteB", "B", kSiteBZ0, kSiteBZ1);
+
+  // A ladder up a tower taller than a harmless fall, so that climbing to its top shows that a
+  // climb never ends in fall damage.
+  Box(scene, root, "LadderTower", {kTowerLaneX, kTowerHeight / 2, (kTowerZ0 + kTowerZ1) / 2},
+      {4, kTowerHeight, kTowerZ1 - kTowerZ0});
+  GameObject& ladder = scene.CreateObject("TowerLadder");
+  ladder.transform().SetParent(&root, false);
+  ladder.transform().SetLocalPosition({kTowerLaneX, 0, kTowerZ0});
+  ladder.SetTag("Ladder");
+  ladder.AddComponent<BoxCollider>(Vector3(2, kTowerLadderTop, kTowerLadderDepth),
+                                   Vector3(0, kTowerLadderTop / 2, -kTowerLadderDepth / 2), true);
+  ladder.AddComponent<LadderScript>();
+
+  // Ledges whose far edge drops onto the floor from known heights.
+  auto ledge = [&](const char* name, float x, float height) {
+    Box(scene, root, name, {x, height / 2, (kLedgeZ0 + kLedgeZ1) / 2}, {4, height, kLedgeZ1 - kLedgeZ0});
+  };
+  ledge("Ledge10", kThresholdLedgeX, kThresholdLedgeHeight);
+  ledge("Ledge12.7", kMiddleLedgeX, kMiddleLedgeHeight);
+  ledge("Ledge14.9", kHighLedgeX, kHighLedgeHeight);
   app.EndBuild();
   return rootObject;
 }

@@ -13,7 +13,14 @@
 //    15    "SteepRamp" 60 degrees, rising from z 5
 //    25    "ShallowRamp" 20 degrees, rising from z 5
 //    35    trigger volumes "Ladder" (tag "Ladder") z 5 ... 7, "Sea" (tag "Sea") z 10 ... 14,
-//          "SiteA" (tag "A") z 17 ... 20, "SiteB" (tag "B") z 23 ... 26; all 4 wide, 3 high
+//          "SiteA" (tag "A") z 17 ... 20, "SiteB" (tag "B") z 23 ... 26; all 4 wide, 3 high; the
+//          "Ladder" volume is a ladder (LadderScript) climbing up +y, facing +z
+//    45    "LadderTower" 4 wide, 14 high, z 8 ... 12, with "TowerLadder" (tag "Ladder", LadderScript)
+//          on its near face: 2 wide, z 7 ... 8, up to y 14.6; its reference point is the foot of the
+//          tower's face (45, 0, 8), up the climbing direction, forward into the tower
+//    52    "Ledge10"   top at y 10,   z 4 ... 8   (a fall off its far edge is the damage threshold)
+//    58    "Ledge12.7" top at y 12.7, z 4 ... 8
+//    64    "Ledge14.9" top at y 14.9, z 4 ... 8;  all three 4 wide, standing on the floor
 // The floor's top is y = 0; the boundary walls stand at x, z = +-70.
 #include "engine/GameObject.hpp"
 #include "engine/Scene.hpp"
@@ -35,6 +42,12 @@ struct FixtureMap {
   static constexpr float kVolumeLaneX = 35;
   static constexpr float kLadderZ0 = 5, kLadderZ1 = 7, kSeaZ0 = 10, kSeaZ1 = 14;
   static constexpr float kSiteAZ0 = 17, kSiteAZ1 = 20, kSiteBZ0 = 23, kSiteBZ1 = 26;
+  static constexpr float kTowerLaneX = 45, kTowerZ0 = 8, kTowerZ1 = 12, kTowerHeight = 14;
+  static constexpr float kTowerLadderDepth = 1, kTowerLadderTop = 14.6f;
+  static constexpr float kLedgeZ0 = 4, kLedgeZ1 = 8;
+  static constexpr float kThresholdLedgeX = 52, kThresholdLedgeHeight = 10;
+  static constexpr float kMiddleLedgeX = 58, kMiddleLedgeHeight = 12.7f;
+  static constexpr float kHighLedgeX = 64, kHighLedgeHeight = 14.9f;
   static constexpr float kBoundary = 70;
 
   // Builds the map into `scene` and returns its root.

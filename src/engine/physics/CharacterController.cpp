@@ -140,9 +140,10 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   const float feet = pos.y - halfSegment - radius_ - skinWidth_;
   Vector3 result = pos;
   CollisionFlags flags = CollisionFlags::None;
+  float progress = -1;  // horizontal distance of the move kept so far
   for (int attempt = 0; attempt < 2; ++attempt) {
     float step = attempt == 0 && tryStep ? stepOffset_ : 0.0f;
-    flags = CollisionFlags::None;
+    CollisionFlags attemptFlags = CollisionFlags::None;
     Vector3 p = pos;
     float rise = 0;
     if (up + step > 0) {
@@ -150,19 +151,27 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
       Vector3 q = pass(p, Vector3(0, up + step, 0), Pass::Up, upFlags, nullptr);
       rise = q.y - p.y;
       p = q;
-      if (rise < up - 1e-4f) flags |= CollisionFlags::Above;
+      if (rise < up - 1e-4f) attemptFlags |= CollisionFlags::Above;
     }
-    if (horizontal.sqrMagnitude() > 1e-12f) p = pass(p, horizontal, Pass::Side, flags, nullptr);
+    if (horizontal.sqrMagnitude() > 1e-12f) p = pass(p, horizontal, Pass::Side, attemptFlags, nullptr);
     float fall = down + std::max(0.0f, rise - up);
     Ground ground;
-    if (fall > 0) p = pass(p, Vector3(0, -fall, 0), Pass::Down, flags, &ground);
+    if (fall > 0) p = pass(p, Vector3(0, -fall, 0), Pass::Down, attemptFlags, &ground);
     // A step that lands on ground too steep to stand on is no step: move again without it.
     if (step > 0 && ground.hit && p.y > pos.y + 1e-3f && !walkableGround(ground)) continue;
     // Nor is one onto ground higher than the step offset above where the feet stood: lifted by the
     // offset, the round bottom would slide up an edge taller than it.
     if (step > 0 && ground.hit && ground.point.y > feet + stepOffset_ + 1e-3f) continue;
-    result = p;
-    break;
+    float moved = Vector3(p.x - pos.x, 0, p.z - pos.z).magnitude();
+    if (moved > progress + 1e-4f) {
+      result = p;
+      progress = moved;
+      flags = attemptFlags;
+    }
+    // Lifted by the offset, the capsule may meet the edge of a ceiling it fits under at its own
+    // height (a crouching player under a low roof): a stepped move that met something on its way is
+    // compared with one without the step, and the one that gets further is kept.
+    if (step == 0 || !Any(attemptFlags & (CollisionFlags::Sides | CollisionFlags::Above))) break;
   }
 
   Vector3 delta = result - start;

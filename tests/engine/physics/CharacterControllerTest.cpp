@@ -168,6 +168,21 @@ TEST_F(PhysicsTest, CrouchesUnderTheLowCeilingAndStandsOnlyAwayFromIt) {
   EXPECT_TRUE(cc->isGrounded());
 }
 
+// A capsule that fits under a ceiling with less than the step offset to spare is not stopped at
+// its edge by the step-up, which would lift its top into the edge.
+TEST_F(PhysicsTest, WalksUnderACeilingWithLessHeadRoomThanTheStepOffset) {
+  Walker& w = WalkingPlayer("Croucher", {F::kCeilingLaneX, 0.01f, 4}, {0, 0, 1});
+  auto* cc = w.GetComponent<CharacterController>();
+  const float h = 2 / 1.5f;  // the top clears the ceiling by about 0.05
+  cc->SetHeight(h);
+  cc->SetCenter({0, h / 2, 0});
+  w.speed = 3;
+  Run(2.5f);
+  EXPECT_GT(w.transform().position().z, F::kCeilingZ0 + 2);
+  EXPECT_NEAR(Feet(w), 0, 0.03f);
+  EXPECT_TRUE(cc->isGrounded());
+}
+
 TEST_F(PhysicsTest, ControllersBlockEachOtherAndIgnoreTheirOwnHitBoxes) {
   Walker& w = WalkingPlayer("Runner", {0, 0.01f, 20}, {0, 0, 1});
   // The runner's own hit box, a trigger child, neither blocks nor raises events for it.
