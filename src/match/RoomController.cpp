@@ -459,8 +459,10 @@ void RoomController::OnRoomPropertiesChanged(const Table& changed) {
       previousGameStatus = status;
     }
   }
-  // 6. A new "TDM"/"FFA" match.
+  // 6. A new "TDM"/"FFA" match. Its start writes no winner, and the last match's must not
+  // outlive it whatever the table says.
   if (status == wire::status::Playing && previousGameStatus != wire::status::Playing && !normal) {
+    winningPlayer = nullptr;
     if (IsMaster()) RestartTask(kResetKillsDeathsTask, ResetKillsDeaths());
     Respawn();
   }
@@ -566,7 +568,14 @@ void RoomController::OnPlayerDisconnected(const platform::RoomPlayer& player) {
   PostActivityRemote("", player.nickname() + Label(66), "", 0, 0);
 }
 
-void RoomController::OnLeftRoom() { app().scenes.LoadScene(1); }
+void RoomController::OnLeftRoom() {
+  // Nothing of this match may reach the next room: a decided round's TimeOff would stop the clock
+  // and every decision there. The own table is carried into the next room as it stands, so it
+  // enters as a spectator out of play, not as a living team member, until its map has started.
+  GameSettings::Get().ResetMatchFlags();
+  WriteLocalPlayer({{wire::player::Team, ToValue(wire::team::None)}, {wire::player::PlayerHP, ToValue(-1)}});
+  app().scenes.LoadScene(1);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Windows
