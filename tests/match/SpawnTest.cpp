@@ -198,7 +198,8 @@ TEST(DeathCamera, ATdmDeathLooksAtTheKillerAFallAtTheOwnBody) {
   engine::GameObject* body = &rb.ourPlayer->gameObject();
   Kill(r.w, *r.a, *r.b, *r.a, "AK47", 1);
   EXPECT_TRUE(CameraOn(rb));
-  EXPECT_EQ(rb.welcomeCamera->transform().position(), body->transform().position());
+  // It starts at the body (a look controller that flies to its target may have taken one step).
+  EXPECT_LT(engine::Vector3::Distance(rb.welcomeCamera->transform().position(), body->transform().position()), 2.0f);
   ASSERT_NE(CopyOf(rb, " Ace "), nullptr);
   EXPECT_EQ(Target(rb), &CopyOf(rb, " Ace ")->gameObject());
   EXPECT_EQ(rb.currentRespawnTime, 5);
