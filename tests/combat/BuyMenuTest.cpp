@@ -38,7 +38,7 @@ struct BuyMenuWorld : ::testing::Test {
     menu->SetEnabled(true);
     app.Step(0.02f);
   }
-  void SetCash(int plain) { rc->totalCash = GameSettings::Get().Obfuscate(plain); }
+  void SetCash(int plain) { rc->SetCash(plain); }
   // The row button of the current section at row `r` (window-relative y = 39 + 70 r).
   const engine::gui::DrawCommand* RowButton(int r) const {
     const auto* window = gui->Find(DrawKind::Window);
