@@ -1,6 +1,7 @@
 #include "player/PlayerNetwork.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "combat/FPSController.hpp"
 #include "combat/FPSMouseLook.hpp"
@@ -244,11 +245,26 @@ void PlayerNetwork::InterpolatePosition() {
   if (soldierAnimation) soldierAnimation->isMoving = d > kMovingDistance;
   platform::RoomClient* client = Client();
   const double t = (client ? client->time() : 0.0) - interpolationBackTime;
-  transform().SetPosition(Interpolate(m_BufferedState, m_TimestampCount, t));
+  const Vector3 p = Interpolate(m_BufferedState, m_TimestampCount, t);
+  // Moving the root touches every node of the body; a copy standing still costs nothing.
+  if (p != transform().position()) transform().SetPosition(p);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Every frame
+
+namespace {
+
+// LookAt, skipped when the turn would not change the rotation (an aim that has settled).
+void TurnTowards(engine::Transform& t, Vector3 target) {
+  const Vector3 f = target - t.position();
+  if (f.sqrMagnitude() < 1e-12f) return;
+  const engine::Quaternion q = engine::Quaternion::LookRotation(f, Vector3::up());
+  const engine::Quaternion now = t.rotation();
+  if (std::abs(engine::Quaternion::Dot(q, now)) < 1 - 1e-7f) t.SetRotation(q);
+}
+
+}  // namespace
 
 void PlayerNetwork::Update() {
   if (playerKilled) {
@@ -269,8 +285,8 @@ void PlayerNetwork::Update() {
     if (aimPos != Vector3::zero()) {
       const Vector3 own = transform().position();
       const Vector3 flat(smoothAimPos.x, own.y, smoothAimPos.z);
-      if (flat != own) transform().LookAt(flat);
-      if (weaponCamera && smoothAimPos != weaponCamera->position()) weaponCamera->LookAt(smoothAimPos);
+      TurnTowards(transform(), flat);
+      if (weaponCamera) TurnTowards(*weaponCamera, smoothAimPos);
     }
     if (isFiringRemote && playerWeapons) playerWeapons->FireRemote();
     if (currentWeaponIndex != previousWeaponIndex && playerWeapons) {
