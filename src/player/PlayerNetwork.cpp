@@ -37,6 +37,7 @@ void Enable(engine::Component* c, bool on) {
 void SetTag(engine::GameObject* o, const char* tag) {
   if (o) o->SetTag(tag);
 }
+bool IsFinite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -206,11 +207,16 @@ void PlayerNetwork::OnSerializeView(platform::RoomStream& stream, const platform
     stream.Write(static_cast<int32_t>(fpsController ? fpsController->movementState : 0));
     return;
   }
-  playerPos = stream.Read<Vector3>();
-  aimPos = stream.Read<Vector3>();
-  currentWeaponIndex = stream.Read<int32_t>();
-  isFiringRemote = stream.Read<bool>();
+  const Vector3 pos = stream.Read<Vector3>(), aim = stream.Read<Vector3>();
+  const int32_t weapon = stream.Read<int32_t>();
+  const bool firing = stream.Read<bool>();
   const int state = stream.Read<int32_t>();
+  // A record with a position that is not a number would carry the copy's colliders with it.
+  if (!IsFinite(pos) || !IsFinite(aim)) return;
+  playerPos = pos;
+  aimPos = aim;
+  currentWeaponIndex = weapon;
+  isFiringRemote = firing;
   if (soldierAnimation) soldierAnimation->movementState = state;
   ReceiveSnapshot(info.timestamp);
 }
