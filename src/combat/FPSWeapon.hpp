@@ -111,7 +111,7 @@ class FPSWeapon : public engine::Component {
   static constexpr const char* kFlashBang = "FlashBang";
   static constexpr const char* kReduceSpread = "ReduceSpreadOverTime";
 
-  // Shots this weapon object has fired (every pellet's shot counts once); tests read it.
+  // Shots this weapon object has fired (a shotgun shot of 7 pellets counts once); tests read it.
   int shotsFired = 0;
 
   // Component copies for object clones.

@@ -50,7 +50,30 @@ std::shared_ptr<engine::AnimationClip> Clip(const char* name, float length) {
   return engine::AnimationClip::Make(name, length);
 }
 
-WeaponSetPtr MakeEntry(const WeaponEntry& e) {
+// The clips of the template, made once per App at registration and shared by every player.
+struct Sounds {
+  struct Weapon {
+    WeaponSet::Clip fire, draw, clipOut, clipIn, clipPull;
+  };
+  std::vector<Weapon> weapons;  // in table order, all lists concatenated
+  WeaponSet::Clip hit;
+  std::vector<WeaponSet::Clip> steps, ladder;
+
+  explicit Sounds(const WeaponTable& table) {
+    using engine::AudioClip;
+    for (const auto* list :
+         {&table.primary, &table.secondary, &table.special, &table.grenade, &table.flashbang, &table.bomb})
+      for (const WeaponEntry& e : *list)
+        weapons.push_back({AudioClip::Shot(e.name + "-fire"), AudioClip::Click(e.name + "-draw"),
+                           AudioClip::Click(e.name + "-clipout"), AudioClip::Click(e.name + "-clipin"),
+                           AudioClip::Click(e.name + "-clippull")});
+    hit = AudioClip::Click("hit");
+    for (int i = 1; i <= 4; ++i) steps.push_back(AudioClip::Click("step" + std::to_string(i)));
+    for (int i = 1; i <= 3; ++i) ladder.push_back(AudioClip::Click("ladder" + std::to_string(i)));
+  }
+};
+
+WeaponSetPtr MakeEntry(const WeaponEntry& e, const Sounds::Weapon& sounds) {
   auto w = std::make_shared<WeaponSet>();
   w->weaponCost = e.price;
   w->fireType = e.fireType;
@@ -67,11 +90,11 @@ WeaponSetPtr MakeEntry(const WeaponEntry& e) {
   w->limbsDamage = e.limbsDamage;
   w->aimType = e.aimType;
   w->aimFOV = e.aimFOV;
-  w->fireSound = engine::AudioClip::Shot(e.name + "-fire");
-  w->takeInSound = engine::AudioClip::Click(e.name + "-draw");
-  w->clipOut = engine::AudioClip::Click(e.name + "-clipout");
-  w->clipIn = engine::AudioClip::Click(e.name + "-clipin");
-  w->clipPull = engine::AudioClip::Click(e.name + "-clippull");
+  w->fireSound = sounds.fire;
+  w->takeInSound = sounds.draw;
+  w->clipOut = sounds.clipOut;
+  w->clipIn = sounds.clipIn;
+  w->clipPull = sounds.clipPull;
   return w;
 }
 
@@ -118,7 +141,7 @@ FPSWeapon& MakeWeapon(GameObject& holder, const WeaponEntry& e, bool firstPerson
   return w;
 }
 
-void BuildPlayer(GameObject& root, const WeaponTable& table) {
+void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sounds) {
   using namespace engine;
   root.SetTag("Player");  // the collider explosions look for
   root.AddComponent<platform::NetworkView>();
@@ -131,7 +154,7 @@ void BuildPlayer(GameObject& root, const WeaponTable& table) {
   FPSController& fc = root.AddComponent<FPSController>();
   root.AddComponent<FPSMouseLook>().axes = FPSMouseLook::RotationAxes::MouseX;
   pn.playerAudio = &root.AddComponent<AudioSource>();
-  pn.hitSound = AudioClip::Click("hit");
+  pn.hitSound = sounds.hit;
   pn.playerWeapons = &pw;
 
   // First person: camera node, weapon holder, weapons.
@@ -181,8 +204,8 @@ void BuildPlayer(GameObject& root, const WeaponTable& table) {
   // Steps and the name tag.
   GameObject& steps = Child(root, "Steps");
   pn.walkingAudio = &steps.AddComponent<AudioSource>();
-  for (int i = 1; i <= 4; ++i) pn.walkingSounds.push_back(AudioClip::Click("step" + std::to_string(i)));
-  for (int i = 1; i <= 3; ++i) pn.ladderSounds.push_back(AudioClip::Click("ladder" + std::to_string(i)));
+  pn.walkingSounds = sounds.steps;
+  pn.ladderSounds = sounds.ladder;
   GameObject& tag = Child(root, "NameTag");
   pn.nameLabelTransform = &tag.transform();
   pn.nameLabelShadow = &Child(tag, "Shadow").AddComponent<ui::Text>();
@@ -193,9 +216,10 @@ void BuildPlayer(GameObject& root, const WeaponTable& table) {
       {&table.primary, &pw.primaryWeapons}, {&table.secondary, &pw.secondaryWeapons},
       {&table.special, &pw.specialWeapons}, {&table.grenade, &pw.Grenade},
       {&table.flashbang, &pw.Flash},        {&table.bomb, &pw.C4}};
+  size_t n = 0;
   for (const auto& [entries, out] : lists) {
     for (const WeaponEntry& e : *entries) {
-      WeaponSetPtr set = MakeEntry(e);
+      WeaponSetPtr set = MakeEntry(e, sounds.weapons[n++]);
       set->firstPersonWeapon = engine::Ref<FPSWeapon>(MakeWeapon(fpWeapons, e, true));
       FPSWeapon& tp = MakeWeapon(tpWeapons, e, false);
       tp.CounterTag = &counterTag;
@@ -217,7 +241,9 @@ void BuildPlayer(GameObject& root, const WeaponTable& table) {
 }  // namespace
 
 void RegisterPlayerTemplate(engine::App& app, std::shared_ptr<const WeaponTable> table) {
-  app.templates.Register(kPlayerTemplate, [table](engine::GameObject& root) { BuildPlayer(root, *table); });
+  auto sounds = std::make_shared<const Sounds>(*table);
+  app.templates.Register(kPlayerTemplate,
+                         [table, sounds](engine::GameObject& root) { BuildPlayer(root, *table, *sounds); });
   RegisterThrowableTemplates(app);
   // The buy menu copies the template's lists; publish them, with the template's loadout (pistol and knife).
   engine::App::Scope scope(app);
@@ -232,7 +258,7 @@ void RegisterPlayerTemplate(engine::App& app, std::shared_ptr<const WeaponTable>
       {&table->flashbang, &lists.flash}};
   for (const auto& [entries, out] : pairs)
     for (const WeaponEntry& e : *entries) {
-      WeaponSetPtr set = MakeEntry(e);
+      WeaponSetPtr set = MakeEntry(e, Sounds::Weapon{});  // the menu plays none of its sounds
       set->gunPreview = WeaponPreview(e.fireType);
       out->push_back({e.name, std::move(set)});
     }

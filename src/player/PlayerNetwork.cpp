@@ -1,6 +1,7 @@
 #include "player/PlayerNetwork.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "combat/FPSController.hpp"
 #include "combat/FPSMouseLook.hpp"
@@ -36,6 +37,7 @@ void Enable(engine::Component* c, bool on) {
 void SetTag(engine::GameObject* o, const char* tag) {
   if (o) o->SetTag(tag);
 }
+bool IsFinite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -205,11 +207,16 @@ void PlayerNetwork::OnSerializeView(platform::RoomStream& stream, const platform
     stream.Write(static_cast<int32_t>(fpsController ? fpsController->movementState : 0));
     return;
   }
-  playerPos = stream.Read<Vector3>();
-  aimPos = stream.Read<Vector3>();
-  currentWeaponIndex = stream.Read<int32_t>();
-  isFiringRemote = stream.Read<bool>();
+  const Vector3 pos = stream.Read<Vector3>(), aim = stream.Read<Vector3>();
+  const int32_t weapon = stream.Read<int32_t>();
+  const bool firing = stream.Read<bool>();
   const int state = stream.Read<int32_t>();
+  // A record with a position that is not a number would carry the copy's colliders with it.
+  if (!IsFinite(pos) || !IsFinite(aim)) return;
+  playerPos = pos;
+  aimPos = aim;
+  currentWeaponIndex = weapon;
+  isFiringRemote = firing;
   if (soldierAnimation) soldierAnimation->movementState = state;
   ReceiveSnapshot(info.timestamp);
 }
@@ -244,11 +251,26 @@ void PlayerNetwork::InterpolatePosition() {
   if (soldierAnimation) soldierAnimation->isMoving = d > kMovingDistance;
   platform::RoomClient* client = Client();
   const double t = (client ? client->time() : 0.0) - interpolationBackTime;
-  transform().SetPosition(Interpolate(m_BufferedState, m_TimestampCount, t));
+  const Vector3 p = Interpolate(m_BufferedState, m_TimestampCount, t);
+  // Moving the root touches every node of the body; a copy standing still costs nothing.
+  if (p != transform().position()) transform().SetPosition(p);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Every frame
+
+namespace {
+
+// LookAt, skipped when the turn would not change the rotation (an aim that has settled).
+void TurnTowards(engine::Transform& t, Vector3 target) {
+  const Vector3 f = target - t.position();
+  if (f.sqrMagnitude() < 1e-12f) return;
+  const engine::Quaternion q = engine::Quaternion::LookRotation(f, Vector3::up());
+  const engine::Quaternion now = t.rotation();
+  if (std::abs(engine::Quaternion::Dot(q, now)) < 1 - 1e-7f) t.SetRotation(q);
+}
+
+}  // namespace
 
 void PlayerNetwork::Update() {
   if (playerKilled) {
@@ -269,8 +291,8 @@ void PlayerNetwork::Update() {
     if (aimPos != Vector3::zero()) {
       const Vector3 own = transform().position();
       const Vector3 flat(smoothAimPos.x, own.y, smoothAimPos.z);
-      if (flat != own) transform().LookAt(flat);
-      if (weaponCamera && smoothAimPos != weaponCamera->position()) weaponCamera->LookAt(smoothAimPos);
+      TurnTowards(transform(), flat);
+      if (weaponCamera) TurnTowards(*weaponCamera, smoothAimPos);
     }
     if (isFiringRemote && playerWeapons) playerWeapons->FireRemote();
     if (currentWeaponIndex != previousWeaponIndex && playerWeapons) {

@@ -9,6 +9,7 @@
 // damage, death).
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,4 +183,5 @@ class PlayerNetwork : public engine::Component, public platform::RoomCallbacks {
   bool IsLocalPlayer(int actor) const;
 
   platform::NetworkView* view_ = nullptr;
+  std::optional<int> writtenHP_;  // the master's last "PlayerHP" write for this life
 };

@@ -76,8 +76,13 @@ void PlayerNetwork::MasterApplyDamage(int damage, int killer) {
   platform::RoomClient* client = Client();
   platform::RoomPlayerPtr owner = view_ ? view_->owner() : nullptr;
   if (!client || !owner) return;
-  const int hp = owner->Get<int32_t>(wire::player::PlayerHP).value_or(kFullHealth);
+  int hp = owner->Get<int32_t>(wire::player::PlayerHP).value_or(kFullHealth);
+  // The table shows this client's write only once the server reports it back, so a second hit in
+  // the same frame would read the health from before the first and undo it. Health never rises
+  // during a life: the lower of the table and this copy's last write is the current one.
+  if (writtenHP_ && *writtenHP_ < hp) hp = *writtenHP_;
   const int left = ClampToInt(static_cast<int64_t>(hp) - damage);
+  writtenHP_ = left;
   client->SetPlayerProperties(*owner, {{wire::player::PlayerHP, ToValue(left)}});
   if (left <= 0) {
     view_->RPC(wire::rpc::KillPlayer.name, RpcTarget::All, static_cast<int32_t>(killer));

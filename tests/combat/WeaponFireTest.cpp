@@ -148,6 +148,28 @@ TEST(Reload, MagazineArithmeticAndAutomaticReloadAfterTheLastRound) {
   }
 }
 
+TEST(Reload, TheShotgunLoadsShellByShellAndCanFireMeanwhile) {
+  Shooter s;
+  ImpactLog log;
+  RecordImpacts(*s.a, *s.pn, log);
+  FPSWeapon* m3 = s.DrawPrimary(9);
+  ASSERT_EQ(m3->weaponName, "M3");
+  s.w.HoldFire(*s.a, 2.0f);  // 0.88 s apart: three shots
+  ASSERT_EQ(m3->bulletsLeft(), 5);
+  EXPECT_EQ(log.offLine.size(), 3u * 7u * 2u);  // seven pellets a shot, each through the wall once
+  const int reserve = m3->reserveBulletsLeft();
+  s.a->gs().mobileReloading = true;
+  s.w.Step();
+  EXPECT_TRUE(m3->ShotGunReload);
+  EXPECT_FALSE(m3->isReloading);  // a shell reload does not block the trigger
+  s.w.Run(0.5f + 0.75f + 0.1f);
+  EXPECT_EQ(m3->bulletsLeft(), 6);
+  EXPECT_EQ(m3->reserveBulletsLeft(), reserve - 1);
+  ASSERT_TRUE(s.w.StepUntil([&] { return !m3->ShotGunReload; }, 5));
+  EXPECT_EQ(m3->bulletsLeft(), 8);
+  EXPECT_EQ(m3->reserveBulletsLeft(), reserve - 3);
+}
+
 TEST(Reload, SwitchingWeaponsCancelsItAndKeepsTheCounts) {
   Shooter s;
   FPSWeapon* m4 = s.DrawPrimary(kM4a1);

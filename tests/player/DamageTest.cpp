@@ -182,6 +182,49 @@ TEST(KillPlayer, TwoLethalHitsInOneFrameKillOnceAndEveryClientSeesTheScore) {
   EXPECT_EQ(w.PlayerInt(*t.a, *t.c, wire::player::Deaths), 1);
 }
 
+TEST(KillPlayer, AFatalFallIsReportedAsTheVictimsOwnWithSK) {
+  Trio t;
+  auto& w = t.w;
+  // Two reports in one frame: the master applies both (100 - 36 - 72), not only the later one.
+  for (int fall : {36, 72}) {
+    engine::App::Scope s(*t.c->app);
+    w.CopyOf(*t.c, *t.c)->ApplyDamage({-fall, PlayerNetwork::kFallBodyPart, -1});
+  }
+  w.Run(0.5f);
+  EXPECT_EQ(w.HP(*t.a, *t.c), 100 - 36 - 72);
+  EXPECT_EQ(w.PlayerInt(*t.a, *t.c, wire::player::Deaths), 1);
+  EXPECT_EQ(w.PlayerInt(*t.a, *t.c, wire::player::Kills), 0);
+  EXPECT_EQ(t.b->RoomInt(wire::room::HowPlayer), 3);  // the room's player count, from the faller
+  for (auto* cl : {t.a, t.b, t.c}) {
+    const auto& feed = cl->rc()->actionWeaponsReports;
+    ASSERT_EQ(feed.size(), 1u) << cl->name;
+    EXPECT_EQ(feed[0].leftText, "Cid");
+    EXPECT_EQ(feed[0].middleText, std::string(22, ' ') + "[SK]");
+    EXPECT_EQ(feed[0].rightText, "  ");
+  }
+}
+
+TEST(HitBox, AHitExactlyOnTheBandEdgeLightsAllFourEdgesOfTheVictimsScreen) {
+  Trio t;
+  auto& w = t.w;
+  w.Run(PlayerNetwork::kShieldSeconds + 0.2f);
+  PlayerNetwork* bobOnCid = w.CopyOf(*t.c, *t.b);  // Bob stands at the origin, unturned
+  auto* box = bobOnCid->torsoHitBoxes[0]->gameObject().GetComponent<HitBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->bodyPart, HitBox::BodyPart::Torso);
+  {
+    engine::App::Scope s(*t.c->app);
+    bobOnCid->transform().SetPositionAndRotation(Vector3::zero(), engine::Quaternion::identity());
+    box->Damage({kUsp, 1, 0}, {HitBox::kFrontBand, 1.2f, 0.15f});
+  }
+  EXPECT_EQ(box->cameraRelative.x, HitBox::kFrontBand);
+  w.Run(0.1f);
+  RoomController& rc = *t.b->rc();
+  EXPECT_GT(rc.redScreenFade, 0.3f);
+  for (float f : {rc.hitTopFade, rc.hitBottomFade, rc.hitLeftFade, rc.hitRightFade}) EXPECT_EQ(f, rc.redScreenFade);
+  EXPECT_LT(w.HP(*t.a, *t.b), 100);
+}
+
 TEST(KillPlayer, OnlyTheMastersCallCounts) {
   Trio t;
   auto& w = t.w;

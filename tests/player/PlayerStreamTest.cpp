@@ -1,5 +1,6 @@
 // Remote copies: the snapshot buffer and its interpolation, the spawn shield, the name tag and the
 // step sounds, with two and three clients on the fixture map.
+#include <cmath>
 #include <set>
 
 #include "combat/SoldierAnimation.hpp"
@@ -112,6 +113,7 @@ TEST(RemoteCopy, LateAndRepeatedSnapshotsNeverMoveItBackInTime) {
   for (int i = 0; i < 5; ++i) Feed(*copy, {0, 0, float(i)}, t0 + 0.1 * i);
   Feed(*copy, {0, 0, -50}, t0 + 0.15);
   Feed(*copy, {0, 0, -60}, t0 + 0.4);
+  Feed(*copy, {0, std::nanf(""), 9}, t0 + 0.5);  // not a position at all
   EXPECT_EQ(copy->m_TimestampCount, 5);
   EXPECT_EQ(copy->m_BufferedState[0].pos, Vector3(0, 0, 4));
   EXPECT_TRUE(b.app->log.Contains("State inconsistent"));
