@@ -12,7 +12,11 @@
 namespace pb = protocol::backend;
 
 void GameLauncher::Awake() {
-  if (progress) barWidth_ = engine::ui::RectTransform::Of(progress->gameObject()).sizeDelta().x;
+  // The bar's width in the scene is its full width; it grows from empty.
+  if (!progress) return;
+  auto& rt = engine::ui::RectTransform::Of(progress->gameObject());
+  barWidth_ = rt.sizeDelta().x;
+  rt.SetSizeDelta({0, rt.sizeDelta().y});
 }
 
 void GameLauncher::Start() { StartTask(kStartUpTask, StartUp()); }
@@ -77,8 +81,9 @@ engine::Task GameLauncher::StartUp() {
         });
   });
 
+  // The engine reports a held load as 0.9 in float arithmetic, which can land a hair below 0.9f.
   co_await engine::Until(
-      [this] { return !sceneOperation || sceneOperation->progress >= 0.9f || sceneOperation->isDone; });
+      [this] { return !sceneOperation || sceneOperation->progress >= kSceneReadyProgress || sceneOperation->isDone; });
   dependencies |= kSceneReady;
   co_await engine::Until([this] { return dependencies == kAllDone; });
   if (allowSceneActivation && sceneOperation) sceneOperation->allowSceneActivation = true;

@@ -51,6 +51,7 @@ class GameLauncher : public engine::Component {
   static constexpr int kCatalogDone = 2;
   static constexpr int kServerTimeDone = 4;
   static constexpr int kAllDone = kSceneReady | kCatalogDone | kServerTimeDone;
+  static constexpr float kSceneReadyProgress = 0.9f - 1e-4f;
   static constexpr const char* kStartUpTask = "StartUp";
   static constexpr const char* kLog = "GameLauncher.cs  ";
 
