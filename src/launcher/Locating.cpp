@@ -31,7 +31,10 @@ engine::Task Locating::DetectCountry() {
     *result = r;
     result->isDone = true;
   });
-  co_await engine::Until([result] { return result->isDone; });
+  // A plain pointer in the awaited condition: a shared_ptr captured in a co_await temporary is
+  // released twice by GCC's coroutine lowering.
+  const engine::WebResult* done = result.get();
+  co_await engine::Until([done] { return done->isDone; });
   if (textState) textState->text = "Locating...";
   if (result->isNetworkError) {
     if (textState) textState->text = "error : " + result->error;
