@@ -176,6 +176,7 @@ void BuildMenuScene(Scene& scene, const MenuSettings& settings) {
       kit::Label(scene, browser, "Header", dil::dilSecici(31), 12, 6, 600, 26, 15, TextAnchor::MiddleLeft, kAccent));
   GameObject& list = kit::Element(scene, browser, "ServerList", 12, 36, 600, 290);
   menu.serverListParent = &list.transform();
+  list.AddComponent<kit::VerticalStack>();
   // The list's first child stays when it is rebuilt: the column headings.
   Transform& heads = kit::Element(scene, list.transform(), "Columns", 0, 0, 600, 24).transform();
   kit::Label(scene, heads, "Server", dil::dilSecici(32), 8, 0, 230, 24, 13, TextAnchor::MiddleLeft, kMuted);

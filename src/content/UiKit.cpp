@@ -113,6 +113,17 @@ ui::Toggle& Toggle(Scene& scene, Transform& parent, const std::string& name, con
   return toggle;
 }
 
+void VerticalStack::LateUpdate() {
+  float y = 0;
+  for (Transform* child : transform().children()) {
+    GameObject& o = child->gameObject();
+    if (!o.activeSelf() || o.destroyed()) continue;
+    auto& rt = ui::RectTransform::Of(o);
+    rt.SetAnchoredPosition({0, -y});
+    y += rt.sizeDelta().y + spacing;
+  }
+}
+
 namespace {
 struct SkinSlot {
   std::shared_ptr<gui::GUISkin> skin;

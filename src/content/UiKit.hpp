@@ -48,9 +48,25 @@ engine::ui::InputField& Field(engine::Scene& scene, engine::Transform& parent, c
 engine::ui::Toggle& Toggle(engine::Scene& scene, engine::Transform& parent, const std::string& name,
                            const std::string& caption, float x, float y);
 
+// Stacks the active children of its object from the top, each below the one before (the room
+// list's rows); runs every frame, so rows added or removed fall into place.
+class VerticalStack;
+
 // The game's GUI skin (the built-in look with the close icons), one per App.
 std::shared_ptr<engine::gui::GUISkin> Skin();
 // A GUI-style-set-up object for a scene (SetupGUIStyles with the game's skin).
 void AddGuiStyles(engine::Scene& scene);
+
+}  // namespace content::kit
+
+#include "engine/Component.hpp"
+
+namespace content::kit {
+
+class VerticalStack : public engine::Component {
+ public:
+  float spacing = 2;
+  void LateUpdate() override;
+};
 
 }  // namespace content::kit
