@@ -106,7 +106,7 @@ void RoomUI::Start() {
   InitializeGUI();
 }
 
-float RoomUI::BannerOffset() const { return Bridge::Get().fullbanner ? kBannerOffset : 0; }
+float RoomUI::BannerOffset() const { return Quorvel::Bridge::Get().fullbanner ? kBannerOffset : 0; }
 
 void RoomUI::InitializeGUI() {
   engine::App& app = engine::App::Current();

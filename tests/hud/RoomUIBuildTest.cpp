@@ -27,7 +27,7 @@ struct Hud : ::testing::Test {
 
   void Build(int w, int h, bool banner = false) {
     app.screen.SetResolution(w, h, false);
-    Bridge::Get().fullbanner = banner;
+    Quorvel::Bridge::Get().fullbanner = banner;
     ui = &app.CreateObject("RoomController").AddComponent<RoomUI>();
     app.Step(0.02f);  // Start builds the tree
   }
