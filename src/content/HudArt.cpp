@@ -114,8 +114,10 @@ std::shared_ptr<engine::Sprite> Paint(const std::string& name) {
         .Paint(Triangle(30, 30, 98, 30, 64, 14), {1, 0.55f, 0.45f, 0.6f})
         .ToSprite(name);
   if (name == "hp" || name == "cash") {
+    // A light frame: the number is drawn under the panel and must show through it.
     Picture p(128, 40);
-    p.Paint(Box(64, 20, 63, 19, 8), kPanel);
+    p.Paint(Box(64, 20, 63, 19, 8), {0.04f, 0.05f, 0.07f, 0.22f});
+    p.Paint(Subtract(Box(64, 20, 63, 19, 8), Box(64, 20, 61, 17, 7)), {1, 1, 1, 0.35f});
     if (name == "hp")
       p.Paint(Union(Box(20, 20, 10, 3.5f, 1), Box(20, 20, 3.5f, 10, 1)), {0.95f, 0.3f, 0.3f, 1});
     else
