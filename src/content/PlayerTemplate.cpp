@@ -11,6 +11,7 @@
 #include "combat/TagFire.hpp"
 #include "content/HudArt.hpp"
 #include "content/ThrowableTemplates.hpp"
+#include "content/Visuals.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
 #include "engine/anim/Animation.hpp"
@@ -107,13 +108,16 @@ FPSWeapon& MakeWeapon(GameObject& holder, const WeaponEntry& e, bool firstPerson
                    e.fireType != FireType::FlashBang && e.fireType != FireType::C4;
   if (gun) {
     w.muzzleFlash = &Child(o, "MuzzleFlash", {0, 0, 0.6f});
+    AddMuzzleFlashLook(*w.muzzleFlash);
     w.muzzleFlash->SetActive(false);
     if (e.fireType == FireType::Dual) {
       w.muzzleFlash2 = &Child(o, "MuzzleFlash2", {-0.3f, 0, 0.6f});
+      AddMuzzleFlashLook(*w.muzzleFlash2);
       w.muzzleFlash2->SetActive(false);
       w.EliteDual = &Child(o, "SecondGun", {-0.3f, 0, 0});
     }
   }
+  AddWeaponLook(o, e.fireType, firstPerson);
   if (e.fireType == FireType::GRENADE_LAUNCHER) w.GrenadeTop = &Child(o, "GrenadeTop");
   if (e.fireType == FireType::FlashBang) {
     w.FlashTop = &Child(o, "FlashTop");
@@ -162,7 +166,7 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   GameObject& fpv = Child(root, "FirstPersonView", {0, PlayerBody::kCameraHeight, 0});
   GameObject& cam = Child(fpv, "PlayerCamera");
   cam.SetTag("MainCamera");  // the own copy's view; remote copies hide it with the first-person view
-  cam.AddComponent<Camera>();
+  cam.AddComponent<Camera>().nearClipPlane = 0.05f;  // near enough for the arms and the weapon
   cam.AddComponent<FPSMouseLook>().axes = FPSMouseLook::RotationAxes::MouseY;
   GameObject& fpWeapons = Child(cam, "FirstPersonWeapons", {0.25f, -0.25f, 0.4f});
   pw.firstPersonAudioSource = &fpWeapons.AddComponent<AudioSource>();
@@ -180,6 +184,7 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   pn.Counter->SetTag("CT");
   pn.Teror = &Child(tpv, "Teror");
   pn.Teror->SetTag("T");
+  BuildSoldierBody(tpv, *pn.soldierAnimation, *pn.Counter, *pn.Teror);
   pn.CounterBox = &Child(tpv, "CounterBox", {0, 1.2f, -0.2f});
   pn.C4Box = &Child(tpv, "C4Box", {0, 1.2f, -0.25f});
   const float w = PlayerBody::kTorsoHalfWidth;
@@ -197,6 +202,7 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   terorTag.SetTag("Null");
   terorTag.AddComponent<TagFire>();
   GameObject& tpWeapons = Child(tpv, "ThirdPersonWeapons", {0.2f, 1.3f, 0.3f});
+  tpWeapons.transform().SetParent(pn.soldierAnimation->spine2, true);  // the weapon turns with the aimed chest
   pw.thirdPersonAudioSource = &tpWeapons.AddComponent<AudioSource>();
   pn.ThrowPoint = &Child(root, "ThrowPoint", {0, 1.2f, 0.6f}).transform();
   pn.C4Box4 = kBombBoxTemplate;

@@ -1,0 +1,24 @@
+#pragma once
+// The looks of the player template made of simple shapes: the remote body (bones carrying shapes,
+// posed by SoldierAnimation, coloured by SoldierLooks), each weapon's model by its class, the
+// first-person arms and the muzzle flashes.
+#include "combat/WeaponSet.hpp"
+
+namespace engine {
+class GameObject;
+}
+class SoldierAnimation;
+
+namespace content {
+
+// Builds the skeleton, its shapes, the clip player and the body's clips under `body` (the third
+// person view) and hands the bones and clips to `anim`; `counter` and `teror` are the team models.
+void BuildSoldierBody(engine::GameObject& body, SoldierAnimation& anim, engine::GameObject& counter,
+                      engine::GameObject& teror);
+// Adds the model of a weapon of class `type` to `weapon` (in the holder's space, +z forward);
+// first-person copies get the arms holding it.
+void AddWeaponLook(engine::GameObject& weapon, FireType type, bool firstPerson);
+// The flash of a shot: a bright shape on the (inactive until fired) flash object.
+void AddMuzzleFlashLook(engine::GameObject& flash);
+
+}  // namespace content
