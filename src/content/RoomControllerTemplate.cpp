@@ -6,6 +6,7 @@
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
 #include "engine/audio/AudioSource.hpp"
+#include "hud/DesktopControls.hpp"
 #include "hud/MultiplayerChat.hpp"
 #include "hud/OptionsSettings.hpp"
 #include "hud/RoomUI.hpp"
@@ -24,6 +25,7 @@ void RegisterRoomControllerTemplate(engine::App& app) {
     RoomController& rc = root.AddComponent<RoomController>();
     AssignHudSprites(root.AddComponent<RoomUI>());
     AssignChatTextures(root.AddComponent<MultiplayerChat>());
+    root.AddComponent<DesktopControls>();  // after the touch pass, so the keys add to it
     auto& board = root.AddComponent<Scoreboard>();
     AssignScoreboardTextures(board);
     board.SetEnabled(false);

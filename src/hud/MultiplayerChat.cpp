@@ -304,6 +304,15 @@ void MultiplayerChat::DrawChatLines() {
   GUI::SetColor(kWhite);
 }
 
+void MultiplayerChat::OpenEntry(ChatState state) {
+  if (state == ChatState::None) return;
+  chatState = state;
+  chatLabel = state == ChatState::Team ? kTeamChatLabel : "Say:";
+  const auto skin = GUI::skin();
+  chatLabelWidth = (skin ? skin->label.CalcSize(chatLabel).x : 0) + 5;
+  StartTask("ClearChat", ClearChat());
+}
+
 void MultiplayerChat::DrawInput(float W, float H) {
   const GameSettings& gs = GameSettings::Get();
   engine::App& app = engine::App::Current();
@@ -327,13 +336,7 @@ void MultiplayerChat::DrawInput(float W, float H) {
     }
   } else if (!gs.menuOpened) {
     GUI::SetColor(Color(1, 1, 1, 0.91f));
-    if (GUI::Button(Rect(hw * 1.54f, 7, 110, 32.5f), "Chat")) {
-      chatState = ChatState::Public;
-      chatLabel = "Say:";
-      const auto skin = GUI::skin();
-      chatLabelWidth = (skin ? skin->label.CalcSize(chatLabel).x : 0) + 5;
-      StartTask("ClearChat", ClearChat());
-    }
+    if (GUI::Button(Rect(hw * 1.54f, 7, 110, 32.5f), "Chat")) OpenEntry(ChatState::Public);
     if (GUI::Button(Rect(hw * 1.825f, 7, 55, 32.5f), Pause)) rc->ShowScoreboard();
   }
   GUI::SetColor(kWhite);
