@@ -124,7 +124,9 @@ void BuildExplosion(GameObject& root) {
   fx.lightFlash = &light;
   fx.audioSource = &root.AddComponent<engine::AudioSource>();
   fx.explosionSounds = {engine::AudioClip::Shot("explosion-1"), engine::AudioClip::Shot("explosion-2")};
-  Shape(root, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * 3, Color(1, 0.55f, 0.15f, 0.7f));
+  // A fireball: a bright core inside a glowing shell.
+  Shape(root, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * 1.6f, Color(1, 0.92f, 0.55f, 1));
+  Shape(root, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * 3, Color(1, 0.5f, 0.12f, 0.55f));
 }
 
 }  // namespace

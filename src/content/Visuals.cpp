@@ -23,6 +23,11 @@ using Shape = engine::ShapeRenderer::Shape;
 constexpr float kHipsHeight = 0.85f, kSpine1Up = 0.05f, kSpine2Up = 0.3f, kHeadUp = 0.5f;
 constexpr float kShoulderX = 0.31f, kShoulderUp = 0.25f, kHipX = 0.12f;
 
+// Where the first-person model and arms sit in the weapon holder's space.
+const Vector3 kFirstPersonLift{-0.03f, 0.1f, 0.06f};
+// Surface trims of the map boxes.
+constexpr float kSkirtHeight = 0.3f, kCapHeight = 0.12f, kTrimDepth = 0.04f, kRibSpacing = 3, kRibWidth = 0.12f;
+
 const Color kSkin{0.86f, 0.69f, 0.55f, 1};
 const Color kBoots{0.12f, 0.11f, 0.1f, 1};
 const Color kGunMetal{0.16f, 0.17f, 0.19f, 1};
@@ -128,7 +133,9 @@ void BuildSoldierBody(GameObject& body, SoldierAnimation& anim, GameObject& coun
 }
 
 void AddWeaponLook(GameObject& weapon, FireType type, bool firstPerson) {
-  GameObject& model = Node(weapon, "Model");
+  // The holder sits low at the view's right edge; the first-person model rises into the view.
+  const Vector3 lift = firstPerson ? kFirstPersonLift : Vector3::zero();
+  GameObject& model = Node(weapon, "Model", lift);
   switch (type) {
     case FireType::Knife:
       Add(model, Shape::Box, {0, 0, 0.05f}, {0.035f, 0.04f, 0.12f}, kGunDark);
@@ -183,18 +190,42 @@ void AddWeaponLook(GameObject& weapon, FireType type, bool firstPerson) {
   }
   if (!firstPerson) return;
   // The arms reach from below the view to the grip and the fore-end.
-  GameObject& arms = Node(weapon, "Arms");
+  GameObject& arms = Node(weapon, "Arms", lift);
   const bool twoHands = type != FireType::Knife && type != FireType::GRENADE_LAUNCHER && type != FireType::FlashBang &&
                         type != FireType::C4;
   auto arm = [&](Vector3 hand, Vector3 elbow) {
     const Vector3 mid = (hand + elbow) * 0.5f;
     GameObject& a = Node(arms, "Forearm", mid);
     a.transform().SetLocalRotation(engine::Quaternion::FromToRotation(Vector3::up(), hand - elbow));
-    Add(a, Shape::Capsule, {}, {0.07f, (hand - elbow).magnitude() + 0.07f, 0.07f}, kSleeve);
-    Add(arms, Shape::Sphere, hand, {0.07f, 0.07f, 0.07f}, kGlove);
+    Add(a, Shape::Capsule, {}, {0.055f, (hand - elbow).magnitude() + 0.055f, 0.055f}, kSleeve);
+    Add(arms, Shape::Sphere, hand, {0.06f, 0.06f, 0.06f}, kGlove);
   };
-  arm({0, -0.06f, 0.02f}, {0.08f, -0.28f, -0.25f});
-  if (twoHands) arm({-0.02f, -0.05f, 0.3f}, {-0.25f, -0.3f, 0.02f});
+  arm({0, -0.06f, 0.02f}, {0.1f, -0.5f, -0.1f});
+  if (twoHands) arm({-0.02f, -0.05f, 0.3f}, {-0.22f, -0.5f, 0.05f});
+}
+
+void AddSurfaceLook(GameObject& box, Vector3 size, Color color, bool metal, bool trims) {
+  auto shade = [&](float f) { return Color(color.r * f, color.g * f, color.b * f, 1); };
+  const Vector3 half = size * 0.5f;
+  if (trims) {
+    // Concrete and metal alike: a dark skirting at the foot and a light cap on top.
+    Add(box, Shape::Box, {0, -half.y + kSkirtHeight / 2 - 0.01f, 0},
+        {size.x + kTrimDepth, kSkirtHeight, size.z + kTrimDepth}, shade(0.6f));
+    Add(box, Shape::Box, {0, half.y - kCapHeight / 2 + 0.01f, 0},
+        {size.x + kTrimDepth, kCapHeight, size.z + kTrimDepth}, shade(1.2f));
+  }
+  if (!metal) return;
+  // Metal: ribs across the long faces (seams on a floor plate).
+  const bool alongX = size.x >= size.z;
+  const float length = alongX ? size.x : size.z;
+  const int ribs = static_cast<int>(length / kRibSpacing);
+  for (int i = 1; i < ribs; ++i) {
+    const float at = -length / 2 + static_cast<float>(i) * (length / static_cast<float>(ribs));
+    const Vector3 c = alongX ? Vector3(at, 0, 0) : Vector3(0, 0, at);
+    const Vector3 s = alongX ? Vector3(kRibWidth, size.y + kTrimDepth / 2, size.z + kTrimDepth)
+                             : Vector3(size.x + kTrimDepth, size.y + kTrimDepth / 2, kRibWidth);
+    Add(box, Shape::Box, c, s, shade(0.75f));
+  }
 }
 
 void AddMuzzleFlashLook(GameObject& flash) {

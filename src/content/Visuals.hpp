@@ -3,6 +3,7 @@
 // posed by SoldierAnimation, coloured by SoldierLooks), each weapon's model by its class, the
 // first-person arms and the muzzle flashes.
 #include "combat/WeaponSet.hpp"
+#include "engine/Math.hpp"
 
 namespace engine {
 class GameObject;
@@ -18,6 +19,9 @@ void BuildSoldierBody(engine::GameObject& body, SoldierAnimation& anim, engine::
 // Adds the model of a weapon of class `type` to `weapon` (in the holder's space, +z forward);
 // first-person copies get the arms holding it.
 void AddWeaponLook(engine::GameObject& weapon, FireType type, bool firstPerson);
+// The look of a map box of `size` and `color`: with `trims` a skirting at its foot and a cap on
+// top; for metal ("Metal" surfaces) ribs or plate seams.
+void AddSurfaceLook(engine::GameObject& box, engine::Vector3 size, engine::Color color, bool metal, bool trims);
 // The flash of a shot: a bright shape on the (inactive until fired) flash object.
 void AddMuzzleFlashLook(engine::GameObject& flash);
 

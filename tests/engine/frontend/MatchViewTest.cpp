@@ -1,0 +1,147 @@
+// A match seen in the real window under Xvfb: two players in a room (loopback room service), the
+// viewer's window shows the other player's body where the camera projects it (in its team's
+// colour), the own first-person weapon, and a grenade explosion between them. The PNGs are kept
+// in the build's window-shots folder.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "content/ThrowableTemplates.hpp"
+#include "engine/frontend/Frontend.hpp"
+#include "support/PlayerWorld.hpp"
+
+namespace fs = std::filesystem;
+using engine::Color;
+using engine::Vector3;
+
+namespace {
+
+constexpr int kWidth = 1000, kHeight = 562;
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  Color At(int x, int y) const {
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, 1};
+  }
+  // The share of the pixels within `r` of (x, y) (screen point, origin bottom-left) that pass `test`.
+  template <class F>
+  float Share(Vector3 screen, int r, F test) const {
+    const int cx = static_cast<int>(screen.x), cy = height - 1 - static_cast<int>(screen.y);
+    int hits = 0, all = 0;
+    for (int y = cy - r; y <= cy + r; ++y)
+      for (int x = cx - r; x <= cx + r; ++x, ++all) hits += test(At(x, y)) ? 1 : 0;
+    return static_cast<float>(hits) / static_cast<float>(all);
+  }
+};
+
+Png Load(const fs::path& path) {
+  Png img;
+  int n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &img.width, &img.height, &n, 4);
+  if (!data) return img;
+  img.rgba.assign(data, data + static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
+  stbi_image_free(data);
+  return img;
+}
+
+fs::path ShotDir() {
+  const char* bin = std::getenv("VANTRELL_BINARY_DIR");
+  fs::path d = fs::path(bin ? bin : ".") / "window-shots";
+  fs::create_directories(d);
+  return d;
+}
+
+// Hue tests on the lit colours.
+bool Greenish(Color c) { return c.g > c.r + 0.08f && c.g > c.b + 0.08f; }
+bool Orange(Color c) { return c.r > 0.45f && c.r > c.g + 0.1f && c.g > c.b; }
+bool Dark(Color c) { return std::max({c.r, c.g, c.b}) < 0.3f; }
+
+struct View {
+  playertest::PlayerWorld w;
+  matchtest::Client* me = nullptr;     // the viewer, with the window
+  matchtest::Client* enemy = nullptr;  // team B, in front of the viewer
+  engine::frontend::Frontend* window = nullptr;
+  PlayerNetwork* enemyCopy = nullptr;
+
+  View() {
+    w.setUpApp = [this](engine::App& app) {
+      if (window) return;
+      engine::frontend::FrontendConfig fc;
+      fc.window.width = kWidth;
+      fc.window.height = kHeight;
+      window = &app.AddService<engine::frontend::Frontend>(app, fc);
+    };
+    me = &w.JoinFixture("Viewer", {wire::mode::TDM, 600});
+    enemy = &w.JoinFixture("Enemy");
+    w.ChooseTeam(*me, 1);
+    w.ChooseTeam(*enemy, 2);
+    w.Spawn(*me, {0, 0, 0});
+    w.Spawn(*enemy, {0.6f, 0, 6}, 180);
+    enemyCopy = w.CopyOf(*me, *enemy);
+    w.Run(1.5f);  // the spawn shield, the remote pose settles
+  }
+  Vector3 Project(Vector3 world) {
+    engine::App::Scope scope(*me->app);
+    engine::Camera* cam = engine::Camera::main();
+    return cam ? cam->WorldToScreenPoint(world) : Vector3();
+  }
+  Png Shot(const std::string& name) {
+    const fs::path path = ShotDir() / name;
+    fs::remove(path);
+    bool ok = false;
+    window->RequestScreenshot(path.string(), [&](bool done) { ok = done; });
+    w.Step();
+    w.Step();
+    EXPECT_TRUE(ok) << path;
+    return Load(path);
+  }
+};
+
+TEST(MatchView, BodyWeaponAndExplosionShowWhereTheCameraPutsThem) {
+  View v;
+  ASSERT_NE(v.window, nullptr);
+  ASSERT_NE(v.enemyCopy, nullptr);
+  const Vector3 enemyAt = [&] {
+    engine::App::Scope scope(*v.me->app);
+    return v.enemyCopy->transform().position();
+  }();
+  Png img = v.Shot("match-body.png");
+  ASSERT_EQ(img.width, kWidth);
+
+  // The enemy's chest (team B's green shirt) where the camera projects it.
+  const Vector3 chest = v.Project(enemyAt + Vector3(0, 1.25f, 0));
+  ASSERT_GT(chest.z, 0);
+  EXPECT_GT(img.Share(chest, 4, Greenish), 0.5f) << chest.x << "," << chest.y;
+  // Beside the body, at the same height, no green: the shape is where the body is, not everywhere.
+  EXPECT_LT(img.Share(v.Project(enemyAt + Vector3(2.5f, 1.25f, 0)), 4, Greenish), 0.2f);
+
+  // The own first-person weapon: dark metal where its model projects.
+  const Vector3 gun = [&] {
+    engine::App::Scope scope(*v.me->app);
+    PlayerNetwork* mine = v.me->rc()->ourPlayer.get();
+    FPSWeapon* held = mine && mine->playerWeapons ? mine->playerWeapons->currentSelectedWeapon : nullptr;
+    engine::Transform* model = held ? held->transform().Find("Model") : nullptr;
+    return model ? model->TransformPoint(Vector3(0, 0.03f, 0.1f)) : Vector3();
+  }();
+  const Vector3 gunOnScreen = v.Project(gun);
+  EXPECT_GT(img.Share(gunOnScreen, 2, Dark), 0.5f) << gunOnScreen.x << "," << gunOnScreen.y;
+
+  // An explosion between the two players.
+  const Vector3 blastAt = enemyAt * 0.5f + Vector3(-1, 1.5f, 0);
+  {
+    engine::App::Scope scope(*v.me->app);
+    v.me->app->templates.Instantiate(content::kExplosionTemplate, blastAt, engine::Quaternion::identity());
+  }
+  Png blast = v.Shot("match-explosion.png");
+  EXPECT_GT(blast.Share(v.Project(blastAt), 6, Orange), 0.5f);
+}
+
+}  // namespace
