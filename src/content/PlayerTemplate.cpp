@@ -1,5 +1,6 @@
 #include "content/PlayerTemplate.hpp"
 
+#include <map>
 #include <string>
 
 #include "combat/BuyMenu.hpp"
@@ -10,6 +11,7 @@
 #include "combat/SoldierAnimation.hpp"
 #include "combat/TagFire.hpp"
 #include "content/HudArt.hpp"
+#include "content/Sounds.hpp"
 #include "content/ThrowableTemplates.hpp"
 #include "content/Visuals.hpp"
 #include "engine/App.hpp"
@@ -61,16 +63,19 @@ struct Sounds {
   std::vector<WeaponSet::Clip> steps, ladder;
 
   explicit Sounds(const WeaponTable& table) {
-    using engine::AudioClip;
+    std::map<FireType, WeaponSet::Clip> shots;
+    const WeaponSounds handling = MakeHandlingSounds();
     for (const auto* list :
          {&table.primary, &table.secondary, &table.special, &table.grenade, &table.flashbang, &table.bomb})
-      for (const WeaponEntry& e : *list)
-        weapons.push_back({AudioClip::Shot(e.name + "-fire"), AudioClip::Click(e.name + "-draw"),
-                           AudioClip::Click(e.name + "-clipout"), AudioClip::Click(e.name + "-clipin"),
-                           AudioClip::Click(e.name + "-clippull")});
-    hit = AudioClip::Click("hit");
-    for (int i = 1; i <= 4; ++i) steps.push_back(AudioClip::Click("step" + std::to_string(i)));
-    for (int i = 1; i <= 3; ++i) ladder.push_back(AudioClip::Click("ladder" + std::to_string(i)));
+      for (const WeaponEntry& e : *list) {
+        auto it = shots.find(e.fireType);
+        if (it == shots.end()) it = shots.emplace(e.fireType, MakeShotSound(e.fireType)).first;
+        weapons.push_back({it->second, handling.draw, handling.clipOut, handling.clipIn, handling.clipPull});
+      }
+    PlayerSounds p = MakePlayerSounds();
+    hit = p.hit;
+    steps = std::move(p.steps);
+    ladder = std::move(p.ladder);
   }
 };
 

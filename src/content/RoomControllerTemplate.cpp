@@ -3,6 +3,7 @@
 #include "combat/BuyMenu.hpp"
 #include "combat/FPSMouseLook.hpp"
 #include "content/HudArt.hpp"
+#include "content/Sounds.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
 #include "engine/audio/AudioSource.hpp"
@@ -20,9 +21,11 @@
 namespace content {
 
 void RegisterRoomControllerTemplate(engine::App& app) {
-  app.templates.Register(kRoomControllerTemplate, [](engine::GameObject& root) {
+  auto sounds = std::make_shared<const MatchSounds>(MakeMatchSounds());
+  app.templates.Register(kRoomControllerTemplate, [sounds](engine::GameObject& root) {
     root.AddComponent<platform::NetworkView>();
     RoomController& rc = root.AddComponent<RoomController>();
+    AssignMatchSounds(rc, *sounds);
     AssignHudSprites(root.AddComponent<RoomUI>());
     AssignChatTextures(root.AddComponent<MultiplayerChat>());
     root.AddComponent<DesktopControls>();  // after the touch pass, so the keys add to it

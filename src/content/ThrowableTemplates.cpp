@@ -3,6 +3,7 @@
 #include "combat/ExplosionScript.hpp"
 #include "combat/FlashBang.hpp"
 #include "combat/Grenade.hpp"
+#include "content/Sounds.hpp"
 #include "engine/App.hpp"
 #include "engine/Light.hpp"
 #include "engine/ShapeRenderer.hpp"
@@ -48,14 +49,16 @@ engine::Rigidbody& ThrownBody(GameObject& root, float mass) {
   return rb;
 }
 
-void BuildBomb(GameObject& root) {
+void BuildBomb(GameObject& root, const BombSounds& sounds) {
   root.AddComponent<platform::NetworkView>();
   auto& bomb = root.AddComponent<C4>();
   root.AddComponent<engine::AudioSource>();
   bomb.particleEffect = kExplosionTemplate;
-  bomb.pip = engine::AudioClip::Beep("c4-beep", 1400, 0.08f);
-  bomb.explode = engine::AudioClip::Shot("c4-explode");
-  bomb.bombpl = engine::AudioClip::Beep("c4-planted", 660, 0.3f);
+  bomb.pip = sounds.pip;
+  bomb.explode = sounds.explode;
+  bomb.bombpl = sounds.planted;
+  bomb.c4armed = sounds.armed;
+  bomb.c4_plant = sounds.plant;
   // Team A players inside this volume may defuse.
   GameObject& volume = Child(root, "C4Volume");
   volume.SetTag("C4");
@@ -84,14 +87,14 @@ void BuildBombBox(GameObject& root) {
   Shape(root, engine::ShapeRenderer::Shape::Box, {0.35f, 0.15f, 0.25f}, Color(0.7f, 0.62f, 0.42f, 1));
 }
 
-void BuildGrenade(GameObject& root) {
+void BuildGrenade(GameObject& root, const BombSounds& sounds) {
   root.AddComponent<engine::SphereCollider>(kGrenadeRadius).SetBounciness(0.35f);
   ThrownBody(root, kGrenadeMass);
   root.AddComponent<engine::AudioSource>();
   auto& g = root.AddComponent<Grenade>();
   g.timeLeft = kGrenadeFuse;
   g.particleEffect = kExplosionTemplate;
-  g.BomBsound = engine::AudioClip::Shot("grenade-explode");
+  g.BomBsound = sounds.grenadeBlast;
   GameObject& model = Child(root, "GrenadeModel");
   Shape(model, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * (2 * kGrenadeRadius),
         Color(0.3f, 0.38f, 0.2f, 1));
@@ -113,7 +116,7 @@ void BuildFlash(GameObject& root) {
   f.FlashDw = &down;
 }
 
-void BuildExplosion(GameObject& root) {
+void BuildExplosion(GameObject& root, const BombSounds& sounds) {
   auto& fx = root.AddComponent<ExplosionScript>();
   auto& light = root.AddComponent<engine::Light>();
   light.type = engine::Light::Type::Point;
@@ -123,7 +126,7 @@ void BuildExplosion(GameObject& root) {
   light.SetEnabled(false);
   fx.lightFlash = &light;
   fx.audioSource = &root.AddComponent<engine::AudioSource>();
-  fx.explosionSounds = {engine::AudioClip::Shot("explosion-1"), engine::AudioClip::Shot("explosion-2")};
+  fx.explosionSounds = {sounds.explosion1, sounds.explosion2};
   // A fireball: a bright core inside a glowing shell.
   Shape(root, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * 1.6f, Color(1, 0.92f, 0.55f, 1));
   Shape(root, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * 3, Color(1, 0.5f, 0.12f, 0.55f));
@@ -132,11 +135,13 @@ void BuildExplosion(GameObject& root) {
 }  // namespace
 
 void RegisterThrowableTemplates(engine::App& app) {
-  app.templates.Register(kBombTemplate, BuildBomb);
+  // The sounds are made once and shared by every copy.
+  auto sounds = std::make_shared<const BombSounds>(MakeBombSounds());
+  app.templates.Register(kBombTemplate, [sounds](GameObject& root) { BuildBomb(root, *sounds); });
   app.templates.Register(kBombBoxTemplate, BuildBombBox);
-  app.templates.Register(kGrenadeTemplate, BuildGrenade);
+  app.templates.Register(kGrenadeTemplate, [sounds](GameObject& root) { BuildGrenade(root, *sounds); });
   app.templates.Register(kFlashTemplate, BuildFlash);
-  app.templates.Register(kExplosionTemplate, BuildExplosion);
+  app.templates.Register(kExplosionTemplate, [sounds](GameObject& root) { BuildExplosion(root, *sounds); });
 }
 
 }  // namespace content
