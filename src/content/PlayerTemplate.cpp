@@ -165,6 +165,9 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   pn.playerAudio = &root.AddComponent<AudioSource>();
   pn.hitSound = sounds.hit;
   pn.playerWeapons = &pw;
+  pw.concreteParticles = kConcreteImpactTemplate;
+  pw.metalParticles = kMetalImpactTemplate;
+  pw.bloodParticles = kBloodImpactTemplate;
 
   // First person: camera node, weapon holder, weapons.
   // The view node sits at eye height: crouching lowers it, landings tilt it.

@@ -1,8 +1,10 @@
 #include "content/ThrowableTemplates.hpp"
 
+#include "combat/BulletAutoDestroy.hpp"
 #include "combat/ExplosionScript.hpp"
 #include "combat/FlashBang.hpp"
 #include "combat/Grenade.hpp"
+#include "content/LightBlink.hpp"
 #include "content/Sounds.hpp"
 #include "engine/App.hpp"
 #include "engine/Light.hpp"
@@ -22,6 +24,9 @@ using engine::GameObject;
 using engine::Vector3;
 
 namespace {
+
+// How long a bullet's impact mark stays.
+constexpr float kImpactSeconds = 0.6f;
 
 // The fuses and sizes of the thrown objects (the weapons' throw forces are in the player template).
 constexpr float kGrenadeFuse = 2.5f, kFlashFuse = 1.6f;
@@ -74,6 +79,11 @@ void BuildBomb(GameObject& root, const BombSounds& sounds) {
   l.color = Color(1, 0.1f, 0.1f, 1);
   l.range = 3;
   bomb.fadeLight = &light;
+  // The lamp on the bomb's top shows the blink.
+  auto& blink = light.AddComponent<LightBlink>();
+  blink.light = &l;
+  blink.shape = &Shape(light, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * 0.05f, Color(1, 0.1f, 0.1f, 1));
+  blink.shape->center = Vector3(0, -0.06f, 0);
 }
 
 void BuildBombBox(GameObject& root) {
@@ -116,6 +126,12 @@ void BuildFlash(GameObject& root) {
   f.FlashDw = &down;
 }
 
+// A bullet's mark where it hits: a puff that fades out and goes.
+void BuildImpact(GameObject& root, Color color, float size) {
+  root.AddComponent<BulletAutoDestroy>().timeOut = kImpactSeconds;
+  Shape(root, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * size, color);
+}
+
 void BuildExplosion(GameObject& root, const BombSounds& sounds) {
   auto& fx = root.AddComponent<ExplosionScript>();
   auto& light = root.AddComponent<engine::Light>();
@@ -141,6 +157,12 @@ void RegisterThrowableTemplates(engine::App& app) {
   app.templates.Register(kBombBoxTemplate, BuildBombBox);
   app.templates.Register(kGrenadeTemplate, [sounds](GameObject& root) { BuildGrenade(root, *sounds); });
   app.templates.Register(kFlashTemplate, BuildFlash);
+  app.templates.Register(kConcreteImpactTemplate,
+                         [](GameObject& root) { BuildImpact(root, Color(0.75f, 0.72f, 0.65f, 0.85f), 0.12f); });
+  app.templates.Register(kMetalImpactTemplate,
+                         [](GameObject& root) { BuildImpact(root, Color(1, 0.85f, 0.4f, 1), 0.07f); });
+  app.templates.Register(kBloodImpactTemplate,
+                         [](GameObject& root) { BuildImpact(root, Color(0.6f, 0.05f, 0.05f, 0.9f), 0.14f); });
   app.templates.Register(kExplosionTemplate, [sounds](GameObject& root) { BuildExplosion(root, *sounds); });
 }
 
