@@ -1,0 +1,82 @@
+// A spawned player's match HUD in the real window under Xvfb at 1000 x 562: pixels sampled where
+// the HUD places the stick, the fire button, the health and cash panels and the crosshair show
+// those elements' colours. The frame also goes to docs/screenshots/match-hud.png's build copy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/frontend/Frontend.hpp"
+#include "engine/ui/Image.hpp"
+#include "hud/RoomUI.hpp"
+#include "match/GameSettings.hpp"
+#include "support/PlayerWorld.hpp"
+
+namespace fs = std::filesystem;
+using engine::Color;
+
+namespace {
+
+constexpr int kWidth = 1000, kHeight = 562;
+
+struct Frame {
+  const std::vector<unsigned char>& rgba;
+  // (x, y) in screen pixels from the bottom-left, as the HUD places things.
+  Color At(float x, float y) const {
+    const int px = static_cast<int>(x), py = kHeight - 1 - static_cast<int>(y);
+    const size_t i = (static_cast<size_t>(py) * kWidth + static_cast<size_t>(px)) * 4;
+    return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, 1};
+  }
+};
+
+float Distance(Color a, Color b) {
+  return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+}
+
+TEST(MatchHud, TheSpawnedPlayersHudDrawsWhereItIsBuilt) {
+  playertest::PlayerWorld w;
+  engine::frontend::Frontend* frontend = nullptr;
+  w.setUpApp = [&](engine::App& app) {
+    engine::frontend::FrontendConfig fc;
+    fc.window.width = kWidth;
+    fc.window.height = kHeight;
+    frontend = &app.AddService<engine::frontend::Frontend>(app, fc);
+    frontend->SetKeepFrames(true);
+  };
+  auto& me = w.JoinFixture("Ace", {wire::mode::TDM, 600});
+  w.ChooseTeam(me, 1);
+  w.Spawn(me, {-30, 0, -30});
+  w.Run(1);
+  ASSERT_NE(frontend, nullptr);
+  RoomUI* ui = me.rc()->ru;
+  ASSERT_NE(ui, nullptr);
+  ASSERT_TRUE(ui->fireButton.icon->gameObject().activeInHierarchy());
+
+  bool written = false;
+  const fs::path shot = fs::path(std::getenv("VANTRELL_BINARY_DIR") ? std::getenv("VANTRELL_BINARY_DIR") : ".") /
+                        "window-shots" / "match-hud.png";
+  fs::create_directories(shot.parent_path());
+  {
+    engine::App::Scope s(*me.app);
+    frontend->RequestScreenshot(shot.string(), [&](bool ok) { written = ok; });
+  }
+  ASSERT_TRUE(w.StepUntil([&] { return written; }, 5));
+  const Frame f{frontend->lastFrame()};
+  ASSERT_EQ(f.rgba.size(), static_cast<size_t>(kWidth) * kHeight * 4);
+  const GameSettings& gs = me.gs();
+
+  // The crosshair's upper bar (bar 4, the team-coloured one) just above the centre.
+  EXPECT_LT(Distance(f.At(500, 281 + 7), gs.buyColor), 0.08f);
+  // The fire button's bullet icon, white, in the middle of the button at (655..765, 96..206).
+  EXPECT_LT(Distance(f.At(710, 141), Color(1, 1, 1, 1)), 0.1f);
+  // The health panel's red cross and the cash panel's green mark, at their left ends.
+  EXPECT_LT(Distance(f.At(35.4f, 29.2f), Color(0.95f, 0.3f, 0.3f, 1)), 0.1f);
+  EXPECT_LT(Distance(f.At(215.4f, 29.2f), Color(0.45f, 0.9f, 0.35f, 1)), 0.1f);
+  // The stick's knob centred on (153.75, 167.5): a light grey disc over the darker ring.
+  const Color knob = f.At(153.75f, 167.5f), ring = f.At(153.75f - 80, 167.5f);
+  EXPECT_GT(knob.r, 0.6f);
+  EXPECT_LT(std::fabs(knob.r - knob.b), 0.12f);
+  EXPECT_GT(knob.r, ring.r + 0.15f);
+}
+
+}  // namespace
