@@ -283,6 +283,7 @@ ResolvedStyle GuiService::Resolve(const GUIStyle& style, bool hover, bool active
   r.textColor = st->textColor * contentColor;
   r.background = st->background;
   r.backgroundColor = st->background ? st->background->color * backgroundColor : Color::clear();
+  r.backgroundTint = backgroundColor;
   r.padding = style.padding;
   r.border = style.border;
   r.wordWrap = style.wordWrap;
