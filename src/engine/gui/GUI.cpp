@@ -103,7 +103,9 @@ bool Clickable(GuiService& s, int id, Rect abs, bool repeat) {
       if (s.hotControl == id) {
         s.hotControl = 0;
         s.UseEvent();
-        return !repeat && abs.Contains(s.PointerAbsolute()) && s.currentClip().Contains(s.PointerAbsolute());
+        // A control disabled since the press does not click.
+        return !repeat && s.enabled && abs.Contains(s.PointerAbsolute()) &&
+               s.currentClip().Contains(s.PointerAbsolute());
       }
       return false;
     default:
@@ -175,6 +177,7 @@ std::string GUI::TextField(Rect r, const std::string& text, int maxLength, const
     case EventType::MouseDown:
       if (s.enabled && abs.Contains(s.PointerAbsolute()) && s.PointerReachesHere()) {
         s.keyboardControl = id;
+        s.keyboardClaimed = true;
         s.hotControl = id;
         s.UseEvent();
       }
@@ -204,6 +207,7 @@ std::string GUI::TextField(Rect r, const std::string& text, int maxLength, const
       break;
     case EventType::Repaint: {
       bool hover = s.enabled && abs.Contains(s.PointerAbsolute()) && s.PointerReachesHere();
+      if (s.keyboardControl == id && s.enabled) s.focusedFieldShown = true;
       DrawCommand c =
           Make(s, DrawKind::TextField, abs, GUIContent(value), style, hover, false, false, s.keyboardControl == id);
       c.controlId = id;
