@@ -13,9 +13,9 @@ TextSettings GUIStyle::Text(Color color) const {
   TextSettings s;
   s.font = font ? font.get() : nullptr;
   if (!s.font) {
-    // A style without a font of its own draws with the skin's font, so it measures with it too.
+    // A style without a font of its own draws with the pass's skin font, so it measures with it too.
     App* app = App::CurrentOrNull();
-    const GuiService* gui = app ? app->GetService<GuiService>() : nullptr;
+    const GuiService* gui = app && GuiService::InPass(*app) ? app->GetService<GuiService>() : nullptr;
     if (gui && gui->skin && gui->skin->font) s.font = gui->skin->font.get();
   }
   s.fontSize = ResolvedFontSize();

@@ -299,9 +299,14 @@ struct Key {
   KeyView view() const { return {text, bold, size, alignment, wrap, rich, truncate, color, box, offset}; }
 };
 
+// Floats compare by their bits, as they hash: a NaN rectangle still finds its layout again.
+bool SameBits(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+
 bool Same(const KeyView& a, const KeyView& b) {
+  const float fa[8] = {a.color.r, a.color.g, a.color.b, a.color.a, a.box.x, a.box.y, a.offset.x, a.offset.y};
+  const float fb[8] = {b.color.r, b.color.g, b.color.b, b.color.a, b.box.x, b.box.y, b.offset.x, b.offset.y};
   return a.text == b.text && a.bold == b.bold && a.size == b.size && a.alignment == b.alignment && a.wrap == b.wrap &&
-         a.rich == b.rich && a.truncate == b.truncate && a.color == b.color && a.box == b.box && a.offset == b.offset;
+         a.rich == b.rich && a.truncate == b.truncate && SameBits(fa, fb, 8);
 }
 
 struct KeyHash {
