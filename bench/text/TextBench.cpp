@@ -64,13 +64,15 @@ TextSettings Style() {
 // Distinct texts each time: every one is shaped and laid out.
 void BM_ShapeUncached(benchmark::State& state) {
   TextSettings s = Style();
-  long long n = 0;
+  long long n = 0, runs = 0;
   for (auto _ : state) {
     std::string text = Label(static_cast<int>(n % 10)) + " #" + std::to_string(n);
-    benchmark::DoNotOptimize(TextLayout::Lines(text, s, {300, 30}));
+    TextLines lines = TextLayout::Lines(text, s, {300, 30});
+    for (const auto& l : lines) runs += static_cast<long long>(l.runs.size());
     ++n;
   }
-  state.counters["shaped_runs_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+  state.counters["texts_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+  state.counters["shaped_runs_per_s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ShapeUncached)->Unit(benchmark::kMicrosecond);
 
