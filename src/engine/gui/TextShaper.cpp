@@ -94,7 +94,14 @@ void ShapeText(std::string_view visible, bool bold, float emSize, ShapedText& t)
   t = ShapedText{};
   for (size_t i = 0; i < visible.size();) {
     t.bytes.push_back(static_cast<uint32_t>(i));
-    t.cps.push_back(NextCodePoint(visible, i));
+    uint32_t cp = NextCodePoint(visible, i);
+    // A tab shows as a blank; other control characters (a '\r' of "\r\n" among them) show nothing,
+    // where the fonts would draw their missing-glyph box.
+    if (cp == '\t')
+      cp = ' ';
+    else if ((cp < 0x20 && cp != '\n') || cp == 0x7F)
+      cp = 0x200B;
+    t.cps.push_back(cp);
   }
   t.bytes.push_back(static_cast<uint32_t>(visible.size()));
   const size_t n = t.cps.size();

@@ -277,3 +277,60 @@ TEST(TextShaping, ACachedLabelIsNotShapedAgainAndAllocatesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names and chat lines come from other players: any bytes lay out without harm.
+TEST(TextShaping, AnyBytesLayOutSafely) {
+  TextSettings s = Settings(14);
+  s.wordWrap = true;
+  const std::vector<std::string> odd = {
+      std::string("\xff\xfe\x80\xc3", 4),                       // malformed UTF-8
+      std::string("a\0b", 3),                                   // NUL inside
+      "\xed\xa0\x80",                                           // an encoded surrogate
+      "\xf4\x90\x80\x80",                                       // past U+10FFFF
+      "\u0651\u064e",                                           // marks with no letter
+      "\u202e\u202b\u202a\u202d\u2067 abc \u202c\u2069",        // unbalanced bidi controls
+      std::string(300, '\xd9'),                                 // cut sequences
+      "😀 🇹🇷 \u4e2d\u6587",                                      // no face has these
+      "<color=#FF0000><color=red></color></color></color><b>",  // tags out of balance
+      "\t\r\n\r\n  \n",
+  };
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "\u202b\u202a";  // deeper than the bidi algorithm's limit
+  for (const auto& t : odd) {
+    auto lines = TextLayout::Layout(t, s, {80, 200});
+    EXPECT_FALSE(lines.empty());
+    for (const auto& l : lines)
+      for (const auto& r : l.runs) EXPECT_LE(r.glyphs.size(), r.text.size() + 1);
+  }
+  EXPECT_FALSE(TextLayout::Layout(deep + "متصل Ali", s, {80, 200}).empty());
+  // Control characters draw no missing-glyph box: a "\r" takes no room, a tab is a blank.
+  TextSettings one = Settings(14);
+  EXPECT_FLOAT_EQ(TextLayout::MeasureWidth("ab\r", one), TextLayout::MeasureWidth("ab", one));
+  EXPECT_FLOAT_EQ(TextLayout::MeasureWidth("a\tb", one), TextLayout::MeasureWidth("a b", one));
+  for (const auto& r : OneLine("a\r\x01"
+                               "b\tc")
+                           .runs)
+    for (const auto& g : r.glyphs) EXPECT_NE(g.index, 0u);
+  // Random bytes biased to UTF-8 lead and continuation bytes, Arabic and blanks.
+  uint32_t x = 12345;
+  auto next = [&] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  const unsigned char pool[] = {' ',  'a',  'Z',  '1',  '<',  '>',  '\n', 0xd8,
+                                0xd9, 0xa7, 0x84, 0xe2, 0x80, 0xae, 0xff, 0xc3};
+  for (int n = 0; n < 300; ++n) {
+    std::string t;
+    size_t len = next() % 64;
+    for (size_t i = 0; i < len; ++i) t += static_cast<char>(pool[next() % sizeof pool]);
+    float w = TextLayout::MeasureWidth(t, s);
+    EXPECT_GE(w, 0) << n;
+    for (const auto& l : TextLayout::Layout(t, s, {static_cast<float>(next() % 120), 100})) EXPECT_GE(l.width, 0) << n;
+  }
+}
+
+}  // namespace
