@@ -59,8 +59,8 @@ struct TextSettings {
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wordWrap = false;
   bool richText = true;
-  bool truncate = false;         // keep only the lines that fit the rectangle's height (the first always)
   Color color = Color::white();  // colour outside colour tags
+  bool truncate = false;         // keep only the lines that fit the rectangle's height (the first always)
 };
 
 // A finished layout as the cache keeps it.
