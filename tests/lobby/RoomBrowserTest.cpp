@@ -22,7 +22,7 @@ class RoomBrowserTest : public ::testing::Test {
   std::unique_ptr<gametest::Rooms> rooms;
 
   // A player in a room of its own making (not a game client: just the room service).
-  Client& Host(const std::string& room, int maxPlayers, const std::string& spec) {
+  Client& Host(const std::string& room, int maxPlayers, const std::string& specMode) {
     gametest::ClientOptions o;
     o.roomsPort = rooms->port;
     o.game = false;
@@ -34,7 +34,7 @@ class RoomBrowserTest : public ::testing::Test {
       c.rooms->Connect("quorvel_v1.0");
     }
     EXPECT_TRUE(StepUntil(c, [&] { return c.rooms->isConnected(); }));
-    ConnectMenu::JoinRequest r{room, "Depot", maxPlayers, "TDM", spec, 600, -1};
+    ConnectMenu::JoinRequest r{room, "Depot", maxPlayers, "TDM", specMode, 600, -1};
     {
       engine::App::Scope scope(*c.app);
       c.rooms->JoinOrCreateRoom(room, ConnectMenu::Options(r));
