@@ -75,6 +75,7 @@ class RawClient {
   }
   void Clear() { received.clear(); }
 
+  bool paused = false;  // a client that stops reading: the world no longer pumps it
   bool linkUp = false;
   bool linkDown = false;
   std::string downReason;
