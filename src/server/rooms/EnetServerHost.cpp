@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace server::rooms {
 
@@ -49,6 +50,9 @@ std::unique_ptr<EnetServerHost> EnetServerHost::Start(const ServerConfig& config
   // Reassembly and unread packets of one peer, and connections from one address.
   h->maximumWaitingData = std::max(config.limits.maxWaitingDataBytes, h->maximumPacketSize);
   h->duplicatePeers = std::min<size_t>(config.limits.maxPeersPerAddress, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+  // A batch window's traffic waits in the socket; room for a busy server's.
+  enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
+  enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
   ENetAddress bound{};
   enet_socket_get_address(h->socket, &bound);
   return std::unique_ptr<EnetServerHost>(new EnetServerHost(h, bound.port, config, std::move(log)));
@@ -58,7 +62,8 @@ EnetServerHost::EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig
     : host_(host),
       port_(port),
       start_(std::chrono::steady_clock::now()),
-      timeoutMs_(uint32_t(config.peerTimeoutSeconds * 1000)) {
+      timeoutMs_(uint32_t(config.peerTimeoutSeconds * 1000)),
+      batchSeconds_(config.batchSeconds) {
   PeerSink& sink = *this;
   server_ = std::make_unique<RoomServer>(config, sink, std::move(log));
 }
@@ -92,8 +97,20 @@ double EnetServerHost::Now() const {
 
 void EnetServerHost::Service(int timeoutMs) {
   ENetEvent event;
+  const double passStart = Now();
   int r = enet_host_service(host_, &event, timeoutMs > 0 ? uint32_t(timeoutMs) : 0);
-  for (int handled = 0; r > 0 && handled < kMaxEventsPerService; ++handled) {
+  // Traffic has come: what else arrives within the batch window is read in one go, so that each
+  // peer's messages of the window leave in one packet and ENet walks its peers once for them.
+  bool gathered = r <= 0 || batchSeconds_ <= 0;
+  for (int handled = 0; handled < kMaxEventsPerService; ++handled) {
+    if (r <= 0) {
+      if (gathered) break;
+      gathered = true;
+      const double rest = passStart + batchSeconds_ - Now();
+      if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+      r = enet_host_service(host_, &event, 0);
+      if (r <= 0) break;
+    }
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         PeerId id = nextPeer_++;
@@ -134,7 +151,9 @@ void EnetServerHost::Service(int timeoutMs) {
         break;
     }
     r = enet_host_check_events(host_, &event);
-    if (r == 0) r = enet_host_service(host_, &event, 0);
+    // Past the window a steady stream would keep the pass reading and its sends waiting.
+    if (r == 0 && gathered && (batchSeconds_ <= 0 || Now() - passStart < 2 * batchSeconds_))
+      r = enet_host_service(host_, &event, 0);
   }
   server_->Tick(Now());
   ReapDropped();

@@ -70,6 +70,7 @@ class EnetServerHost final : private PeerSink {
   std::unordered_map<PeerId, double> dropped_;  // peers told to go, with the time to force them
   PeerId nextPeer_ = 1;
   uint32_t timeoutMs_;
+  double batchSeconds_;
 };
 
 }  // namespace server::rooms

@@ -118,7 +118,7 @@ ConfigResult ParseServerConfig(const std::string& jsonText) {
     if (!j.is_object()) throw ConfigError{"the config must be a JSON object"};
     CheckKeys(j,
               {"appIds", "region", "logLevel", "limits", "lobbyRefreshSeconds", "lobbyChangeDelay",
-               "peerTimeoutSeconds", "connectTimeoutSeconds", "sharedRoomKeys", "log"},
+               "peerTimeoutSeconds", "connectTimeoutSeconds", "batchSeconds", "sharedRoomKeys", "log"},
               "");
     if (j.contains("appIds")) c.appIds = ReadStrings(j["appIds"], "appIds");
     if (c.appIds.empty()) throw ConfigError{"\"appIds\" must name at least one app"};
@@ -138,6 +138,7 @@ ConfigResult ParseServerConfig(const std::string& jsonText) {
     ReadNumber(j, "lobbyChangeDelay", c.lobbyChangeDelay, 0.0, 2.0, "");
     ReadNumber(j, "peerTimeoutSeconds", c.peerTimeoutSeconds, 1.0, 300.0, "");
     ReadNumber(j, "connectTimeoutSeconds", c.connectTimeoutSeconds, 0.1, 300.0, "");
+    ReadNumber(j, "batchSeconds", c.batchSeconds, 0.0, 0.02, "");
     if (c.limits.maxQueuedBytesPerPeer < c.limits.maxSnapshotBytes + c.limits.maxMessageBytes)
       throw ConfigError{"\"limits.maxQueuedBytesPerPeer\" must hold a whole join snapshot (limits.maxSnapshotBytes)"};
     if (j.contains("sharedRoomKeys")) c.sharedRoomKeys = ReadStrings(j["sharedRoomKeys"], "sharedRoomKeys");

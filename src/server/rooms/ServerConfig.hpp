@@ -57,6 +57,9 @@ struct ServerConfig {
   double lobbyChangeDelay = 0.1;
   double peerTimeoutSeconds = 10.0;    // silence after which a peer counts as timed out
   double connectTimeoutSeconds = 5.0;  // a peer that has not sent an accepted Connect by then is dropped
+  // ENet: once traffic arrives, what else comes within this window is handled and sent in one
+  // pass (more messages a packet, fewer walks over the peers, at most this much added latency).
+  double batchSeconds = 0.002;
   LogLimits log;
   // Room keys that any player of the room may write (the rest of the room table is the
   // master's). The match's non-masters write only "HowPlayer" (on a team join and a fall death);

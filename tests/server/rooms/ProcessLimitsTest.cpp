@@ -1,9 +1,13 @@
 // The real vantrell-rooms under abuse: what a peer can make the server send, hold or log is
 // bounded, and the players of other rooms carry on. Memory is read from /proc.
+#include <arpa/inet.h>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "UdpWorld.hpp"
@@ -322,4 +326,142 @@ TEST(RoomsProcessLimits, ANonMasterMayNotWriteScoresOrTheCarrier) {
   EXPECT_EQ(master.Last<pr::PropertiesChanged>()->changes, (pr::Table{{"HowPlayer", int32_t(2)}}));
   master.Send(pr::SetProperties{0, {{"TeamAScore", int32_t(1)}}, {}});
   ASSERT_TRUE(w.RunUntil([&] { return other.Count<pr::PropertiesChanged>() == 2; }));
+}
+
+namespace {
+
+// A UDP hop between one ENet client and the server that drops the last fragment of every
+// fragmented packet, so that the server holds packets that never complete.
+class FragmentEater {
+ public:
+  explicit FragmentEater(uint16_t serverPort) {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self);
+    socklen_t len = sizeof self;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &len);
+    port = ntohs(self.sin_port);
+    server_.sin_family = AF_INET;
+    server_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server_.sin_port = htons(serverPort);
+  }
+  ~FragmentEater() { close(fd_); }
+
+  void Pump() {
+    uint8_t buf[4096];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    for (ssize_t n; (n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len)) > 0;
+         len = sizeof from) {
+      if (from.sin_port == server_.sin_port) {
+        if (client_.sin_port) sendto(fd_, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&client_), sizeof client_);
+        continue;
+      }
+      client_ = from;
+      std::vector<uint8_t> out = Filter(buf, size_t(n));
+      if (!out.empty()) sendto(fd_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&server_), sizeof server_);
+    }
+  }
+
+  uint16_t port = 0;
+  size_t eaten = 0;
+
+ private:
+  std::vector<uint8_t> Filter(const uint8_t* d, size_t n) {
+    uint16_t peerId = uint16_t(d[0] << 8 | d[1]);
+    size_t off = (peerId & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    std::vector<uint8_t> out(d, d + off);
+    while (off + sizeof(ENetProtocolCommandHeader) <= n) {
+      const uint8_t command = d[off] & ENET_PROTOCOL_COMMAND_MASK;
+      size_t size = enet_protocol_command_size(command);
+      if (size == 0 || off + size > n) break;
+      ENetProtocol p{};
+      std::memcpy(&p, d + off, size);
+      bool drop = false;
+      if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE) size += ENET_NET_TO_HOST_16(p.sendReliable.dataLength);
+      if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE) size += ENET_NET_TO_HOST_16(p.sendUnreliable.dataLength);
+      if (command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED) size += ENET_NET_TO_HOST_16(p.sendUnsequenced.dataLength);
+      if (command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT || command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT) {
+        size += ENET_NET_TO_HOST_16(p.sendFragment.dataLength);
+        drop =
+            ENET_NET_TO_HOST_32(p.sendFragment.fragmentNumber) + 1 == ENET_NET_TO_HOST_32(p.sendFragment.fragmentCount);
+      }
+      if (off + size > n) break;
+      if (drop)
+        ++eaten;
+      else
+        out.insert(out.end(), d + off, d + off + size);
+      off += size;
+    }
+    return out.size() > 2 ? out : std::vector<uint8_t>{};
+  }
+
+  int fd_ = -1;
+  sockaddr_in server_{};
+  sockaddr_in client_{};
+};
+
+}  // namespace
+
+TEST(RoomsProcessLimits, PacketsThatNeverCompleteHoldOnlyABoundedBuffer) {
+  RoomsProcess server({"--listen", "127.0.0.1:0", "--config", ShippedConfig()});
+  ASSERT_NE(server.port, 0) << server.Log();
+  UdpWorld w(server.port);
+  RawClient& player = w.InRoom("P", "R");
+  const size_t before = ResidentBytes(server.pid);
+  constexpr int kAttackers = 8;
+  std::vector<std::unique_ptr<FragmentEater>> eaters;
+  std::vector<ENetHost*> hosts;
+  std::vector<ENetPeer*> peers;
+  for (int i = 0; i < kAttackers; ++i) {
+    eaters.push_back(std::make_unique<FragmentEater>(server.port));
+    hosts.push_back(enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0));
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, "127.0.0.1");
+    a.port = eaters.back()->port;
+    peers.push_back(enet_host_connect(hosts.back(), &a, pr::kChannelCount, 0));
+  }
+  int up = 0;
+  auto pump = [&] {
+    ENetEvent e;
+    for (int i = 0; i < kAttackers; ++i) {
+      eaters[i]->Pump();
+      while (enet_host_service(hosts[i], &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+          ++up;
+          auto hello = pr::Encode(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", "hoarder"});
+          enet_peer_send(e.peer, 0, enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+        }
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      }
+      eaters[i]->Pump();
+    }
+  };
+  ASSERT_TRUE(w.RunUntil([&] {
+    pump();
+    return up == kAttackers;
+  }));
+  // Each sends 8 MB in 60 KB packets that are all but complete.
+  std::vector<uint8_t> chunk(60000, 0x5a);
+  for (int round = 0; round < 140; ++round) {
+    for (int i = 0; i < kAttackers; ++i) {
+      enet_peer_send(peers[i], 1, enet_packet_create(chunk.data(), chunk.size(), ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT));
+      enet_host_flush(hosts[i]);
+    }
+    for (int k = 0; k < 4; ++k) pump();
+  }
+  player.Send(pr::Ping{1.0});
+  ASSERT_TRUE(w.RunUntil([&] {
+    pump();
+    return player.Count<pr::Pong>() == 1;
+  }));
+  const size_t after = ResidentBytes(server.pid);
+  size_t eaten = 0;
+  for (auto& e : eaters) eaten += e->eaten;
+  EXPECT_GE(eaten, size_t(kAttackers) * 100) << "fragments held back";
+  EXPECT_LT(after, before + 24 * kMiB) << "resident " << before / kMiB << " -> " << after / kMiB << " MiB";
+  for (ENetHost* h : hosts) enet_host_destroy(h);
+  EXPECT_FALSE(player.linkDown);
 }
