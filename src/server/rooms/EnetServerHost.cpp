@@ -116,6 +116,10 @@ void EnetServerHost::Service(int timeoutMs) {
         PeerId id = nextPeer_++;
         event.peer->data = reinterpret_cast<void*>(uintptr_t(id));
         enet_peer_timeout(event.peer, 0, timeoutMs_ / 2, timeoutMs_);
+        // ENet's throttle drops unreliable packets when a round trip comes in slower than the
+        // last; the batch window makes that common, and streams are already bounded by rate.
+        enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                     ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
         PeerOut& out = peers_[id];
         out.peer = event.peer;
         out.counter = new OutCounter;
