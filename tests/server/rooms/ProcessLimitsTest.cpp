@@ -331,7 +331,7 @@ TEST(RoomsProcessLimits, ANonMasterMayNotWriteScoresOrTheCarrier) {
 namespace {
 
 // A UDP hop between one ENet client and the server that drops the last fragment of every
-// fragmented packet, so that the server holds packets that never complete.
+// fragmented packet (and its resends), so that the server holds packets that never complete.
 class FragmentEater {
  public:
   explicit FragmentEater(uint16_t serverPort) {
@@ -443,15 +443,17 @@ TEST(RoomsProcessLimits, PacketsThatNeverCompleteHoldOnlyABoundedBuffer) {
     pump();
     return up == kAttackers;
   }));
-  // Each sends 8 MB in 60 KB packets that are all but complete.
+  // Each sends 15 MB in reliable 60 KB packets that are all but complete: the first one blocks the
+  // ordered channel, so the server acknowledges and keeps everything that follows.
   std::vector<uint8_t> chunk(60000, 0x5a);
-  for (int round = 0; round < 140; ++round) {
+  for (int round = 0; round < 250; ++round) {
     for (int i = 0; i < kAttackers; ++i) {
-      enet_peer_send(peers[i], 1, enet_packet_create(chunk.data(), chunk.size(), ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT));
+      enet_peer_send(peers[i], 0, enet_packet_create(chunk.data(), chunk.size(), ENET_PACKET_FLAG_RELIABLE));
       enet_host_flush(hosts[i]);
     }
     for (int k = 0; k < 4; ++k) pump();
   }
+  for (int k = 0; k < 200; ++k) pump();
   player.Send(pr::Ping{1.0});
   ASSERT_TRUE(w.RunUntil([&] {
     pump();
@@ -460,8 +462,8 @@ TEST(RoomsProcessLimits, PacketsThatNeverCompleteHoldOnlyABoundedBuffer) {
   const size_t after = ResidentBytes(server.pid);
   size_t eaten = 0;
   for (auto& e : eaters) eaten += e->eaten;
-  EXPECT_GE(eaten, size_t(kAttackers) * 100) << "fragments held back";
-  EXPECT_LT(after, before + 24 * kMiB) << "resident " << before / kMiB << " -> " << after / kMiB << " MiB";
+  EXPECT_GE(eaten, size_t(kAttackers)) << "fragments held back";
+  EXPECT_LT(after, before + 16 * kMiB) << "resident " << before / kMiB << " -> " << after / kMiB << " MiB";
   for (ENetHost* h : hosts) enet_host_destroy(h);
   EXPECT_FALSE(player.linkDown);
 }
