@@ -31,6 +31,17 @@ bool WaitStatusLines(UdpWorld& w, const RoomsProcess& server, size_t more, doubl
   return w.RunUntil([&] { return StatusLines(server).size() >= seen + more; }, seconds);
 }
 
+// Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, so resident memory
+// would show what was ever allocated rather than what is held; the servers these tests measure
+// get a small one.
+void SmallSanitizerQuarantineForServers() {
+  const char* now = std::getenv("ASAN_OPTIONS");
+  std::string options = now ? now : "";
+  if (options.find("quarantine_size_mb") != std::string::npos) return;
+  options += std::string(options.empty() ? "" : ":") + "quarantine_size_mb=4:thread_local_quarantine_size_kb=64";
+  setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
 pr::ValueList FatData(size_t strings) {
   pr::ValueList data;
   for (size_t i = 0; i < strings; ++i) data.push_back(std::string(1000, char('a' + i % 26)));
@@ -40,6 +51,7 @@ pr::ValueList FatData(size_t strings) {
 }  // namespace
 
 TEST(RoomsProcessLimits, FatLobbyListsStayBoundedAndARoomsStreamsFlow) {
+  SmallSanitizerQuarantineForServers();
   RoomsProcess server({"--listen", "127.0.0.1:0", "--config", ShippedConfig(), "--status-interval", "0.25"});
   ASSERT_NE(server.port, 0) << server.Log();
   UdpWorld w(server.port);
@@ -84,6 +96,7 @@ TEST(RoomsProcessLimits, FatLobbyListsStayBoundedAndARoomsStreamsFlow) {
 }
 
 TEST(RoomsProcessLimits, AJoinerThatNeverReadsIsDroppedAtItsBudget) {
+  SmallSanitizerQuarantineForServers();
   RoomsProcess server({"--listen", "127.0.0.1:0", "--config", ShippedConfig(), "--status-interval", "0.25"});
   ASSERT_NE(server.port, 0) << server.Log();
   UdpWorld w(server.port);
@@ -168,6 +181,7 @@ TEST(RoomsProcessLimits, SilentConnectionsFromOneAddressLeaveRoomForAPlayer) {
       while (enet_host_service(host, &e, 0) > 0) {
         if (e.type == ENET_EVENT_TYPE_CONNECT) ++up;
         if (e.type == ENET_EVENT_TYPE_DISCONNECT) ++down;
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
       }
   };
   ASSERT_TRUE(w.RunUntil([&] {
@@ -406,6 +420,7 @@ class FragmentEater {
 }  // namespace
 
 TEST(RoomsProcessLimits, PacketsThatNeverCompleteHoldOnlyABoundedBuffer) {
+  SmallSanitizerQuarantineForServers();
   RoomsProcess server({"--listen", "127.0.0.1:0", "--config", ShippedConfig()});
   ASSERT_NE(server.port, 0) << server.Log();
   UdpWorld w(server.port);
