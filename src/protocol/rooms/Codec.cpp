@@ -667,12 +667,16 @@ Decoded<Variant> DecodeVariant(std::span<const uint8_t> bytes, size_t& offset, b
     msgpack::unpack_limit limit(clampU32(listMax), clampU32(limits.maxTableEntries), clampU32(limits.maxStringBytes), 0,
                                 17, 12);
     const size_t begin = offset;
-    msgpack::object_handle oh =
-        msgpack::unpack(reinterpret_cast<const char*>(bytes.data()), bytes.size(), offset, nullptr, nullptr, limit);
+    // One zone per thread, cleared per message: its first chunk serves every small message, so
+    // decoding does not allocate for msgpack's own objects.
+    thread_local msgpack::zone zone;
+    zone.clear();
+    msgpack::object root = msgpack::unpack(zone, reinterpret_cast<const char*>(bytes.data()), bytes.size(), offset,
+                                           nullptr, nullptr, limit);
     if (whole && offset != bytes.size()) Fail("trailing bytes after message");
     if (offset - begin > limits.maxMessageBytes)
       Fail("message of " + std::to_string(offset - begin) + " bytes exceeds " + std::to_string(limits.maxMessageBytes));
-    Reader r(oh.get(), limits, "message");
+    Reader r(root, limits, "message");
     if (r.Size() < 1) Fail("message without opcode");
     const auto& opObject = r.Next();
     if (opObject.type != msgpack::type::POSITIVE_INTEGER || opObject.via.u64 > 255) Fail("bad opcode");
