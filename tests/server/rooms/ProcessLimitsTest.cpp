@@ -270,6 +270,7 @@ TEST(RoomsProcessLimits, IdleLobbiesSendNothing) {
   std::vector<ENetPeer*> peers;
   for (int i = 0; i < kPeers; ++i) peers.push_back(enet_host_connect(host, &address, pr::kChannelCount, 0));
   int up = 0;
+  size_t messages = 0;
   auto pump = [&] {
     ENetEvent e;
     while (enet_host_service(host, &e, 0) > 0) {
@@ -278,15 +279,22 @@ TEST(RoomsProcessLimits, IdleLobbiesSendNothing) {
         enet_peer_send(e.peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
         ++up;
       }
-      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+        std::span<const uint8_t> packet(e.packet->data, e.packet->dataLength);
+        for (size_t offset = 0; offset < packet.size() && pr::DecodeServerMessageAt(packet, offset);) ++messages;
+        enet_packet_destroy(e.packet);
+      }
     }
     enet_host_flush(host);
   };
+  // Each peer hears Connected, its lobby's counts and list, and the counts once more when its own
+  // arrival has gone round the lobby.
   ASSERT_TRUE(w.RunUntil([&] {
     pump();
-    return up == kPeers && StatusLines(server).size() > 0 &&
-           StatusLines(server).back().find("peers 300") != std::string::npos;
-  })) << server.Log();
+    return up == kPeers && messages >= size_t(4 * kPeers);
+  })) << messages
+      << " messages\n"
+      << server.Log();
   const size_t seen = StatusLines(server).size();
   ASSERT_TRUE(w.RunUntil([&] {
     pump();
