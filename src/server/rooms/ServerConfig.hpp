@@ -59,7 +59,7 @@ struct ServerConfig {
   double connectTimeoutSeconds = 5.0;  // a peer that has not sent an accepted Connect by then is dropped
   // ENet: once traffic arrives, what else comes within this window is handled and sent in one
   // pass (more messages a packet, fewer walks over the peers, at most this much added latency).
-  double batchSeconds = 0.002;
+  double batchSeconds = 0.001;
   LogLimits log;
   // Room keys that any player of the room may write (the rest of the room table is the
   // master's). The match's non-masters write only "HowPlayer" (on a team join and a fall death);
