@@ -1,6 +1,8 @@
 // Backend load over HTTP on loopback against the real program: logins (new and returning accounts)
-// and purchases per second at 1, 8 and 64 concurrent clients, with p50/p99 latency, on SQLite and
-// (when VANTRELL_TEST_PG names a server) on PostgreSQL.
+// and purchases per second at 1, 8 and 64 concurrent clients, with p50/p99 latency and the server
+// process's CPU time per call (from /proc), on SQLite and (when VANTRELL_TEST_PG names a server) on
+// PostgreSQL. LoginCostFlat logs one id in 20,000 times and compares the server CPU per login of the
+// last 2,000 with that of the first 2,000 (a ratio near 1: the cost does not grow with old sessions).
 //   backend_load --benchmark_format=json
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -73,6 +75,7 @@ class Server {
     std::filesystem::remove_all(dir_, ec);
   }
   int port() const { return port_; }
+  double CpuMicros() const { return backendtest::ProcessCpuMicros(process_->pid()); }
 
  private:
   std::filesystem::path dir_;
@@ -132,7 +135,10 @@ void Run(benchmark::State& state, const std::string& storage, Kind kind) {
          pb::EncodeBody(pb::AddUserVirtualCurrencyRequest{login.playerId, "VC", 1000000000}), "", kCredential);
   const std::string purchase = pb::EncodeBody(pb::PurchaseItemRequest{"1.0", "grafiti", "VC", 500});
   std::vector<double> micros;
+  micros.reserve(1 << 16);
   std::int64_t failures = 0;
+  // The threads start and stop the timed loop together, so thread 0's two readings bracket all calls.
+  const double cpuBefore = state.thread_index() == 0 ? server->CpuMicros() : 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     bool ok = false;
@@ -148,7 +154,41 @@ void Run(benchmark::State& state, const std::string& storage, Kind kind) {
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     if (!ok) ++failures;
   }
+  if (state.thread_index() == 0) {
+    const double calls = static_cast<double>(state.iterations()) * state.threads();
+    state.counters["server_cpu_us_per_call"] = benchmark::Counter((server->CpuMicros() - cpuBefore) / calls);
+  }
   Report(state, micros, failures);
+}
+
+// Server CPU per login of one id at the start and at the end of 20,000 logins of it.
+void LoginCostFlat(benchmark::State& state, const std::string& storage) {
+  Server* server = Server::For(storage);
+  if (!server) {
+    state.SkipWithError(("no " + storage + " backend (set VANTRELL_TEST_PG for PostgreSQL)").c_str());
+    return;
+  }
+  constexpr int kLogins = 20000, kWindow = 2000;
+  for (auto _ : state) {
+    httplib::Client c("127.0.0.1", server->port());
+    c.set_keep_alive(true);
+    c.set_tcp_nodelay(true);
+    const std::string id = "flat-" + Unique();
+    double first = 0, last = 0, mark = 0;
+    for (int i = 0; i < kLogins; ++i) {
+      if (i == 1) mark = server->CpuMicros();
+      if (i == 1 + kWindow) first = (server->CpuMicros() - mark) / kWindow;
+      if (i == kLogins - kWindow) mark = server->CpuMicros();
+      if (Login(c, id).sessionTicket.empty()) {
+        state.SkipWithError("a login failed");
+        return;
+      }
+    }
+    last = (server->CpuMicros() - mark) / kWindow;
+    state.counters["cpu_us_first"] = first;
+    state.counters["cpu_us_last"] = last;
+    state.counters["last_over_first"] = first > 0 ? last / first : 0;
+  }
 }
 
 void Register() {
@@ -164,6 +204,11 @@ void Register() {
           ->UseRealTime()
           ->MinTime(2.0);
     }
+    benchmark::RegisterBenchmark(("Backend/" + storage + "/LoginCostFlat").c_str(),
+                                 [storage](benchmark::State& s) { LoginCostFlat(s, storage); })
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
   }
 }
 

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -83,21 +83,37 @@ std::string AddressText(const asio::ip::address& a) {
 
 struct HttpBackendServer::Impl {
   explicit Impl(BackendService& s)
-      : service(s), limits(s.config().limits), trusted(s.config().trustedProxies), acceptor(io), acceptRetry(io) {}
+      : service(s),
+        limits(s.config().limits),
+        trusted(s.config().trustedProxies),
+        ios(MakeContexts(limits)),
+        acceptor(*ios[0]),
+        acceptRetry(*ios[0]) {}
+
+  // One io_context per thread, each run by its thread alone: a connection lives on one of them, so
+  // its steps never hand over between threads (a shared context woke a second thread for nearly
+  // every step, which cost more CPU than the calls themselves).
+  static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(const BackendConfig::Limits& l) {
+    std::size_t n = l.httpThreads ? l.httpThreads : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::unique_ptr<asio::io_context>> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(std::make_unique<asio::io_context>(1));
+    return out;
+  }
 
   BackendService& service;
   const BackendConfig::Limits& limits;
   const std::vector<std::string> trusted;
-  // Declared before the io_context: connections still queued in it count themselves out on its
+  // Declared before the io_contexts: connections still queued in them count themselves out on their
   // destruction.
   std::function<void(std::string_view)> log;
   std::mutex countsMutex;
   std::unordered_map<std::string, std::size_t> perAddress;
   std::size_t open = 0;
 
-  asio::io_context io;
-  tcp::acceptor acceptor;
+  std::vector<std::unique_ptr<asio::io_context>> ios;
+  tcp::acceptor acceptor;  // on the first context
   asio::steady_timer acceptRetry;
+  std::size_t nextContext = 0;
   int port = 0;
 
   bool Trusted(const std::string& address) const {
@@ -286,7 +302,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 }  // namespace
 
 void HttpBackendServer::Impl::Accept() {
-  acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+  asio::io_context& target = *ios[nextContext++ % ios.size()];
+  acceptor.async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors or the like: try again shortly rather than spin.
@@ -331,7 +348,7 @@ HttpBackendServer::~HttpBackendServer() { Stop(); }
 
 bool HttpBackendServer::Bind(const std::string& host, int port) {
   beast::error_code ec;
-  tcp::resolver resolver(impl_->io);
+  tcp::resolver resolver(*impl_->ios[0]);
   const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, ec);
   if (ec || endpoints.empty()) return false;
   const tcp::endpoint endpoint = endpoints.begin()->endpoint();
@@ -356,14 +373,17 @@ void HttpBackendServer::SetLog(std::function<void(std::string_view)> log) { impl
 
 void HttpBackendServer::Run() {
   impl_->Accept();
-  std::size_t threads = impl_->limits.httpThreads;
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
+  for (auto& io : impl_->ios) busy.push_back(asio::make_work_guard(*io));
   std::vector<std::thread> pool;
-  for (std::size_t i = 1; i < threads; ++i) pool.emplace_back([this] { impl_->io.run(); });
-  impl_->io.run();
+  for (std::size_t i = 1; i < impl_->ios.size(); ++i) pool.emplace_back([this, i] { impl_->ios[i]->run(); });
+  impl_->ios[0]->run();
+  // The first context stops only through Stop(), which stops them all.
   for (auto& t : pool) t.join();
 }
 
-void HttpBackendServer::Stop() { impl_->io.stop(); }
+void HttpBackendServer::Stop() {
+  for (auto& io : impl_->ios) io->stop();
+}
 
 }  // namespace server::backend
