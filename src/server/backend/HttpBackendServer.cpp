@@ -275,11 +275,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Drain();
   }
   void Drain() {
-    stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-      self->drained_ += n;
-      if (ec || self->drained_ >= kLingerBytes) return self->Close();
-      self->Drain();
-    });
+    if (!scratch_) scratch_ = std::make_unique<char[]>(kReadChunk);
+    stream_.async_read_some(asio::buffer(scratch_.get(), kReadChunk),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->drained_ += n;
+                              if (ec || self->drained_ >= kLingerBytes) return self->Close();
+                              self->Drain();
+                            });
   }
 
   void Close() {
@@ -295,7 +297,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<HttpRequestParser> parser_;
   bool keepAlive_ = false;
   std::string head_, body_;
-  std::array<char, kReadChunk> scratch_{};
+  std::unique_ptr<char[]> scratch_;  // only while lingering
   std::size_t drained_ = 0;
 };
 
