@@ -31,6 +31,8 @@ class BackendProcess {
   // `env` entries are "NAME=value", added to this process's environment.
   BackendProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
                  const std::string& stderrPath) {
+    // A test that kills the process mid-call must see a failed write, not die of SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     int out[2];
     if (pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
