@@ -1,8 +1,9 @@
 // Backend load over HTTP on loopback against the real program: logins (new and returning accounts)
 // and purchases per second at 1, 8 and 64 concurrent clients, with p50/p99 latency and the server
 // process's CPU time per call (from /proc), on SQLite and (when VANTRELL_TEST_PG names a server) on
-// PostgreSQL. LoginCostFlat logs one id in 20,000 times and compares the server CPU per login of the
-// last 2,000 with that of the first 2,000 (a ratio near 1: the cost does not grow with old sessions).
+// PostgreSQL (there also the database server's own CPU per call). LoginCostFlat logs one id in 20,000 times and
+// compares the server CPU per login of the last 2,000 with that of the first 2,000 (a ratio near 1: the cost does not
+// grow with old sessions).
 //   backend_load --benchmark_format=json
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "protocol/backend/BackendJson.hpp"
 #include "protocol/backend/BackendOperation.hpp"
@@ -55,6 +57,7 @@ class Server {
       const char* pg = std::getenv("VANTRELL_TEST_PG");
       if (!pg || std::string(pg).rfind("postgresql://", 0) != 0) return;
       db = pg;
+      postgres_ = true;
     }
     const char* src = std::getenv("VANTRELL_SOURCE_DIR");
     auto j = nlohmann::json::parse(
@@ -76,11 +79,38 @@ class Server {
   }
   int port() const { return port_; }
   double CpuMicros() const { return backendtest::ProcessCpuMicros(process_->pid()); }
+  // CPU of the database server's processes (PostgreSQL started by scripts/lib/postgres.sh, which
+  // exports PG_DIR); -1 for SQLite or when unknown.
+  double DatabaseCpuMicros() const {
+    if (!postgres_) return -1;
+    const char* dir = std::getenv("PG_DIR");
+    if (!dir) return -1;
+    std::ifstream pidFile(std::string(dir) + "/data/postmaster.pid");
+    long postmaster = 0;
+    if (!(pidFile >> postmaster)) return -1;
+    double total = backendtest::ProcessCpuMicros(static_cast<pid_t>(postmaster));
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const auto close = text.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream fields(text.substr(close + 2));
+      std::string state;
+      long parent = 0;
+      fields >> state >> parent;
+      if (parent == postmaster) total += std::max(0.0, backendtest::ProcessCpuMicros(std::stoi(name)));
+    }
+    return total;
+  }
 
  private:
   std::filesystem::path dir_;
   std::unique_ptr<BackendProcess> process_;
   int port_ = 0;
+  bool postgres_ = false;
 };
 
 httplib::Result Post(httplib::Client& c, const char* path, const std::string& body, const std::string& ticket = {},
@@ -139,6 +169,7 @@ void Run(benchmark::State& state, const std::string& storage, Kind kind) {
   std::int64_t failures = 0;
   // The threads start and stop the timed loop together, so thread 0's two readings bracket all calls.
   const double cpuBefore = state.thread_index() == 0 ? server->CpuMicros() : 0;
+  const double dbBefore = state.thread_index() == 0 ? server->DatabaseCpuMicros() : -1;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     bool ok = false;
@@ -157,6 +188,8 @@ void Run(benchmark::State& state, const std::string& storage, Kind kind) {
   if (state.thread_index() == 0) {
     const double calls = static_cast<double>(state.iterations()) * state.threads();
     state.counters["server_cpu_us_per_call"] = benchmark::Counter((server->CpuMicros() - cpuBefore) / calls);
+    if (dbBefore >= 0)
+      state.counters["db_cpu_us_per_call"] = benchmark::Counter((server->DatabaseCpuMicros() - dbBefore) / calls);
   }
   Report(state, micros, failures);
 }
