@@ -66,6 +66,9 @@ class Server {
     j["limits"]["rateBurst"] = 1e9;
     j["limits"]["maxCurrencyGrant"] = 1000000000;
     j["secrets"] = {{"serverCredential", kCredential}, {"idPepper", "bench"}};
+    // VANTRELL_BENCH_HTTP_THREADS=N runs the server with N HTTP threads (default: one per core).
+    if (const char* threads = std::getenv("VANTRELL_BENCH_HTTP_THREADS"))
+      j["limits"]["httpThreads"] = std::atoi(threads);
     std::ofstream(dir_ / "title.json") << j.dump();
     process_ = std::make_unique<BackendProcess>(
         std::vector<std::string>{"--listen", "127.0.0.1:0", "--config", (dir_ / "title.json").string(), "--db", db},

@@ -59,7 +59,7 @@ struct BackendConfig {
     std::int64_t idleTimeoutSeconds = 30;      // a kept-alive connection waiting for its next request
     std::size_t maxConnections = 10000;        // open at once, all addresses
     std::size_t maxConnectionsPerAddress = 64;
-    std::size_t httpThreads = 0;  // threads serving connections; 0 = one per core
+    std::size_t httpThreads = 0;  // threads serving connections; 0 = kSqliteHttpThreads on SQLite, else one per core
   } limits;
 
   // Reverse proxies whose X-Forwarded-For names the client (exact IP addresses). Their own

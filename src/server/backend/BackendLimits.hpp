@@ -36,6 +36,10 @@ inline constexpr std::int64_t kMaxHttpThreads = 1024;
 // the rest at later logins).
 inline constexpr std::int64_t kSessionTrimBatch = 1000;
 inline constexpr int kHttpListenBacklog = 1024;
+// HTTP threads when the config leaves them to the service: one per core on PostgreSQL; on SQLite,
+// whose one connection serves every call in turn, more threads only queue for it (measured: two
+// threads cost 90-125 us of CPU a call at 8 clients where 15 threads cost 175-200 us).
+inline constexpr std::size_t kSqliteHttpThreads = 2;
 // PostgreSQL connections per backend process.
 inline constexpr int kPostgresPoolSize = 8;
 

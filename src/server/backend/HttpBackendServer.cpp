@@ -86,15 +86,18 @@ struct HttpBackendServer::Impl {
       : service(s),
         limits(s.config().limits),
         trusted(s.config().trustedProxies),
-        ios(MakeContexts(limits)),
+        ios(MakeContexts(limits, s.store().database().dialect())),
         acceptor(*ios[0]),
         acceptRetry(*ios[0]) {}
 
   // One io_context per thread, each run by its thread alone: a connection lives on one of them, so
   // its steps never hand over between threads (a shared context woke a second thread for nearly
   // every step, which cost more CPU than the calls themselves).
-  static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(const BackendConfig::Limits& l) {
-    std::size_t n = l.httpThreads ? l.httpThreads : std::max(1u, std::thread::hardware_concurrency());
+  static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(const BackendConfig::Limits& l,
+                                                                     SqlDialect dialect) {
+    std::size_t n = l.httpThreads;
+    if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
+    if (l.httpThreads == 0 && dialect == SqlDialect::Sqlite) n = std::min(n, kSqliteHttpThreads);
     std::vector<std::unique_ptr<asio::io_context>> out;
     for (std::size_t i = 0; i < n; ++i) out.push_back(std::make_unique<asio::io_context>(1));
     return out;
