@@ -34,9 +34,10 @@ using namespace protocol::backend;
 
 namespace {
 
-// After a refusal the client may still be sending; reading (and dropping) a little of it before the
-// close lets the answer arrive instead of a reset.
-constexpr std::size_t kLingerBytes = 64 * 1024;
+// After a refusal the client may still be sending (a client that writes its whole body before it
+// reads, as most do); reading and dropping up to this much before the close lets the answer arrive
+// instead of a reset. It costs bandwidth for a moment, never memory.
+constexpr std::size_t kLingerBytes = 4 << 20;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kReadChunk = 4096;
 

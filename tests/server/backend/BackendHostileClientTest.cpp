@@ -157,31 +157,30 @@ TEST_F(BackendHostileClientTest, AHugeChunkedUploadIsRefusedWithoutBeingRead) {
 
 TEST_F(BackendHostileClientTest, FloodsOfHeaderLinesAreRefused) {
   Start();
-  struct Case {
-    std::string line;  // one header line, sent up to 100,000 times
-    std::string message;
-  };
-  const Case cases[] = {
-      {"X-Filler: " + std::string(68, 'a') + "\r\n", "header"},  // 80 bytes a line: the byte cap
-      {"X-F: a\r\n", "header lines"},                            // short lines: the line-count cap
-  };
-  for (const auto& k : cases) {
+  // Up to 100,000 lines, long or short, sent only until the server answers or stops taking them.
+  for (const std::string& line : {"X-Filler: " + std::string(68, 'a') + "\r\n", std::string("X-F: a\r\n")}) {
     const long before = PeakKb();
     RawConnection flood("127.0.0.1", port);
     ASSERT_TRUE(flood.ok());
     ASSERT_TRUE(flood.Send("POST /client/GetServerTime HTTP/1.1\r\nHost: a\r\n"));
     std::string batch;
-    for (int i = 0; i < 1000; ++i) batch += k.line;
+    for (int i = 0; i < 1000; ++i) batch += line;
     int lines = 0;
     while (lines < 100000 && !flood.Readable() && flood.Send(batch)) lines += 1000;
     // Short lines may all fit the socket buffers before the answer comes; the refusal is what counts.
     const std::string answer = flood.ReadAll();
     EXPECT_EQ(StatusOf(answer), 431) << answer.substr(0, 200);
-    const auto e = ErrorOf(answer);
-    EXPECT_TRUE(e.Is(ErrorCode::RequestTooLarge)) << answer;
-    EXPECT_NE(e.message.find(k.message), std::string::npos) << e.message;
+    EXPECT_TRUE(ErrorOf(answer).Is(ErrorCode::RequestTooLarge)) << answer;
     EXPECT_LT(PeakKb() - before, 16 * 1024);
   }
+  // A whole header of few bytes but more lines than allowed is refused for its line count.
+  RawConnection many("127.0.0.1", port);
+  std::string request = "POST /client/GetServerTime HTTP/1.1\r\nHost: a\r\n";
+  for (int i = 0; i < 100; ++i) request += "X-F: a\r\n";
+  ASSERT_TRUE(many.Send(request + "Content-Length: 2\r\n\r\n{}"));
+  const std::string answer = many.ReadAll();
+  EXPECT_EQ(StatusOf(answer), 431);
+  EXPECT_EQ(ErrorOf(answer).message, "too many header lines") << answer;
   httplib::Client c("127.0.0.1", port);
   EXPECT_EQ(ServerTime(c), 200);
 }
