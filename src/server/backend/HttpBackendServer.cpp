@@ -262,6 +262,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     head_ += keepAlive_ ? "\r\nConnection: keep-alive\r\n" : "\r\nConnection: close\r\n";
     head_ += extraHeaders;
     head_ += "\r\n";
+    // An answer to HEAD has no body, though its length is the one GET would have had.
+    if (parser_ && parser_->is_header_done() && parser_->method() == http::verb::head) body_.clear();
     // The request's deadline also bounds the answer: a client that does not read cannot hold on.
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
     asio::async_write(stream_, buffers, [self = shared_from_this(), linger](beast::error_code ec, std::size_t) {

@@ -185,6 +185,20 @@ TEST_F(BackendHostileClientTest, FloodsOfHeaderLinesAreRefused) {
   EXPECT_EQ(ServerTime(c), 200);
 }
 
+TEST_F(BackendHostileClientTest, HeadOfAnOperationIs405WithoutABody) {
+  Start();
+  // HEAD gets the 405 without a body, so the next answer on the connection is read right.
+  RawConnection head("127.0.0.1", port);
+  ASSERT_TRUE(
+      head.Send("HEAD /client/GetServerTime HTTP/1.1\r\nHost: a\r\n\r\n"
+                "GET /nowhere HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"));
+  const std::string both = head.ReadAll();
+  EXPECT_EQ(StatusOf(both), 405);
+  const auto second = both.find("\r\n\r\nHTTP/1.1 ");
+  ASSERT_NE(second, std::string::npos) << both;
+  EXPECT_EQ(StatusOf(both.substr(second + 4)), 404) << both;
+}
+
 TEST_F(BackendHostileClientTest, AThousandSlowConnectionsLeaveOtherClientsServed) {
   // This test holds more descriptors than the usual soft limit of 1024.
   rlimit files{};
