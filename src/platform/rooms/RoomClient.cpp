@@ -307,9 +307,7 @@ bool RoomClient::SendRpc(NetworkView& view, const std::string& method, RpcTarget
 
 template <class F>
 void RoomClient::Broadcast(F&& f) {
-  app_.ForEachLiveComponent([&](engine::Component& c) {
-    if (auto cb = dynamic_cast<RoomCallbacks*>(&c)) f(*cb);
-  });
+  app_.Global<RoomCallbackRegistry>().ForEachLive(f);
 }
 
 void RoomClient::LinkDown(const std::string& linkReason) {
