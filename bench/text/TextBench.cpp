@@ -1,8 +1,6 @@
 // The text pipeline without a window: how many texts a second it shapes and lays out (cache
 // misses: HarfBuzz, FriBidi, line breaking), and what a frame of 200 cached labels costs, both as
 // bare layout look-ups and as GUI labels of a whole GUI frame; with the heap allocations of each.
-// The replaced global operator new counts allocations; GCC cannot see the pairing through it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,29 +13,9 @@
 #include "engine/gui/GUI.hpp"
 #include "engine/gui/GuiService.hpp"
 #include "engine/gui/TextLayout.hpp"
+#include "support/CountingNew.hpp"
 
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-// Every plain form goes through the counter and malloc, so that each delete meets its own new.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return ::operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+using testing_support::gAllocations;
 
 namespace {
 

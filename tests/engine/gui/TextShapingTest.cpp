@@ -2,8 +2,6 @@
 // digits and Latin names inside it keep their order, Cyrillic and Turkish letters have their own
 // glyphs, letters DejaVu lacks come from the fallback face, measured widths are the widths the
 // runs take, colour tags survive shaping, and a cached label is neither shaped nor allocated again.
-// The replaced global operator new counts allocations; GCC cannot see the pairing through it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,29 +13,9 @@
 
 #include "engine/gui/FontFace.hpp"
 #include "engine/gui/TextLayout.hpp"
+#include "support/CountingNew.hpp"
 
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-// Every plain form goes through the counter and malloc, so that each delete meets its own new.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return ::operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+using testing_support::gAllocations;
 
 using namespace engine;
 using namespace engine::gui;
