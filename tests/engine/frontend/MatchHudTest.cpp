@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "Screenshot.hpp"
 #include "content/UiKit.hpp"
 #include "engine/frontend/Frontend.hpp"
 #include "engine/gui/GuiRecorder.hpp"
@@ -18,6 +19,7 @@
 
 namespace fs = std::filesystem;
 using engine::Color;
+using window_test::Distance;
 
 namespace {
 
@@ -32,10 +34,6 @@ struct Frame {
     return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, 1};
   }
 };
-
-float Distance(Color a, Color b) {
-  return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
-}
 
 TEST(MatchHud, TheSpawnedPlayersHudDrawsWhereItIsBuilt) {
   playertest::PlayerWorld w;
@@ -57,8 +55,7 @@ TEST(MatchHud, TheSpawnedPlayersHudDrawsWhereItIsBuilt) {
   ASSERT_TRUE(ui->fireButton.icon->gameObject().activeInHierarchy());
 
   bool written = false;
-  const fs::path shot = fs::path(std::getenv("VANTRELL_BINARY_DIR") ? std::getenv("VANTRELL_BINARY_DIR") : ".") /
-                        "window-shots" / "match-hud.png";
+  const fs::path shot = window_test::ShotDir() / "match-hud.png";
   fs::create_directories(shot.parent_path());
   {
     engine::App::Scope s(*me.app);
@@ -111,9 +108,7 @@ TEST(MatchHud, ScoreboardBuyMenuAndKillFeedDrawWhereTheGuiPlacesThem) {
     engine::App::Scope s(*me.app);
     return engine::gui::GuiRecorder::Install(*me.app);
   }();
-  const fs::path dir =
-      fs::path(std::getenv("VANTRELL_BINARY_DIR") ? std::getenv("VANTRELL_BINARY_DIR") : ".") / "window-shots";
-  fs::create_directories(dir);
+  const fs::path dir = window_test::ShotDir();
   auto shoot = [&](const char* name) {
     bool written = false;
     {

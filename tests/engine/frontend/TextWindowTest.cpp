@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Screenshot.hpp"
 #include "engine/App.hpp"
 #include "engine/frontend/Frontend.hpp"
 #include "engine/gui/GUI.hpp"
@@ -99,13 +100,6 @@ Ink InkIn(const std::vector<unsigned char>& rgba, int width, Rect r) {
   return ink;
 }
 
-fs::path ShotDir() {
-  const char* bin = std::getenv("VANTRELL_BINARY_DIR");
-  fs::path d = fs::path(bin ? bin : ".") / "window-shots";
-  fs::create_directories(d);
-  return d;
-}
-
 TEST(TextWindow, LabelsInEveryShippedLanguageShapedOrderedAndMeasuredAsDrawn) {
   auto languages = ReadLanguages();
   ASSERT_EQ(languages.size(), 7u);
@@ -122,7 +116,7 @@ TEST(TextWindow, LabelsInEveryShippedLanguageShapedOrderedAndMeasuredAsDrawn) {
   }
   for (int i = 0; i < 3; ++i) app.Step(1.0f / 60.0f);
   bool wrote = false;
-  const fs::path shot = ShotDir() / "languages.png";
+  const fs::path shot = window_test::ShotDir() / "languages.png";
   fe.RequestScreenshot(shot.string(), [&](bool ok) { wrote = ok; });
   fe.SetKeepFrames(true);
   app.Step(1.0f / 60.0f);
