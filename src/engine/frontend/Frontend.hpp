@@ -22,7 +22,7 @@ namespace engine::frontend {
 
 class SceneView;
 class OverlayPainter;
-class FontCache;
+class GlyphAtlas;
 class TextureCache;
 class SdlInput;
 class MouseCapture;
@@ -56,8 +56,9 @@ class Frontend : public AppService {
   Window& window() { return *window_; }
   SceneView& sceneView() { return *scene_; }
   int framesDrawn() const { return framesDrawn_; }
-  // Sizes and faces baked so far (the atlas grows with the sizes asked for).
+  // Distinct faces and sizes among the glyphs in the atlas so far.
   size_t fontCount() const;
+  const GlyphAtlas& glyphs() const { return *glyphs_; }
 
  private:
   void Draw();
@@ -69,7 +70,7 @@ class Frontend : public AppService {
   std::unique_ptr<SdlInput> input_;
   std::unique_ptr<MouseCapture> capture_;
   std::unique_ptr<SceneView> scene_;
-  std::unique_ptr<FontCache> fonts_;
+  std::unique_ptr<GlyphAtlas> glyphs_;
   std::unique_ptr<TextureCache> textures_;
   std::unique_ptr<OverlayPainter> painter_;
   void* imgui_ = nullptr;  // ImGuiContext

@@ -3,13 +3,13 @@
 // colour), the own first-person weapon, and a grenade explosion between them. The PNGs are kept
 // in the build's window-shots folder.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "Screenshot.hpp"
 #include "content/ThrowableTemplates.hpp"
 #include "engine/frontend/Frontend.hpp"
 #include "support/PlayerWorld.hpp"
@@ -22,41 +22,15 @@ namespace {
 
 constexpr int kWidth = 1000, kHeight = 562;
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  Color At(int x, int y) const {
-    x = std::clamp(x, 0, width - 1);
-    y = std::clamp(y, 0, height - 1);
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-    return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, 1};
-  }
-  // The share of the pixels within `r` of (x, y) (screen point, origin bottom-left) that pass `test`.
-  template <class F>
-  float Share(Vector3 screen, int r, F test) const {
-    const int cx = static_cast<int>(screen.x), cy = height - 1 - static_cast<int>(screen.y);
-    int hits = 0, all = 0;
-    for (int y = cy - r; y <= cy + r; ++y)
-      for (int x = cx - r; x <= cx + r; ++x, ++all) hits += test(At(x, y)) ? 1 : 0;
-    return static_cast<float>(hits) / static_cast<float>(all);
-  }
-};
-
-Png Load(const fs::path& path) {
-  Png img;
-  int n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &img.width, &img.height, &n, 4);
-  if (!data) return img;
-  img.rgba.assign(data, data + static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
-  stbi_image_free(data);
-  return img;
-}
-
-fs::path ShotDir() {
-  const char* bin = std::getenv("VANTRELL_BINARY_DIR");
-  fs::path d = fs::path(bin ? bin : ".") / "window-shots";
-  fs::create_directories(d);
-  return d;
+// The share of the pixels within `r` of a screen point (origin bottom-left) that pass `test`.
+template <class F>
+float Share(const window_test::Image& img, Vector3 screen, int r, F test) {
+  const int cx = static_cast<int>(screen.x), cy = img.height - 1 - static_cast<int>(screen.y);
+  int hits = 0, all = 0;
+  for (int y = cy - r; y <= cy + r; ++y)
+    for (int x = cx - r; x <= cx + r; ++x, ++all)
+      hits += test(img.At(std::clamp(x, 0, img.width - 1), std::clamp(y, 0, img.height - 1))) ? 1 : 0;
+  return static_cast<float>(hits) / static_cast<float>(all);
 }
 
 // Hue tests on the lit colours.
@@ -93,15 +67,15 @@ struct View {
     engine::Camera* cam = engine::Camera::main();
     return cam ? cam->WorldToScreenPoint(world) : Vector3();
   }
-  Png Shot(const std::string& name) {
-    const fs::path path = ShotDir() / name;
+  window_test::Image Shot(const std::string& name) {
+    const fs::path path = window_test::ShotDir() / name;
     fs::remove(path);
     bool ok = false;
     window->RequestScreenshot(path.string(), [&](bool done) { ok = done; });
     w.Step();
     w.Step();
     EXPECT_TRUE(ok) << path;
-    return Load(path);
+    return window_test::LoadPng(path);
   }
 };
 
@@ -113,15 +87,15 @@ TEST(MatchView, BodyWeaponAndExplosionShowWhereTheCameraPutsThem) {
     engine::App::Scope scope(*v.me->app);
     return v.enemyCopy->transform().position();
   }();
-  Png img = v.Shot("match-body.png");
+  window_test::Image img = v.Shot("match-body.png");
   ASSERT_EQ(img.width, kWidth);
 
   // The enemy's chest (team B's green shirt) where the camera projects it.
   const Vector3 chest = v.Project(enemyAt + Vector3(0, 1.25f, 0));
   ASSERT_GT(chest.z, 0);
-  EXPECT_GT(img.Share(chest, 4, Greenish), 0.5f) << chest.x << "," << chest.y;
+  EXPECT_GT(Share(img, chest, 4, Greenish), 0.5f) << chest.x << "," << chest.y;
   // Beside the body, at the same height, no green: the shape is where the body is, not everywhere.
-  EXPECT_LT(img.Share(v.Project(enemyAt + Vector3(2.5f, 1.25f, 0)), 4, Greenish), 0.2f);
+  EXPECT_LT(Share(img, v.Project(enemyAt + Vector3(2.5f, 1.25f, 0)), 4, Greenish), 0.2f);
 
   // The own first-person weapon: dark metal where its model projects.
   const Vector3 gun = [&] {
@@ -132,7 +106,7 @@ TEST(MatchView, BodyWeaponAndExplosionShowWhereTheCameraPutsThem) {
     return model ? model->TransformPoint(Vector3(0, 0.03f, 0.1f)) : Vector3();
   }();
   const Vector3 gunOnScreen = v.Project(gun);
-  EXPECT_GT(img.Share(gunOnScreen, 2, Dark), 0.5f) << gunOnScreen.x << "," << gunOnScreen.y;
+  EXPECT_GT(Share(img, gunOnScreen, 2, Dark), 0.5f) << gunOnScreen.x << "," << gunOnScreen.y;
 
   // An explosion between the two players.
   const Vector3 blastAt = enemyAt * 0.5f + Vector3(-1, 1.5f, 0);
@@ -140,8 +114,8 @@ TEST(MatchView, BodyWeaponAndExplosionShowWhereTheCameraPutsThem) {
     engine::App::Scope scope(*v.me->app);
     v.me->app->templates.Instantiate(content::kExplosionTemplate, blastAt, engine::Quaternion::identity());
   }
-  Png blast = v.Shot("match-explosion.png");
-  EXPECT_GT(blast.Share(v.Project(blastAt), 6, Orange), 0.5f);
+  window_test::Image blast = v.Shot("match-explosion.png");
+  EXPECT_GT(Share(blast, v.Project(blastAt), 6, Orange), 0.5f);
 }
 
 }  // namespace
