@@ -112,12 +112,15 @@ FPSWeapon& MakeWeapon(GameObject& holder, const WeaponEntry& e, bool firstPerson
   const bool gun = e.fireType != FireType::Knife && e.fireType != FireType::GRENADE_LAUNCHER &&
                    e.fireType != FireType::FlashBang && e.fireType != FireType::C4;
   if (gun) {
-    w.muzzleFlash = &Child(o, "MuzzleFlash", {0, 0, 0.6f});
+    const Vector3 muzzle = MuzzlePoint(e.fireType, firstPerson);
+    w.muzzleFlash = &Child(o, "MuzzleFlash", muzzle);
     AddMuzzleFlashLook(*w.muzzleFlash);
+    AddTracerLook(o, *w.muzzleFlash);
     w.muzzleFlash->SetActive(false);
     if (e.fireType == FireType::Dual) {
-      w.muzzleFlash2 = &Child(o, "MuzzleFlash2", {-0.3f, 0, 0.6f});
+      w.muzzleFlash2 = &Child(o, "MuzzleFlash2", muzzle + Vector3(-0.3f, 0, 0));
       AddMuzzleFlashLook(*w.muzzleFlash2);
+      AddTracerLook(o, *w.muzzleFlash2);
       w.muzzleFlash2->SetActive(false);
       w.EliteDual = &Child(o, "SecondGun", {-0.3f, 0, 0});
     }

@@ -4,6 +4,7 @@
 
 #include "combat/SoldierAnimation.hpp"
 #include "content/SoldierLooks.hpp"
+#include "content/TracerLook.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/Scene.hpp"
 #include "engine/ShapeRenderer.hpp"
@@ -25,6 +26,8 @@ constexpr float kShoulderX = 0.31f, kShoulderUp = 0.25f, kHipX = 0.12f;
 
 // Where the first-person model and arms sit in the weapon holder's space.
 const Vector3 kFirstPersonLift{-0.03f, 0.1f, 0.06f};
+// The tracer streak: where it starts ahead of the muzzle and how long it is (metres).
+constexpr float kTracerStart = 0.4f, kTracerLength = 5;
 // Surface trims of the map boxes.
 constexpr float kSkirtHeight = 0.3f, kCapHeight = 0.12f, kTrimDepth = 0.04f, kRibSpacing = 3, kRibWidth = 0.12f;
 
@@ -132,6 +135,30 @@ void BuildSoldierBody(GameObject& body, SoldierAnimation& anim, GameObject& coun
   anim.TPose = Clip("tpose", 1);
 }
 
+Vector3 MuzzlePoint(FireType type, bool firstPerson) {
+  float z = 0.65f, y = 0.01f;  // rifles
+  switch (type) {
+    case FireType::Pistol:
+    case FireType::MachinePistol:
+    case FireType::Dual:
+      z = 0.21f;
+      y = 0.03f;
+      break;
+    case FireType::Shotgun:
+      z = 0.46f;
+      y = 0;
+      break;
+    case FireType::SniperRifle:
+    case FireType::SniperRifleAuto:
+    case FireType::m246:
+      z = 0.76f;
+      break;
+    default:
+      break;
+  }
+  return Vector3(0, y, z) + (firstPerson ? kFirstPersonLift : Vector3::zero());
+}
+
 void AddWeaponLook(GameObject& weapon, FireType type, bool firstPerson) {
   // The holder sits low at the view's right edge; the first-person model rises into the view.
   const Vector3 lift = firstPerson ? kFirstPersonLift : Vector3::zero();
@@ -228,9 +255,18 @@ void AddSurfaceLook(GameObject& box, Vector3 size, Color color, bool metal, bool
   }
 }
 
+void AddTracerLook(GameObject& weapon, GameObject& flash) {
+  GameObject& t = Node(weapon, "Tracer", flash.transform().localPosition());
+  auto& look = t.AddComponent<TracerLook>();
+  look.flash = &flash;
+  look.streak = &Add(t, Shape::Box, {0, 0, kTracerStart + kTracerLength / 2}, {0.012f, 0.012f, kTracerLength},
+                     Color(1, 0.93f, 0.6f, 0.75f));
+  look.streak->visible = false;
+}
+
 void AddMuzzleFlashLook(GameObject& flash) {
-  Add(flash, Shape::Sphere, {}, {0.12f, 0.12f, 0.12f}, Color(1, 0.85f, 0.35f, 0.9f));
-  Add(flash, Shape::Sphere, {0, 0, 0.06f}, {0.06f, 0.06f, 0.06f}, Color(1, 1, 0.8f, 1));
+  Add(flash, Shape::Sphere, {0, 0, 0.03f}, {0.07f, 0.07f, 0.07f}, Color(1, 0.85f, 0.35f, 0.85f));
+  Add(flash, Shape::Sphere, {0, 0, 0.05f}, {0.035f, 0.035f, 0.035f}, Color(1, 1, 0.8f, 1));
 }
 
 }  // namespace content

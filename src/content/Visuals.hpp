@@ -22,7 +22,12 @@ void AddWeaponLook(engine::GameObject& weapon, FireType type, bool firstPerson);
 // The look of a map box of `size` and `color`: with `trims` a skirting at its foot and a cap on
 // top; for metal ("Metal" surfaces) ribs or plate seams.
 void AddSurfaceLook(engine::GameObject& box, engine::Vector3 size, engine::Color color, bool metal, bool trims);
+// The end of the barrel of a weapon model of class `type` in the holder's space (the second gun
+// of a pair sits 0.3 m to the left).
+engine::Vector3 MuzzlePoint(FireType type, bool firstPerson);
 // The flash of a shot: a bright shape on the (inactive until fired) flash object.
 void AddMuzzleFlashLook(engine::GameObject& flash);
+// A tracer streak on `weapon` from `flash` forwards, shown with the flash.
+void AddTracerLook(engine::GameObject& weapon, engine::GameObject& flash);
 
 }  // namespace content

@@ -1,6 +1,6 @@
 // A match seen in the real window under Xvfb: two players in a room (loopback room service), the
 // viewer's window shows the other player's body where the camera projects it (in its team's
-// colour), the own first-person weapon, and a grenade explosion between them. The PNGs are kept
+// colour), the own first-person weapon, a shot's tracer, and an explosion between them. The PNGs are kept
 // in the build's window-shots folder.
 #include <gtest/gtest.h>
 
@@ -36,6 +36,7 @@ float Share(const window_test::Image& img, Vector3 screen, int r, F test) {
 // Hue tests on the lit colours.
 bool Greenish(Color c) { return c.g > c.r + 0.08f && c.g > c.b + 0.08f; }
 bool Orange(Color c) { return c.r > 0.45f && c.r > c.g + 0.1f && c.g > c.b; }
+bool Pale(Color c) { return c.r > 0.7f && c.g > 0.65f && c.r > c.b + 0.15f; }
 bool Dark(Color c) { return std::max({c.r, c.g, c.b}) < 0.3f; }
 
 struct View {
@@ -107,6 +108,24 @@ TEST(MatchView, BodyWeaponAndExplosionShowWhereTheCameraPutsThem) {
   }();
   const Vector3 gunOnScreen = v.Project(gun);
   EXPECT_GT(Share(img, gunOnScreen, 2, Dark), 0.5f) << gunOnScreen.x << "," << gunOnScreen.y;
+
+  // A shot: the tracer streak ahead of the muzzle while the flash shows.
+  engine::GameObject* flash = [&] {
+    engine::App::Scope scope(*v.me->app);
+    PlayerNetwork* mine = v.me->rc()->ourPlayer.get();
+    FPSWeapon* held = mine && mine->playerWeapons ? mine->playerWeapons->currentSelectedWeapon : nullptr;
+    return held ? held->muzzleFlash : nullptr;
+  }();
+  ASSERT_NE(flash, nullptr);
+  v.me->gs().mobileFiring = true;
+  ASSERT_TRUE(v.w.StepUntil([&] { return flash->activeSelf(); }));
+  const Vector3 ahead = [&] {
+    engine::App::Scope scope(*v.me->app);
+    return flash->transform().position() + flash->transform().parent()->forward() * 2;
+  }();
+  window_test::Image tracer = v.Shot("match-tracer.png");
+  v.me->gs().mobileFiring = false;
+  EXPECT_GT(Share(tracer, v.Project(ahead), 1, Pale), 0.3f);
 
   // An explosion between the two players.
   const Vector3 blastAt = enemyAt * 0.5f + Vector3(-1, 1.5f, 0);
