@@ -7,6 +7,7 @@
 #include "combat/FPSController.hpp"
 #include "combat/FPSMouseLook.hpp"
 #include "combat/FPSWeapon.hpp"
+#include "combat/FlashbangEffectScript.hpp"
 #include "combat/PlayerWeapons.hpp"
 #include "combat/SoldierAnimation.hpp"
 #include "combat/TagFire.hpp"
@@ -59,7 +60,7 @@ struct Sounds {
     WeaponSet::Clip fire, draw, clipOut, clipIn, clipPull;
   };
   std::vector<Weapon> weapons;  // in table order, all lists concatenated
-  WeaponSet::Clip hit;
+  WeaponSet::Clip hit, flashRinging;
   std::vector<WeaponSet::Clip> steps, ladder;
 
   explicit Sounds(const WeaponTable& table) {
@@ -74,6 +75,7 @@ struct Sounds {
       }
     PlayerSounds p = MakePlayerSounds();
     hit = p.hit;
+    flashRinging = p.flashRinging;
     steps = std::move(p.steps);
     ladder = std::move(p.ladder);
   }
@@ -167,6 +169,10 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   root.AddComponent<FPSMouseLook>().axes = FPSMouseLook::RotationAxes::MouseX;
   pn.playerAudio = &root.AddComponent<AudioSource>();
   pn.hitSound = sounds.hit;
+  // The white-out and blur after a flashbang (the own copy only; PlayerNetwork switches it).
+  auto& flashEffect = root.AddComponent<FlashbangEffectScript>();
+  flashEffect.FlashBang = sounds.flashRinging;
+  pn.fbes = &flashEffect;
   pn.playerWeapons = &pw;
   pw.concreteParticles = kConcreteImpactTemplate;
   pw.metalParticles = kMetalImpactTemplate;

@@ -97,6 +97,7 @@ WeaponSounds MakeHandlingSounds() {
 PlayerSounds MakePlayerSounds() {
   PlayerSounds p;
   p.hit = SoundSynth::Thud("hit");
+  p.flashRinging = SoundSynth::Ringing("flash-ringing", 2.5f);
   for (int i = 1; i <= 4; ++i) p.steps.push_back(SoundSynth::Footstep("step" + std::to_string(i), i));
   for (int i = 1; i <= 3; ++i) p.ladder.push_back(SoundSynth::Mechanism("ladder" + std::to_string(i), {0}, 420));
   return p;

@@ -21,7 +21,7 @@ WeaponSounds MakeHandlingSounds();
 WeaponSet::Clip MakeShotSound(FireType type);
 
 struct PlayerSounds {
-  WeaponSet::Clip hit;
+  WeaponSet::Clip hit, flashRinging;
   std::vector<WeaponSet::Clip> steps, ladder;
 };
 PlayerSounds MakePlayerSounds();

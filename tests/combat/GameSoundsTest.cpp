@@ -1,9 +1,10 @@
 // Every sound the game plays exists: each weapon's shot and handling clips (the shots differ by
 // weapon class), the hit and step sounds, the bomb's, the grenade's and the explosion's, and the
-// round controller's buy, win, streak and defuse cues.
+// round controller's buy, win, streak and defuse cues; the flashbang white-out is on the player.
 #include <set>
 
 #include "combat/ExplosionScript.hpp"
+#include "combat/FlashbangEffectScript.hpp"
 #include "combat/Grenade.hpp"
 #include "content/RoomControllerTemplate.hpp"
 #include "content/ThrowableTemplates.hpp"
@@ -23,6 +24,11 @@ TEST(GameSounds, EveryNamedClipExists) {
   auto* pn = player->GetComponent<PlayerNetwork>();
   auto* pw = player->GetComponent<PlayerWeapons>();
   EXPECT_TRUE(pn->hitSound);
+  // The flashbang's white-out belongs to every player copy (switched on for the own one), ringing.
+  auto* flash = player->GetComponent<FlashbangEffectScript>();
+  ASSERT_TRUE(flash);
+  EXPECT_EQ(pn->fbes, flash);
+  EXPECT_TRUE(flash->FlashBang);
   EXPECT_EQ(pn->walkingSounds.size(), 4u);
   EXPECT_EQ(pn->ladderSounds.size(), 3u);
   for (const auto& s : pn->walkingSounds) EXPECT_TRUE(s);
