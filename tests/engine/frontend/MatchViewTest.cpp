@@ -1,6 +1,7 @@
 // A match seen in the real window under Xvfb: two players in a room (loopback room service), the
 // viewer's window shows the other player's body where the camera projects it (in its team's
-// colour), the own first-person weapon, a shot's tracer, and an explosion between them. The PNGs are kept
+// colour) and lying low after its death fall, the own first-person weapon, a shot's tracer, and
+// an explosion between them. The PNGs are kept
 // in the build's window-shots folder.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 #include "Screenshot.hpp"
+#include "combat/SoldierAnimation.hpp"
 #include "content/ThrowableTemplates.hpp"
 #include "engine/frontend/Frontend.hpp"
 #include "support/PlayerWorld.hpp"
@@ -126,6 +128,16 @@ TEST(MatchView, BodyWeaponAndExplosionShowWhereTheCameraPutsThem) {
   window_test::Image tracer = v.Shot("match-tracer.png");
   v.me->gs().mobileFiring = false;
   EXPECT_GT(Share(tracer, v.Project(ahead), 1, Pale), 0.3f);
+
+  // The enemy's copy falls dead: the chest is no longer at standing height, the body lies low.
+  {
+    engine::App::Scope scope(*v.me->app);
+    v.enemyCopy->soldierAnimation->PlayKillAnimation();
+  }
+  v.w.Run(1.5f);
+  window_test::Image fallen = v.Shot("match-fallen.png");
+  EXPECT_LT(Share(fallen, chest, 4, Greenish), 0.2f);
+  EXPECT_GT(Share(fallen, v.Project(enemyAt + Vector3(0, 0.3f, 0)), 8, Greenish), 0.1f);
 
   // An explosion between the two players.
   const Vector3 blastAt = enemyAt * 0.5f + Vector3(-1, 1.5f, 0);
