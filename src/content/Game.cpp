@@ -11,6 +11,7 @@
 #include "content/MapScenes.hpp"
 #include "content/MenuScene.hpp"
 #include "content/RoomControllerTemplate.hpp"
+#include "content/Skins.hpp"
 #include "engine/App.hpp"
 #include "engine/Texture.hpp"
 
@@ -58,6 +59,7 @@ void RegisterGame(engine::App& app, const ClientSettings& settings, const std::f
   Quorvel::Bridge::Get().titleId = settings.titleId;
   RegisterRoomControllerTemplate(app);
   RegisterRoomRowTemplate(app);
+  RegisterSkins(app);
 
   const auto maps = LoadMaps(app, mapsFolder.empty() ? AssetsFolder() / "maps" : mapsFolder);
   MenuSettings menu;
