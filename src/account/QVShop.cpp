@@ -114,7 +114,8 @@ void QVShop::ChangeSkin(int direction) {
   const CWeapon* skin = QVCustomWeapon::Skin(cls, a);
   if (!skin) return;
   if (customWeapon) customWeapon->Run(cls, *skin);
-  const bool selected = app().prefs.GetInt(cls, 0) == a;
+  // Only an equipped (stored) index is "SELECTED": a first-time player has equipped nothing yet.
+  const bool selected = app().prefs.HasKey(cls) && app().prefs.GetInt(cls, 0) == a;
   if (labelWeapon) labelWeapon->text = (selected ? "SELECTED " : "") + Upper(cls + " - " + skin->name);
   const bool owned = skin->name == "default" || skin->purchased;
   if (labelPrice) labelPrice->text = "BUY " + std::to_string(skin->price);

@@ -1,6 +1,7 @@
 #include "content/MenuFeatures.hpp"
 
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -31,7 +32,7 @@ using gui::TextAnchor;
 
 namespace {
 
-const Color kPanel(0.09f, 0.11f, 0.15f, 0.97f);
+const Color kPanel(0.09f, 0.11f, 0.15f, 1);
 const Color kAccent(1.0f, 0.8f, 0.2f, 1);
 const Color kMuted(0.55f, 0.58f, 0.64f, 1);
 const Color kTab(0.16f, 0.2f, 0.27f, 1);
@@ -51,6 +52,15 @@ class StackRows : public Component {
       ui::RectTransform::Of(child->gameObject()).SetAnchoredPosition({0, -y});
       y += rowHeight;
     }
+  }
+};
+
+// Opens the start page once the menu's features have started (the gift when it is ready).
+class OpenStartPage : public Component {
+ public:
+  std::function<bool()> open;  // true once done
+  void Update() override {
+    if (open && open()) SetEnabled(false);
   }
 };
 
@@ -104,14 +114,19 @@ GameObject& Page(Scene& scene, Transform& parent, const std::string& name, const
 // A rifle drawn on the canvas from its three tinted parts (body, stock and grip, magazine) and a
 // barrel; the SkinRenderer on it takes the skin's view materials.
 Quorvel::SkinRenderer& RiflePreview(Scene& scene, Transform& parent, const std::string& key) {
+  // The barrel is steel on every skin: it lies outside the tinted model.
+  kit::Panel(scene, parent, "Barrel", 150 + 376, 40 + 76, 140, 16, Color(0.15f, 0.15f, 0.17f, 1));
   GameObject& rifle = kit::Element(scene, parent, "Rifle_" + key, 150, 40, 520, 200);
   Transform& r = rifle.transform();
   kit::Panel(scene, r, "Body", 120, 60, 260, 56, Color::gray());
   kit::Panel(scene, r, "Stock", 0, 66, 130, 44, Color::gray());
   kit::Panel(scene, r, "Magazine", 250, 112, 44, 80, Color::gray());
-  kit::Panel(scene, r, "Barrel", 376, 76, 140, 16, Color(0.15f, 0.15f, 0.17f, 1));
-  // The barrel is steel on every skin: it is not one of the tinted parts.
   auto& skin = rifle.AddComponent<Quorvel::SkinRenderer>();
+  // Three material slots (body, stock and grip, magazine): a skin with three materials fits.
+  auto bare = std::make_shared<Quorvel::SkinMaterial>();
+  bare->name = "bare";
+  bare->color = Color::gray();
+  skin.SetMaterials({bare, bare, bare});
   return skin;
 }
 
@@ -281,36 +296,6 @@ void AddMenuFeatures(Scene& scene, Transform& root) {
   gift.labelTime =
       Ref<ui::Text>(kit::Label(scene, root, "GiftTime", "", 522, 10, 78, 36, 14, TextAnchor::MiddleCenter, kAccent));
 
-  GameObject& shopPage = Page(scene, root, "ShopPage", dil::dilSecici(7));
-  GameObject& lbPage = Page(scene, root, "LeaderboardPage", dil::dilSecici(25));
-
-  GameObject& iapObject = scene.CreateObject("IAPHandler");
-  auto& iap = iapObject.AddComponent<Quorvel::IAPHandler>();
-  Ref<Quorvel::QVShop> shop(BuildShop(scene, root, shopPage, Ref<Quorvel::IAPHandler>(iap)));
-  Ref<GameObject> shopRef(shopPage);
-  kit::Button(scene, root, "Shop", dil::dilSecici(7), 604, 10, 80, 36, [shopRef, shop] {
-    if (!shopRef) return;
-    shopRef->SetActive(true);
-    if (shop) shop->ShowWeapon();
-  });
-
-  auto& board = lbPage.AddComponent<Quorvel::QVLeaderboard>();
-  board.prefabLadderUser = kLadderUserTemplate;
-  BuildLeaderboard(scene, lbPage, board);
-  Ref<GameObject> lbRef(lbPage);
-  Ref<Quorvel::QVLeaderboard> boardRef(board);
-  kit::Button(scene, root, "Leaderboard", dil::dilSecici(4), 690, 10, 130, 36, [lbRef, boardRef] {
-    if (!lbRef) return;
-    lbRef->SetActive(true);
-    if (boardRef) {
-      boardRef->ListMonth();
-      boardRef->ListTop();
-    }
-  });
-  kit::Button(
-      scene, root, "WatchAds", dil::dilSecici(18), 826, 10, 110, 36, [] { Quorvel::ReklamScript::reklamgoster(); },
-      Color(0.2f, 0.55f, 0.35f, 1));
-
   // Bottom right: the sign-in button or the name tag, and the outside links.
   Transform& corner = kit::Element(scene, root, "AccountCorner", 512, 466, 472, 62).transform();
   auto& signIn = kit::Button(scene, corner, "SignIn", "SIGN IN", 0, 0, 160, 28, [f] {
@@ -343,6 +328,61 @@ void AddMenuFeatures(Scene& scene, Transform& root) {
   link("MoreGames", dil::dilSecici(6), &Quorvel::QVMenuFeatures::OnPressedMoreGames);
   link("Discord", "DISCORD", &Quorvel::QVMenuFeatures::OnDiscord);
   link("Facebook", "FACEBOOK", &Quorvel::QVMenuFeatures::OnFacebook);
+
+  GameObject& shopPage = Page(scene, root, "ShopPage", dil::dilSecici(7));
+  GameObject& lbPage = Page(scene, root, "LeaderboardPage", dil::dilSecici(25));
+
+  GameObject& iapObject = scene.CreateObject("IAPHandler");
+  auto& iap = iapObject.AddComponent<Quorvel::IAPHandler>();
+  Ref<Quorvel::QVShop> shop(BuildShop(scene, root, shopPage, Ref<Quorvel::IAPHandler>(iap)));
+  Ref<GameObject> shopRef(shopPage);
+  kit::Button(scene, root, "Shop", dil::dilSecici(7), 604, 10, 80, 36, [shopRef, shop] {
+    if (!shopRef) return;
+    shopRef->SetActive(true);
+    if (shop) shop->ShowWeapon();
+  });
+
+  // The leaderboard's component stays active while its page is hidden.
+  GameObject& boardObject = scene.CreateObject("QVLeaderboard");
+  boardObject.transform().SetParent(&root, false);
+  auto& board = boardObject.AddComponent<Quorvel::QVLeaderboard>();
+  board.prefabLadderUser = kLadderUserTemplate;
+  BuildLeaderboard(scene, lbPage, board);
+  Ref<GameObject> lbRef(lbPage);
+  Ref<Quorvel::QVLeaderboard> boardRef(board);
+  kit::Button(scene, root, "Leaderboard", dil::dilSecici(4), 690, 10, 130, 36, [lbRef, boardRef] {
+    if (!lbRef) return;
+    lbRef->SetActive(true);
+    if (boardRef) {
+      boardRef->ListMonth();
+      boardRef->ListTop();
+    }
+  });
+  const std::string start = app.Global<MenuStartPage>().page;
+  if (!start.empty()) {
+    auto& opener = scene.CreateObject("OpenStartPage").AddComponent<OpenStartPage>();
+    Ref<Quorvel::DailyGift> giftRef(gift);
+    opener.open = [start, shopRef, shop, lbRef, boardRef, giftRef]() {
+      if (start == "shop" || start == "coins") {
+        if (!shopRef || !shop) return true;
+        shopRef->SetActive(true);
+        start == "shop" ? shop->ShowWeapon() : shop->ShowCoin();
+      } else if (start == "leaderboard") {
+        if (!lbRef || !boardRef) return true;
+        lbRef->SetActive(true);
+        boardRef->ListMonth();
+        boardRef->ListTop();
+      } else if (start == "gift") {
+        if (!giftRef) return true;
+        if (!giftRef->Ready()) return false;
+        giftRef->BtnDailyGift();
+      }
+      return true;
+    };
+  }
+  kit::Button(
+      scene, root, "WatchAds", dil::dilSecici(18), 826, 10, 110, 36, [] { Quorvel::ReklamScript::reklamgoster(); },
+      Color(0.2f, 0.55f, 0.35f, 1));
 }
 
 }  // namespace content

@@ -16,6 +16,12 @@ namespace content {
 
 inline constexpr const char* kLadderUserTemplate = "LadderUser";
 
+// A page the menu opens by itself once it shows ("shop", "coins", "leaderboard", "gift": the gift's
+// claim popup once it is ready); the program sets it (app.Global<MenuStartPage>()).
+struct MenuStartPage {
+  std::string page;
+};
+
 // The leaderboard's row template.
 void RegisterLadderUserTemplate(engine::App& app);
 // The advert component (from assets/ads/ads.json); the first scene that holds one keeps it.

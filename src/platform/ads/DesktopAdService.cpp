@@ -153,6 +153,7 @@ engine::GameObject* DesktopAdService::MakePlaceholder(const std::string& caption
   auto& rt = ui::RectTransform::Of(panel);
   if (fullScreen) {
     rt.SetAnchors({0, 0}, {1, 1});
+    rt.SetPivot({0.5f, 0.5f});
     rt.SetSizeDelta({0, 0});
   } else {
     // A standard strip of 468 x 32 at its corner or edge (the adaptive width is the device's).
@@ -172,7 +173,9 @@ engine::GameObject* DesktopAdService::MakePlaceholder(const std::string& caption
   label.transform().SetParent(&panel.transform(), false);
   auto& lrt = ui::RectTransform::Of(label);
   lrt.SetAnchors({0, 0}, {1, 1});
+  lrt.SetPivot({0.5f, 0.5f});
   lrt.SetSizeDelta({0, 0});
+  lrt.SetAnchoredPosition({0, 0});
   auto& text = label.AddComponent<ui::Text>();
   text.text = caption + " (desktop test advert)";
   text.fontSize = fullScreen ? 36 : 14;
