@@ -10,4 +10,12 @@ class BuyMenu : public engine::Component {
 
   int lastSelectedWeapon = 0;
   BuySection buySection = BuySection::Secondary;
+
+  // Price of the chosen entry in section `type` (1 primary ... 5 flashbang), -1 for any other
+  // type; the lists it prices come with the menu itself, so until then nothing has a price.
+  int GetWeaponCost(int /*type*/) const { return -1; }
+  // Hands the choices to the local player's inventory (the round controller schedules it after a spawn).
+  void ApplySelectedWeapons() {}
+  // Back to the default loadout after the local player's death.
+  void ResetSelectedWeapons() {}
 };

@@ -171,9 +171,11 @@ void App::Frame(float dt, double realDt) {
 
   // 3. Time; Start for components that became live since the last frame.
   time.frameCount++;
+  // A long frame (a stall, a breakpoint) counts as at most maximumDeltaTime on both clocks, so
+  // unscaled timers do not jump either; realtimeSinceStartup keeps the true total.
   float capped = std::min(dt, time.maximumDeltaTime);
-  time.unscaledDeltaTime = dt;
-  time.unscaledTime += dt;
+  time.unscaledDeltaTime = capped;
+  time.unscaledTime += capped;
   time.realtimeSinceStartup += realDt;
   time.deltaTime = capped * time.timeScale;
   time.timeExact += time.deltaTime;

@@ -21,8 +21,8 @@ std::vector<Camera*> Camera::allCameras() {
   return out;
 }
 
-int Camera::pixelWidth() const { return std::max(1, static_cast<int>(app().screen.width() * rect.width)); }
-int Camera::pixelHeight() const { return std::max(1, static_cast<int>(app().screen.height() * rect.height)); }
+int Camera::pixelWidth() const { return std::max(1, Mathf::ToIntSaturated(app().screen.width() * rect.width)); }
+int Camera::pixelHeight() const { return std::max(1, Mathf::ToIntSaturated(app().screen.height() * rect.height)); }
 float Camera::aspect() const { return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight()); }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {

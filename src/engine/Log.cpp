@@ -9,7 +9,7 @@ Log::~Log() {
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
-  if (limit_ != 0 && lines_.size() >= limit_) lines_.erase(lines_.begin(), lines_.begin() + lines_.size() / 2);
+  if (limit_ != 0) Trim(limit_ - 1);
   lines_.push_back({level, std::string(text)});
   const char* tag = level == LogLevel::Error ? "error" : "info";
   if (stderr_) {
@@ -19,6 +19,15 @@ void Log::Write(LogLevel level, std::string_view text) {
     std::fprintf(file_, "%s: %.*s\n", tag, static_cast<int>(text.size()), text.data());
     std::fflush(file_);
   }
+}
+
+void Log::Trim(size_t keep) {
+  while (lines_.size() > keep) lines_.pop_front();
+}
+
+void Log::SetCaptureLimit(size_t limit) {
+  limit_ = limit;
+  if (limit_ != 0) Trim(limit_);
 }
 
 std::vector<std::string> Log::Texts() const {

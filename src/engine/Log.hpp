@@ -1,7 +1,11 @@
 #pragma once
 // The App's log: information and error lines, captured in order (tests read them word for word)
-// and echoed to stderr and, in the client, to a file.
+// and echoed to stderr and, in the client, to a file. The capture keeps the latest
+// kDefaultCaptureLimit lines unless told otherwise, so a long-running App does not grow without
+// bound; the echo and the file get every line.
+#include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +21,8 @@ struct LogLine {
 
 class Log {
  public:
+  static constexpr size_t kDefaultCaptureLimit = 10000;
+
   Log() = default;
   ~Log();
   Log(const Log&) = delete;
@@ -26,7 +32,7 @@ class Log {
   void Error(std::string_view text) { Write(LogLevel::Error, text); }
   void Write(LogLevel level, std::string_view text);
 
-  const std::vector<LogLine>& lines() const { return lines_; }
+  const std::deque<LogLine>& lines() const { return lines_; }
   // Texts of the captured lines, optionally of one level only.
   std::vector<std::string> Texts() const;
   std::vector<std::string> Texts(LogLevel level) const;
@@ -38,14 +44,18 @@ class Log {
   void SetEchoToStderr(bool on) { stderr_ = on; }
   // Appends every line to this file as well; an empty path stops it. False when it cannot open.
   bool SetFile(const std::string& path);
-  // Lines kept for reading back; the oldest go past this count (0 keeps all).
-  void SetCaptureLimit(size_t limit) { limit_ = limit; }
+  // Lines kept for reading back; past this count the oldest go, one for each new line (0 keeps
+  // all). Lowering it drops the oldest at once.
+  void SetCaptureLimit(size_t limit);
+  size_t captureLimit() const { return limit_; }
 
  private:
-  std::vector<LogLine> lines_;
+  void Trim(size_t keep);
+
+  std::deque<LogLine> lines_;
   std::string prefix_;
   bool stderr_ = true;
-  size_t limit_ = 0;
+  size_t limit_ = kDefaultCaptureLimit;
   std::FILE* file_ = nullptr;
 };
 

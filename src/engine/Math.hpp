@@ -28,9 +28,17 @@ struct Mathf {
   static float LerpAngle(float a, float b, float t);
   // Rounds halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
   static float Round(float v) { return std::nearbyint(v); }
-  static int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
-  static int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
-  static int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+  // Float to int, defined for every input: the fraction is cut off, NaN gives 0, and a value beyond
+  // the int range (infinities included) gives the nearest end, INT_MIN or INT_MAX.
+  static int ToIntSaturated(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int>(v);
+  }
+  static int RoundToInt(float v) { return ToIntSaturated(std::nearbyint(v)); }
+  static int FloorToInt(float v) { return ToIntSaturated(std::floor(v)); }
+  static int CeilToInt(float v) { return ToIntSaturated(std::ceil(v)); }
   static float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
   static bool Approximately(float a, float b);
   static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,

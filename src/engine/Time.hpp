@@ -4,10 +4,10 @@
 namespace engine {
 
 struct Time {
-  float time = 0;          // scaled seconds since start, at this frame
-  float deltaTime = 0;     // scaled seconds of this frame (capped before scaling)
-  float unscaledTime = 0;  // unscaled seconds since start
-  float unscaledDeltaTime = 0;
+  float time = 0;                // scaled seconds since start, at this frame
+  float deltaTime = 0;           // scaled seconds of this frame (capped before scaling)
+  float unscaledTime = 0;        // unscaled seconds since start (the sum of the capped deltas)
+  float unscaledDeltaTime = 0;   // unscaled seconds of this frame, capped like deltaTime
   float fixedTime = 0;           // scaled seconds at the latest fixed step
   float fixedDeltaTime = 0.02f;  // the fixed step
   float timeScale = 1.0f;

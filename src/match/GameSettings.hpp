@@ -2,8 +2,8 @@
 // The match blackboard: values through which the in-match components (round controller, player,
 // weapons, movement, camera, bomb, HUD, chat, scoreboard, buy menu, options) talk to each other
 // instead of holding references. One instance per App (GameSettings::Get()), made at first use
-// with every value below in declaration order; it survives scene loads, and nothing clears it when
-// a match is left: the next map scene's start overwrites what matters.
+// with every value below in declaration order; it survives scene loads. Leaving a room resets the
+// match flags (ResetMatchFlags); the rest is overwritten by the next map scene's start.
 #include <array>
 #include <memory>
 #include <string>
@@ -113,6 +113,12 @@ class GameSettings {
 
   // Six upper-case hex digits RRGGBB of the colour at 8 bits a channel; alpha is dropped.
   static std::string ColorToHex(engine::Color color);
+
+  // Back to their initial values: the flags the round controller and spawning set during a match
+  // (the bomb-round flags, the carrier and winner, the spawn's touch flags, team, mode and the menu
+  // flag). Called when the local client leaves a room, so that nothing of a decided round (a set
+  // TimeOff stops the clock and every decision) reaches the next room.
+  void ResetMatchFlags();
 
   // Cash and prices are kept masked in memory so that a memory scanner does not find the plain
   // amounts; every rule speaks of plain amounts through these two.

@@ -1,3 +1,5 @@
+// The round machine: start-up, team lists, the clock and the status machine, the master's
+// decisions and repairs, the room-service events. Spawning and cash live in their own files.
 #include "match/RoomController.hpp"
 
 #include <algorithm>
@@ -67,6 +69,18 @@ bool RoomController::IsDead(const platform::RoomPlayer& p) {
 }
 
 std::string RoomController::Label(int n) const { return xml ? xml->Label(n) : std::string(); }
+
+bool RoomController::IsNormal() const { return IsMode(currentGameMode, wire::mode::NORMAL); }
+
+std::string RoomController::LocalName() const {
+  auto* c = Client();
+  return c ? c->localPlayer().nickname() : std::string();
+}
+
+int RoomController::LocalTeam() const {
+  auto* c = Client();
+  return c ? c->localPlayer().Get<int32_t>(wire::player::Team).value_or(wire::team::None) : wire::team::None;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Start-up
@@ -309,7 +323,7 @@ void RoomController::FixedUpdate() {
         }
       } else if (normal && gs.WinTeam == gs.teamAName && !gs.TimeOff) {
         gs.TimeOff = true;
-        engine::Destroy(engine::GameObject::Find("C4n(Clone)"));
+        engine::Destroy(engine::GameObject::Find(wire::object::C4n));
         roundTimeString = "00:00";
         StartRoundEnd(wire::status::TeamAWon, 3);
       } else if (normal && gs.WinTeam == gs.teamBName && !gs.TimeOff) {
@@ -445,8 +459,10 @@ void RoomController::OnRoomPropertiesChanged(const Table& changed) {
       previousGameStatus = status;
     }
   }
-  // 6. A new "TDM"/"FFA" match.
+  // 6. A new "TDM"/"FFA" match. Its start writes no winner, and the last match's must not
+  // outlive it whatever the table says.
   if (status == wire::status::Playing && previousGameStatus != wire::status::Playing && !normal) {
+    winningPlayer = nullptr;
     if (IsMaster()) RestartTask(kResetKillsDeathsTask, ResetKillsDeaths());
     Respawn();
   }
@@ -492,7 +508,7 @@ void RoomController::EliminationCheck() {
                 : gs.C4on     ? wire::status::TeamBWon
                               : wire::status::TeamAWon;
   if (gs.C4on) {
-    engine::Destroy(engine::GameObject::Find("C4n(Clone)"));
+    engine::Destroy(engine::GameObject::Find(wire::object::C4n));
     gs.C4on = false;
   }
   gs.TimeOff = true;
@@ -552,7 +568,14 @@ void RoomController::OnPlayerDisconnected(const platform::RoomPlayer& player) {
   PostActivityRemote("", player.nickname() + Label(66), "", 0, 0);
 }
 
-void RoomController::OnLeftRoom() { app().scenes.LoadScene(1); }
+void RoomController::OnLeftRoom() {
+  // Nothing of this match may reach the next room: a decided round's TimeOff would stop the clock
+  // and every decision there. The own table is carried into the next room as it stands, so it
+  // enters as a spectator out of play, not as a living team member, until its map has started.
+  GameSettings::Get().ResetMatchFlags();
+  WriteLocalPlayer({{wire::player::Team, ToValue(wire::team::None)}, {wire::player::PlayerHP, ToValue(-1)}});
+  app().scenes.LoadScene(1);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Windows
@@ -572,83 +595,9 @@ void RoomController::OpenBuyMenu() {
   if (bm) bm->buySection = BuyMenu::BuySection::Secondary;
 }
 
-void RoomController::PutWelcomeCameraBack() {
-  if (welcomeCameraTransform) welcomeCameraTransform->SetPositionAndRotation(defaultCamPos, defaultCamRot);
-  if (welcomeCamera) welcomeCamera->gameObject().SetActive(true);
-}
-
 // ---------------------------------------------------------------------------------------------
-// Reports and cash
-
-engine::Color RoomController::ReportColor(int ref) {
-  GameSettings& gs = GameSettings::Get();
-  if (ref == wire::colour::TeamA) return gs.teamAColor;
-  if (ref == wire::colour::TeamB) return gs.teamBColor;
-  return gs.HUDColor;
-}
-
-void RoomController::AddReport(std::vector<ActionReport>& list, int limit, bool& flag, std::string left,
-                               std::string middle, std::string right, int leftRef, int rightRef) {
-  engine::Color l = ReportColor(leftRef), r = ReportColor(rightRef);
-  list.emplace_back(std::move(left), std::move(middle), std::move(right), l.r, l.g, l.b, l.a, r.r, r.g, r.b, r.a,
-                    15.0f);
-  if (static_cast<int>(list.size()) > limit) list.erase(list.begin());
-  flag = true;
-}
-
-void RoomController::PostActivityRemote(std::string leftText, std::string middleText, std::string rightText,
-                                        int leftColorRef, int rightColorRef) {
-  GameSettings& gs = GameSettings::Get();
-  AddReport(actionReports, gs.actionReportsLimit, gs.updateActionReports, std::move(leftText), std::move(middleText),
-            std::move(rightText), leftColorRef, rightColorRef);
-}
-
-void RoomController::PostActivityRemoteWeapons(std::string leftText, std::string middleText, std::string rightText,
-                                               int leftColorRef, int rightColorRef) {
-  GameSettings& gs = GameSettings::Get();
-  AddReport(actionWeaponsReports, gs.actionWeaponReportsLimit, gs.updateWeaponActionReports, std::move(leftText),
-            std::move(middleText), std::move(rightText), leftColorRef, rightColorRef);
-}
-
-void RoomController::AgeReports(std::vector<ActionReport>& list, bool& flag, float dt) {
-  for (size_t i = 0; i < list.size();) {
-    if (list[i].timer > 0) {
-      list[i].timer -= dt;
-      ++i;
-    } else {
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      flag = true;
-    }
-  }
-}
-
-void RoomController::SetCash(int plain) { totalCash = GameSettings::Get().Obfuscate(plain); }
-
-int RoomController::GetCash() const { return GameSettings::Get().Deobfuscate(totalCash); }
-
-// ---------------------------------------------------------------------------------------------
-// Spawning, player and cash layers: the round controller calls these at the right moments; their
-// own layers fill them in.
-
-void RoomController::PrepareRespawn(int /*team*/, bool /*wasSwitched*/, bool /*ResetOn*/) {}
-
-void RoomController::SpawnPlayer(int /*team*/) {}
-
-void RoomController::JoinedTeam(int /*team*/) {}
-
-void RoomController::ReportKill(const std::string& killedName, const std::string& weaponName, int killedTeam) {
-  platform::RoomClient* c = Client();
-  if (!view_ || !c) return;
-  view_->RPC(wire::rpc::PostActivityRemoteWeapons.name, platform::RpcTarget::All, c->localPlayer().nickname(),
-             weaponName, killedName, static_cast<int32_t>(ourTeam), static_cast<int32_t>(killedTeam));
-}
-
-void RoomController::AddKillCash(int /*bodyPart*/) {}
-
-void RoomController::DestroyOurPlayer() {
-  if (ourPlayer)
-    if (auto* c = Client()) c->Destroy(&ourPlayer->gameObject());
-}
+// Player layer: the round controller calls these at the right moments; the player layer fills
+// them in.
 
 void RoomController::AnnounceRoundWinner(int who) {
   if (!ourPlayer) return;
@@ -656,12 +605,4 @@ void RoomController::AnnounceRoundWinner(int who) {
     view->RPC(who == wire::status::TeamAWon ? wire::rpc::WonCT.name : wire::rpc::WonT.name, platform::RpcTarget::All);
 }
 
-void RoomController::StartWinnerBonus() {}
-
 void RoomController::ReadMovementFlags() {}
-
-void RoomController::UpdateFollowCamera() {}
-
-void RoomController::CheckMatchEndCash() {}
-
-void RoomController::CheckRoundWinBonus() {}

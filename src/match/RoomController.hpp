@@ -13,6 +13,7 @@
 #include "engine/Math.hpp"
 #include "engine/Object.hpp"
 #include "match/ActionReport.hpp"
+#include "match/CashRules.hpp"
 #include "platform/rooms/RoomCallbacks.hpp"
 
 namespace engine {
@@ -87,7 +88,6 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   int currentGameStatus = 0, previousGameStatus = 0;
   int currentKillLimit = -1;
   platform::RoomPlayerPtr winningPlayer;
-  int totalCash = 0;  // masked; read through GetCash
   int currentHP = 0;
   std::string scoreToAddTmp = "+ 100";
   std::string KilledAddTmp;
@@ -123,21 +123,32 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   // Room master: starts the next phase with `status`; `winner` names the "FFA" winner (or none).
   void ResetGameStatus(int status, const platform::RoomPlayerPtr& winner);
 
-  // Spawning, respawn and team choice (filled by the spawning layer).
+  // Spawning, respawn and team choice (RoomControllerSpawn.cpp).
+  // A team choice (team >= 0, wasSwitched true) or the local player's death (team = -killer's
+  // player number, wasSwitched false). ResetOn is false at every call.
   void PrepareRespawn(int team, bool wasSwitched, bool ResetOn);
+  // Puts the local player in at a spawn point of `team` (1 or 2); any other team shows the
+  // welcome camera instead.
   void SpawnPlayer(int team);
+  // Tells the room the local player's team choice (an action report line on every client).
   void JoinedTeam(int team);
 
-  // Reports and cash.
+  // Reports and cash (RoomControllerCash.cpp).
   void PostActivityRemote(std::string leftText, std::string middleText, std::string rightText, int leftColorRef,
                           int rightColorRef);
   void PostActivityRemoteWeapons(std::string leftText, std::string middleText, std::string rightText, int leftColorRef,
                                  int rightColorRef);
-  int GetCash() const;
-  // The kill feed line of a kill scored by the local player.
+  // The kill feed line of a kill the local player scored, to every client (texts: KillReport).
   void ReportKill(const std::string& killedName, const std::string& weaponName, int killedTeam);
-  // Reward for a kill by body part (0 head, 1 torso, 2 limbs), or with -1 the winner's bonus.
+  // A kill's reward on the killer's client (body part 0 head, 1 torso, 2 limbs), or with -1 the
+  // winner's bonus; below -1 nothing.
   void AddKillCash(int bodyPart);
+  // Pays for the buy menu's selection in section `type` (1 primary ... 5 flashbang).
+  void SubstractCash(int type);
+  // SubstractCash once the price is known: a price below 0 (no such section) changes no cash.
+  void Charge(int price);
+  // The plain cash amount; it is held masked (GameSettings::Obfuscate).
+  int GetCash() const;
 
   // The hit-direction indicator of the own screen: 1 top, 2 bottom, 3 left, 4 right, other all four.
   void DoHitDetector(int direction);
@@ -162,6 +173,12 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   static constexpr const char* kRestartTask = "Restart";
   static constexpr const char* kResetKillsDeathsTask = "ResetKillsDeaths";
   static constexpr const char* kRespawnTask = "PrepareRespawnCoroutine";
+  static constexpr const char* kPurchaseTask = "PurchaseTimer";
+  static constexpr const char* kShieldTask = "ShieldTimer";
+  static constexpr const char* kCashFadeTask = "CashFade";
+  static constexpr const char* kWinnerBonusTask = "WinnerBonus";
+  static constexpr const char* kMatchEndCashInvoke = "MatchEndCash";
+  static constexpr const char* kApplyWeaponsInvoke = "ApplySelectedWeapons";
   static constexpr const char* kPingInvoke = "UpdatePing";
 
   // Seconds of the "NORMAL" round-end wait before the next round, and the other fixed times.
@@ -172,6 +189,14 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   static constexpr float kKillLimitGrace = 15;    // no kill-limit win in a match's first seconds
   // How long past the round-end wait a new master waits for the former master's next-round write.
   static constexpr float kRoundEndTakeOver = 0.5f;
+  // Spawning: the purchase window and the spawn-protection display count down from these (whole
+  // seconds); the buy menu takes the spawned player's weapons this long after the spawn.
+  static constexpr int kPurchaseSeconds = 11;
+  static constexpr int kShieldSeconds = 6;
+  static constexpr float kApplyWeaponsDelay = 0.035f;
+  // The cash display fades by this factor a second, until the total's colour is this close to the HUD's.
+  static constexpr float kCashFadeRate = 0.5f;
+  static constexpr float kCashFadeDone = 0.01f;
 
  private:
   engine::Task Setup();
@@ -196,22 +221,44 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   void AddReport(std::vector<ActionReport>& list, int limit, bool& flag, std::string left, std::string middle,
                  std::string right, int leftRef, int rightRef);
   void AgeReports(std::vector<ActionReport>& list, bool& flag, float dt);
-  void SetCash(int plain);
   void PutWelcomeCameraBack();
   std::string Label(int n) const;
   static bool IsDead(const platform::RoomPlayer& p);
+  bool IsNormal() const;
+  std::string LocalName() const;
+  int LocalTeam() const;
 
-  // Hooks of the spawning, player and cash layers; they do nothing until those layers exist.
+  // Spawning.
+  engine::Task PrepareRespawnCoroutine();
+  engine::Task PurchaseTimer();
+  engine::Task ShieldTimer();
+  engine::Transform* ChooseSpawnPoint(int team);
+  void ClearRoundBombState();
+  // `otherPlayers` without the objects that no longer exist.
+  void PruneOtherPlayers();
+  void PointDeathCamera(int killer);
   void DestroyOurPlayer();
-  void AnnounceRoundWinner(int who);
-  void StartWinnerBonus();
-  void ReadMovementFlags();
   void UpdateFollowCamera();
+
+  // Cash: held masked; these take and give plain amounts.
+  void SetCash(int plain);
+  void AddCash(int plain);
+  void StartCashFade();
+  engine::Task CashFade();
+  engine::Task WinnerBonus();
+  void StartWinnerBonus();
   void CheckMatchEndCash();
   void CheckRoundWinBonus();
+  const Clip& AnnouncerClip(CashRules::Announcer clip) const;
+  void PlayCashRegister();
+
+  // Hooks of the player layer; they do nothing until it exists.
+  void AnnounceRoundWinner(int who);
+  void ReadMovementFlags();
   void UpdatePing();
 
   platform::NetworkView* view_ = nullptr;
+  int totalCash = 0;  // masked: read and written through GetCash / SetCash only
   // "ReferenceTime" of the decided round whose next round this client (as new master) has started.
   float takenOverRoundEnd_ = -1;
 };

@@ -58,6 +58,12 @@ inline constexpr int TeamBWon = 2;
 inline constexpr int DrawOrFfaWinner = 3;
 }  // namespace status
 
+// ---- scene objects the match finds by name ----
+namespace object {
+inline constexpr const char* C4n = "C4n(Clone)";      // the planted bomb
+inline constexpr const char* C4Box = "C4Box(Clone)";  // the bomb box a dead carrier dropped
+}  // namespace object
+
 // ---- network views with fixed numbers, owned by the room (the master's copy controls) ----
 inline constexpr int kRoomControllerView = 100;
 inline constexpr int kBombView = 166;

@@ -219,6 +219,79 @@ TEST_F(MovementTest, AnOpenMenuMakesThePlayerCoastToAStopAndIgnoresLookAndButton
   EXPECT_NEAR(r.cc->velocity().z, r.fps->walkSpeed, 0.3f);  // the stick still held forward
 }
 
+TEST_F(MovementTest, WithTheMenuOpenOnALadderTheClimberStopsToo) {
+  Rig& r = Spawn({F::kTowerLaneX, 0.05f, F::kTowerZ0 - 1});
+  gs->moveDirection = {0, 1};
+  ASSERT_TRUE(RunUntil(3, [&] { return r.feet().y > 4; }));
+  gs->menuOpened = true;
+  Run(0.5f);
+  const float held = r.feet().y;
+  Run(0.5f);
+  EXPECT_NEAR(r.feet().y, held, 0.01f);
+  EXPECT_LT(held, 7.5f);
+  EXPECT_NE(r.fps->currentLadder, nullptr);
+  EXPECT_EQ(r.fps->movementState, 4);
+  gs->menuOpened = false;
+  Run(0.5f);
+  EXPECT_GT(r.feet().y, held + 2);
+}
+
+TEST_F(MovementTest, ADeadOwnerCoastsToAStopAndIgnoresTheStick) {
+  Rig& r = Spawn({0, 0.05f, -30});
+  gs->moveDirection = {0, 1};
+  Run(0.5f);
+  r.pn->playerKilled = true;
+  app.Step(kFrame);
+  const float first = r.cc->velocity().z;
+  EXPECT_GT(first, 5);  // no sudden stop
+  Run(4);
+  const Vector3 v = r.cc->velocity();
+  EXPECT_LT(Vector3(v.x, 0, v.z).magnitude(), 0.05f);
+  EXPECT_NEAR(r.feet().y, 0, 0.05f);  // still held on the floor
+}
+
+TEST_F(MovementTest, SmallStickDeflectionsAreTheSlowWalkWhenTheRunSpeedIsBelowTheWalk) {
+  Rig& r = Spawn({0, 0.05f, -30});
+  struct Case {
+    float runSpeed, stick;
+    int state;
+  };
+  for (Case c : {Case{11, 0.3f, 0}, Case{4, 0.3f, 1}, Case{4, 1, 0}}) {
+    r.fps->runSpeed = c.runSpeed;
+    gs->moveDirection = {0, c.stick};
+    Run(0.3f);
+    EXPECT_EQ(r.fps->movementState, c.state) << c.runSpeed << " " << c.stick;
+    EXPECT_EQ(r.fps->isSprintingSlowly, c.state == 1);
+    EXPECT_TRUE(r.fps->isMoving);
+  }
+  gs->moveDirection = {0, 0};
+  Run(1);
+  EXPECT_FALSE(r.fps->isMoving);
+}
+
+TEST_F(MovementTest, AirControlSteersOnlyWhenSwitchedOn) {
+  for (bool airControl : {false, true}) {
+    SCOPED_TRACE(airControl);
+    Rig& r = Spawn({airControl ? 10.0f : -10.0f, 0.05f, -30});
+    r.fps->airControl = airControl;
+    Run(0.2f);
+    gs->mobileJumping = true;
+    app.Step(kFrame);
+    gs->moveDirection = {1, 0};
+    Run(0.3f);
+    ASSERT_FALSE(r.fps->isGrounded);
+    EXPECT_EQ(r.fps->movementState, 3);
+    if (airControl)
+      EXPECT_GT(r.cc->velocity().x, 5);
+    else
+      EXPECT_NEAR(r.cc->velocity().x, 0, 1e-3f);
+    gs->moveDirection = {0, 0};
+    ASSERT_TRUE(RunUntil(2, [&] { return r.fps->isGrounded; }));
+    Destroy(r.body);
+    app.Step(kFrame);
+  }
+}
+
 TEST_F(MovementTest, InBombRoundsTheStickWaitsForTheRoundStart) {
   gs->currentGameMode = "NORMAL";
   gs->MoveOn = false;

@@ -19,7 +19,7 @@ using testing_support::QuietConfig;
 
 namespace {
 
-TEST(Input, TouchPhasesAndKeyEdges) {
+TEST(Input, TouchPhasesFollowTheFinger) {
   App app(QuietConfig());
   Input& in = app.input;
   in.FeedTouchDown(3, {100, 50});
@@ -45,7 +45,11 @@ TEST(Input, TouchPhasesAndKeyEdges) {
   EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Began);
   app.Step(0.02f);
   EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Ended);
+}
 
+TEST(Input, KeyDownAndUpLastOneFrame) {
+  App app(QuietConfig());
+  Input& in = app.input;
   in.FeedKey(KeyCode::W, true);
   app.Step(0.02f);
   EXPECT_TRUE(in.GetKeyDown(KeyCode::W));
@@ -61,6 +65,11 @@ TEST(Input, TouchPhasesAndKeyEdges) {
   EXPECT_TRUE(in.GetKeyDown(KeyCode::Space));
   app.Step(0.02f);
   EXPECT_TRUE(in.GetKeyUp(KeyCode::Space));
+}
+
+TEST(Input, MouseButtonDownAndTypedTextLastOneFrame) {
+  App app(QuietConfig());
+  Input& in = app.input;
   in.FeedMouseButton(0, true);
   in.FeedText("ab");
   app.Step(0.02f);
@@ -70,7 +79,7 @@ TEST(Input, TouchPhasesAndKeyEdges) {
   EXPECT_EQ(in.inputString(), "");
 }
 
-TEST(Screen, QualityAndResolution) {
+TEST(Screen, SetResolutionChangesTheSizeAndSaysSo) {
   App app(QuietConfig());
   int calls = 0;
   app.screen.onChange = [&](int w, int h, bool full) {
@@ -82,20 +91,31 @@ TEST(Screen, QualityAndResolution) {
   app.screen.SetResolution(1000, 562, false);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(app.screen.width(), 1000);
+}
+
+TEST(Quality, SixNamedLevelsAndTheHighestForALevelAboveThem) {
+  App app(QuietConfig());
   EXPECT_EQ(Quality::names().size(), 6u);
   EXPECT_EQ(Quality::names()[0], "Very Low");
   app.quality.SetQualityLevel(9);
   EXPECT_EQ(app.quality.GetQualityLevel(), 5);
 }
 
-TEST(Camera, WorldToViewportAndMain) {
+TEST(Camera, MainIsTheLiveCameraTaggedMainCamera) {
   App app(QuietConfig());
-  app.screen.SetResolution(800, 400, false);
   GameObject& o = app.CreateObject("cam");
   o.SetTag("MainCamera");
   Camera& cam = o.AddComponent<Camera>();
   app.CreateObject("other").AddComponent<Camera>();
   EXPECT_EQ(Camera::main(), &cam);
+  o.SetActive(false);
+  EXPECT_EQ(Camera::main(), nullptr);
+}
+
+TEST(Camera, ViewportAndScreenPointsFollowTheFieldOfView) {
+  App app(QuietConfig());
+  app.screen.SetResolution(800, 400, false);
+  Camera& cam = app.CreateObject("cam").AddComponent<Camera>();
   Vector3 centre = cam.WorldToViewportPoint({0, 0, 10});
   EXPECT_NEAR(centre.x, 0.5f, 1e-5);
   EXPECT_NEAR(centre.y, 0.5f, 1e-5);
@@ -109,11 +129,9 @@ TEST(Camera, WorldToViewportAndMain) {
   Vector3 again = cam.WorldToViewportPoint(back);
   EXPECT_NEAR(again.x, 0.25f, 1e-4);
   EXPECT_NEAR(again.y, 0.75f, 1e-4);
-  o.SetActive(false);
-  EXPECT_EQ(Camera::main(), nullptr);
 }
 
-TEST(Audio, SourcesPlayOnTheDevice) {
+TEST(Audio, PlayAndOneShotReachTheDeviceAtTheirVolumes) {
   App app(QuietConfig());
   auto& dev = app.AddService<RecordingAudioDevice>(app);
   GameObject& o = app.CreateObject("gun");
@@ -128,6 +146,15 @@ TEST(Audio, SourcesPlayOnTheDevice) {
   EXPECT_FLOAT_EQ(dev.events()[0].voice.volume, 0.25f);
   EXPECT_FLOAT_EQ(dev.events()[1].voice.volume, 0.5f);
   EXPECT_TRUE(dev.events()[1].voice.oneShot);
+}
+
+TEST(Audio, ClipsEndLoopsGoOnAndAnInactiveSourceStops) {
+  App app(QuietConfig());
+  auto& dev = app.AddService<RecordingAudioDevice>(app);
+  GameObject& o = app.CreateObject("gun");
+  AudioSource& src = o.AddComponent<AudioSource>();
+  src.clip = AudioClip::Silent("reload", 0.5f);
+  src.Play();
   for (int i = 0; i < 30; ++i) app.Step(0.02f);
   EXPECT_FALSE(src.isPlaying());  // 0.6 s later the clip has ended
   src.loop = true;
@@ -137,17 +164,24 @@ TEST(Audio, SourcesPlayOnTheDevice) {
   o.SetActive(false);  // a source that goes inactive stops
   EXPECT_FALSE(src.isPlaying());
   EXPECT_EQ(dev.events().back().kind, RecordingAudioDevice::Event::Kind::Stop);
-  EXPECT_NEAR(AudioClip::Beep()->length(), 0.15f, 1e-3);
 }
 
-TEST(Animation, ClipPlayerStates) {
-  App app(QuietConfig());
+TEST(Audio, TheBeepLastsFifteenHundredths) { EXPECT_NEAR(AudioClip::Beep()->length(), 0.15f, 1e-3); }
+
+// An idle loop, a shot on layer 1 that plays once, and a reload that holds its end.
+Animation& ThreeClips(App& app) {
   Animation& anim = app.CreateObject("soldier").AddComponent<Animation>();
   anim.playAutomatically = false;
   anim.AddClip(AnimationClip::Make("idle", 1.0f, WrapMode::Loop));
   anim.AddClip(AnimationClip::Make("fire", 0.1f, WrapMode::Once));
   anim.AddClip(AnimationClip::Make("reload", 0.5f, WrapMode::ClampForever));
   anim["fire"]->layer = 1;
+  return anim;
+}
+
+TEST(Animation, OnceClipsStopAndRewindWhileOtherLayersPlayOn) {
+  App app(QuietConfig());
+  Animation& anim = ThreeClips(app);
   EXPECT_FALSE(anim.Play("missing"));
   EXPECT_TRUE(anim.Play("idle"));
   anim.Play("fire");
@@ -159,7 +193,13 @@ TEST(Animation, ClipPlayerStates) {
   EXPECT_FLOAT_EQ(anim["idle"]->time, 0.15f);
   anim.Play("idle");  // already playing: keeps its time
   EXPECT_FLOAT_EQ(anim["idle"]->time, 0.15f);
+}
 
+TEST(Animation, CrossFadeStopsTheFadedClipAndClampForeverHoldsTheEnd) {
+  App app(QuietConfig());
+  Animation& anim = ThreeClips(app);
+  anim.Play("idle");
+  anim.Advance(0.15f);
   anim.CrossFade("reload", 0.2f);
   anim.Advance(0.1f);
   EXPECT_NEAR(anim["reload"]->weight, 0.5f, 1e-5);
@@ -173,6 +213,12 @@ TEST(Animation, ClipPlayerStates) {
   anim.Rewind("reload");
   anim.Advance(0.1f);
   EXPECT_FLOAT_EQ(anim["reload"]->normalizedTime(), 0.4f);
+}
+
+TEST(Animation, SampleMixingTransformsAndStop) {
+  App app(QuietConfig());
+  Animation& anim = ThreeClips(app);
+  anim.Play("idle");
   anim.Sample();
   EXPECT_EQ(anim.sampleCount(), 1);
   GameObject& spine = app.CreateObject("spine");

@@ -92,7 +92,7 @@ TEST(Lifecycle, FixedStepsFollowTheAccumulatorAndTheCap) {
     EXPECT_EQ(static_cast<int>(Only(log, "a.FixedUpdate").size()), c.fixedSteps) << "dt " << c.dt;
   }
   EXPECT_NEAR(app.time.deltaTime, 1.0f / 3.0f, 1e-6);
-  EXPECT_NEAR(app.time.unscaledDeltaTime, 1.0f, 1e-6);
+  EXPECT_NEAR(app.time.unscaledDeltaTime, 1.0f / 3.0f, 1e-6);  // capped like the scaled one
 }
 
 TEST(Lifecycle, TimeScaleScalesTimeButNotRealTime) {
@@ -138,7 +138,7 @@ TEST(Lifecycle, StartWaitsForTheComponentToBeLive) {
   EXPECT_TRUE(Only(log, "a.Start").empty());
 }
 
-TEST(Lifecycle, HierarchyActivationAndDestruction) {
+TEST(Lifecycle, AnInactiveParentDisablesItsChildren) {
   std::vector<std::string> log;  // outlives the App, whose shutdown still reports
   App app(QuietConfig());
   GameObject& parent = app.CreateObject("parent");
@@ -153,7 +153,15 @@ TEST(Lifecycle, HierarchyActivationAndDestruction) {
   parent.SetActive(true);
   EXPECT_EQ(log.back(), "c.OnEnable");
   EXPECT_EQ(app.Find("child"), &child);
+}
 
+TEST(Lifecycle, DestroyingAParentTakesItsChildrenAtTheEndOfTheFrame) {
+  std::vector<std::string> log;  // outlives the App, whose shutdown still reports
+  App app(QuietConfig());
+  GameObject& parent = app.CreateObject("parent");
+  GameObject& child = app.CreateObject("child");
+  child.transform().SetParent(&parent.transform());
+  child.AddComponent<Recorder>(log, "c");
   Ref<GameObject> handle(child);
   Ref<Recorder> compHandle(child.GetComponent<Recorder>());
   log.clear();
@@ -198,10 +206,21 @@ TEST(Lifecycle, ComponentLookups) {
   DestroyImmediate(&r1);
   EXPECT_EQ(kid.GetComponent<Recorder>(), &r2);
   EXPECT_EQ(root.transform().Find("kid"), &kid.transform());
+}
+
+TEST(Lifecycle, ActiveObjectsAreFoundByTag) {
+  App app(QuietConfig());
+  GameObject& kid = app.CreateObject("kid");
+  kid.SetActive(false);
   kid.SetTag("Player");
   kid.SetActive(true);
   EXPECT_EQ(app.FindWithTag("Player"), &kid);
   EXPECT_EQ(app.FindGameObjectsWithTag("Player").size(), 1u);
+}
+
+TEST(Lifecycle, ALayerOutsideTheRangeIsRefusedAndLogged) {
+  App app(QuietConfig());
+  GameObject& kid = app.CreateObject("kid");
   kid.SetLayer(40);
   EXPECT_EQ(kid.layer(), 0);
   EXPECT_TRUE(app.log.Contains("layer 40 of \"kid\" is outside 0 ... 31"));

@@ -28,7 +28,27 @@ TEST(Math, RoundHalvesToEven) {
   EXPECT_EQ(Mathf::CeilToInt(0.1f), 1);
 }
 
-TEST(Math, LerpClampsAndHelpers) {
+TEST(Math, ToIntConversionsAreDefinedForNaNAndOutOfRangeValues) {
+  const float nan = std::nanf("");
+  const float inf = Mathf::Infinity;
+  struct Case {
+    float in;
+    int round, floor, ceil;
+  };
+  for (Case c : {Case{nan, 0, 0, 0}, Case{-nan, 0, 0, 0}, Case{inf, INT32_MAX, INT32_MAX, INT32_MAX},
+                 Case{-inf, INT32_MIN, INT32_MIN, INT32_MIN}, Case{3e9f, INT32_MAX, INT32_MAX, INT32_MAX},
+                 Case{-3e9f, INT32_MIN, INT32_MIN, INT32_MIN},
+                 // The largest floats inside the range convert exactly.
+                 Case{2147483520.0f, 2147483520, 2147483520, 2147483520},
+                 Case{-2147483648.0f, INT32_MIN, INT32_MIN, INT32_MIN}, Case{-2.5f, -2, -3, -2}}) {
+    EXPECT_EQ(Mathf::RoundToInt(c.in), c.round) << c.in;
+    EXPECT_EQ(Mathf::FloorToInt(c.in), c.floor) << c.in;
+    EXPECT_EQ(Mathf::CeilToInt(c.in), c.ceil) << c.in;
+  }
+  EXPECT_EQ(Mathf::ToIntSaturated(-7.9f), -7);
+}
+
+TEST(Math, LerpClampsT) {
   struct Case {
     float a, b, t, out;
   };
@@ -37,17 +57,26 @@ TEST(Math, LerpClampsAndHelpers) {
   ExpectVec(Vector3::Lerp({0, 0, 0}, {2, 4, 6}, 1.5f), {2, 4, 6});
   Color c = Color::Lerp(Color::black(), Color::white(), 2.0f);
   EXPECT_FLOAT_EQ(c.r, 1.0f);
+}
+
+TEST(Math, MoveTowardsStopsAtTheTarget) {
   EXPECT_FLOAT_EQ(Mathf::MoveTowards(0, 10, 3), 3);
   EXPECT_FLOAT_EQ(Mathf::MoveTowards(9, 10, 3), 10);
+  ExpectVec(Vector3::MoveTowards({0, 0, 0}, {10, 0, 0}, 4), {4, 0, 0});
+}
+
+TEST(Math, RepeatWrapsAndClampBounds) {
   EXPECT_FLOAT_EQ(Mathf::Repeat(370, 360), 10);
   EXPECT_FLOAT_EQ(Mathf::Repeat(-10, 360), 350);
   EXPECT_FLOAT_EQ(Mathf::Clamp(5, 0, 3), 3);
   EXPECT_EQ(Mathf::Clamp(-2, 0, 3), 0);
+}
+
+TEST(Math, VectorAnglesAreZeroToOneEightyAndDistancesEuclidean) {
   EXPECT_FLOAT_EQ(Vector3::Angle({1, 0, 0}, {0, 1, 0}), 90);
   EXPECT_FLOAT_EQ(Vector3::Angle({1, 0, 0}, {-1, 0, 0}), 180);
   EXPECT_FLOAT_EQ(Vector3::Angle({0, 0, 0}, {1, 0, 0}), 0);
   EXPECT_FLOAT_EQ(Vector3::Distance({0, 0, 0}, {3, 4, 0}), 5);
-  ExpectVec(Vector3::MoveTowards({0, 0, 0}, {10, 0, 0}, 4), {4, 0, 0});
 }
 
 TEST(Math, RotationsAreLeftHandedYUp) {
@@ -92,16 +121,23 @@ TEST(Math, RandomRanges) {
   }
   EXPECT_TRUE(sawLow && sawHigh);
   EXPECT_EQ(r.Range(-2147483647 - 1, 2147483647) <= 2147483647, true);
+}
+
+TEST(Math, RandomRepeatsItsSequenceForTheSameSeed) {
   Random a(9), b(9);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(a.NextUInt(), b.NextUInt());
 }
 
-TEST(Format, Texts) {
+TEST(Format, TwoDigitsPadsToTwoAndKeepsTheSign) {
   EXPECT_EQ(TwoDigits(5), "05");
   EXPECT_EQ(TwoDigits(0), "00");
   EXPECT_EQ(TwoDigits(123), "123");
   EXPECT_EQ(TwoDigits(-5), "-05");
-  EXPECT_EQ(TwoDecimals(3.14159), "3.14");
+}
+
+TEST(Format, TwoDecimalsKeepsTwoPlaces) { EXPECT_EQ(TwoDecimals(3.14159), "3.14"); }
+
+TEST(Format, ShortFloatIsTheShortestTextThatReadsBack) {
   EXPECT_EQ(ShortFloat(3.5f), "3.5");
   EXPECT_EQ(ShortFloat(0.1f), "0.1");
   EXPECT_EQ(ShortFloat(2.0f), "2");

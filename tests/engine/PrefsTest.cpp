@@ -94,9 +94,16 @@ TEST(Device, IdentifierIsARandomSecretKeptInTheSettings) {
   EXPECT_EQ(a.prefs.GetString(Device::kIdKey), id);
   EXPECT_NE(b.device.deviceUniqueIdentifier(), id);
   for (const auto& line : a.log.lines()) EXPECT_EQ(line.text.find(id), std::string::npos);
+}
+
+TEST(Device, LanguageComesFromTheLocale) {
   EXPECT_EQ(LanguageFromLocale("de_DE.UTF-8"), SystemLanguage::German);
   EXPECT_EQ(LanguageFromLocale("tr"), SystemLanguage::Turkish);
   EXPECT_EQ(LanguageFromLocale("xx_YY"), SystemLanguage::Unknown);
+}
+
+TEST(Device, OpenedLinksAreRecorded) {
+  App a(testing_support::QuietConfig());
   a.device.OpenURL("http://example.invalid/page");
   EXPECT_EQ(a.device.openedUrls().back(), "http://example.invalid/page");
 }

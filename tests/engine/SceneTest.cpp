@@ -42,12 +42,34 @@ TEST(Scenes, LoadReplacesTheActiveSceneAndKeepsSurvivors) {
   ASSERT_NE(heard, log.end());
   EXPECT_LT(it, awake);
   EXPECT_LT(awake, heard);
+}
 
+TEST(Scenes, AnUnregisteredSceneIsNotLoadedAndSaysSo) {
+  App app(QuietConfig());
+  app.scenes.Register(1, "Menu", [](Scene& s) { s.CreateObject("menu"); });
+  app.scenes.LoadScene(1);
+  app.Step(0.02f);
   app.scenes.LoadScene(7);
   EXPECT_TRUE(app.log.Contains("scene 7 is not registered"));
+  app.Step(0.02f);
+  EXPECT_EQ(app.scenes.activeSceneIndex(), 1);
+}
+
+TEST(Scenes, ReloadBuildsTheActiveSceneAgain) {
+  App app(QuietConfig());
+  int builds = 0;
+  app.scenes.Register(1, "Menu", [&](Scene& s) {
+    ++builds;
+    s.CreateObject("menu");
+  });
+  std::vector<int> loaded;
+  app.scenes.AddLoadedCallback([&](int i) { loaded.push_back(i); });
+  app.scenes.LoadScene(1);
+  app.Step(0.02f);
   app.scenes.ReloadActiveScene();
   app.Step(0.02f);
   EXPECT_EQ(loaded.back(), 1);
+  EXPECT_EQ(builds, 2);
   EXPECT_NE(app.Find("menu"), nullptr);
 }
 

@@ -123,16 +123,31 @@ TEST(Tasks, DieWithTheComponentAndStopWithTheObject) {
   EXPECT_EQ(app.tasks().runningCount(), 0u);
 }
 
-TEST(Tasks, NestedTasksExceptionsAndSelfStop) {
+TEST(Tasks, AnAwaitedTaskRunsToItsEndBeforeTheAwaiterGoesOn) {
   App app(QuietConfig());
   Worker& w = app.CreateObject("w").AddComponent<Worker>();
   w.StartTask("outer", w.Outer());
+  for (int i = 0; i < 6; ++i) app.Step(0.02f);
+  EXPECT_EQ(w.log,
+            (std::vector<std::string>{"outer start", "inner start", "inner end", "outer after inner", "outer end"}));
+  EXPECT_EQ(app.tasks().runningCount(), 0u);
+}
+
+TEST(Tasks, AnExceptionEndsTheTaskAndIsLogged) {
+  App app(QuietConfig());
+  Worker& w = app.CreateObject("w").AddComponent<Worker>();
   w.StartTask("throws", w.Throws());
+  for (int i = 0; i < 6; ++i) app.Step(0.02f);
+  EXPECT_TRUE(app.log.Contains("timed task ended by an exception: boom"));
+  EXPECT_EQ(app.tasks().runningCount(), 0u);
+}
+
+TEST(Tasks, ATaskThatStopsItselfRunsOnlyToItsNextWait) {
+  App app(QuietConfig());
+  Worker& w = app.CreateObject("w").AddComponent<Worker>();
   w.StartTask("self", w.SelfStopper());
   for (int i = 0; i < 6; ++i) app.Step(0.02f);
-  EXPECT_EQ(w.log, (std::vector<std::string>{"outer start", "inner start", "still runs to the next wait", "inner end",
-                                             "outer after inner", "outer end"}));
-  EXPECT_TRUE(app.log.Contains("timed task ended by an exception: boom"));
+  EXPECT_EQ(w.log, (std::vector<std::string>{"still runs to the next wait"}));
   EXPECT_EQ(app.tasks().runningCount(), 0u);
 }
 
@@ -163,7 +178,7 @@ TEST(Tasks, EndOfFrameComesAfterTheGuiPass) {
   EXPECT_EQ(out, (std::vector<std::string>{"gui", "gui", "eof", "gui", "eof2"}));
 }
 
-TEST(Invokes, OnceRepeatingCancelAndIsInvoking) {
+TEST(Invokes, OnceAndRepeatingCallsComeOnTimeAndGoOnWhileInactive) {
   App app(QuietConfig());
   Worker& w = app.CreateObject("w").AddComponent<Worker>();
   int once = 0, rep = 0;
@@ -179,20 +194,28 @@ TEST(Invokes, OnceRepeatingCancelAndIsInvoking) {
   w.gameObject().SetActive(false);
   for (int i = 0; i < 5; ++i) app.Step(0.02f);  // t = 0.3: 0.25
   EXPECT_EQ(rep, 3);
-  w.gameObject().SetActive(true);
+}
+
+TEST(Invokes, CancelByNameOrAllAndDestroyEndThem) {
+  App app(QuietConfig());
+  Worker& w = app.CreateObject("w").AddComponent<Worker>();
+  int once = 0, rep = 0;
+  w.InvokeRepeating("rep", 0.05f, 0.1f, [&] { ++rep; });
+  for (int i = 0; i < 5; ++i) app.Step(0.02f);  // t = 0.1: once, at 0.05
+  ASSERT_EQ(rep, 1);
   w.CancelInvoke("rep");
   EXPECT_FALSE(w.IsInvoking());
   for (int i = 0; i < 10; ++i) app.Step(0.02f);
-  EXPECT_EQ(rep, 3);
+  EXPECT_EQ(rep, 1);
   w.Invoke("a", 0.0f, [&] { ++once; });
   w.Invoke("b", 0.0f, [&] { ++once; });
   w.CancelInvoke();
   app.Step(0.02f);
-  EXPECT_EQ(once, 1);
+  EXPECT_EQ(once, 0);
   w.Invoke("gone", 0.0f, [&] { ++once; });
   DestroyImmediate(&w);
   app.Step(0.02f);
-  EXPECT_EQ(once, 1);
+  EXPECT_EQ(once, 0);
 }
 
 }  // namespace

@@ -13,15 +13,23 @@ void ExpectVec(Vector3 a, Vector3 b, float eps = 1e-4f) {
   EXPECT_NEAR(a.z, b.z, eps);
 }
 
+// A parent at x 10, turned right and scaled by 2, with a child one unit ahead of it.
+struct ParentAndChild {
+  Transform& parent;
+  Transform& child;
+  explicit ParentAndChild(App& app)
+      : parent(app.CreateObject("p").transform()), child(app.CreateObject("c").transform()) {
+    parent.SetPosition({10, 0, 0});
+    parent.SetRotation(Quaternion::Euler(0, 90, 0));
+    parent.SetLocalScale({2, 2, 2});
+    child.SetParent(&parent, false);
+    child.SetLocalPosition({0, 0, 1});
+  }
+};
+
 TEST(Transform, WorldAndLocalPlacement) {
   App app(QuietConfig());
-  Transform& parent = app.CreateObject("p").transform();
-  Transform& child = app.CreateObject("c").transform();
-  parent.SetPosition({10, 0, 0});
-  parent.SetRotation(Quaternion::Euler(0, 90, 0));
-  parent.SetLocalScale({2, 2, 2});
-  child.SetParent(&parent, false);
-  child.SetLocalPosition({0, 0, 1});
+  auto [parent, child] = ParentAndChild(app);
   ExpectVec(child.position(), {12, 0, 0});  // forward of the parent is world right, scaled by 2
   ExpectVec(child.forward(), {1, 0, 0});
   ExpectVec(parent.TransformPoint({0, 1, 1}), {12, 2, 0});
@@ -29,8 +37,11 @@ TEST(Transform, WorldAndLocalPlacement) {
   ExpectVec(parent.TransformDirection({0, 0, 1}), {1, 0, 0});
   ExpectVec(parent.InverseTransformDirection({1, 0, 0}), {0, 0, 1});
   ExpectVec(child.lossyScale(), {2, 2, 2});
+}
 
-  // Re-parenting keeps the world placement, or the local values when asked.
+TEST(Transform, ReparentingKeepsTheWorldPlacementOrTheLocalValuesWhenAsked) {
+  App app(QuietConfig());
+  auto [parent, child] = ParentAndChild(app);
   child.SetParent(nullptr, true);
   ExpectVec(child.position(), {12, 0, 0});
   ExpectVec(child.localScale(), {2, 2, 2});
@@ -39,7 +50,12 @@ TEST(Transform, WorldAndLocalPlacement) {
   ExpectVec(child.localPosition(), {0, 0, 1});
   child.SetParent(nullptr, false);
   ExpectVec(child.position(), {0, 0, 1});
-  // A transform cannot become its own descendant's child.
+}
+
+TEST(Transform, ATransformCannotBecomeItsOwnDescendantsChild) {
+  App app(QuietConfig());
+  auto [parent, child] = ParentAndChild(app);
+  child.SetParent(nullptr, false);
   child.SetParent(&parent);
   parent.SetParent(&child);
   EXPECT_EQ(parent.parent(), nullptr);
@@ -60,6 +76,11 @@ TEST(Transform, EulerRotateAndLookAt) {
   ExpectVec(t.up(), {0, 1, 0});
   t.LookAt({1, 1, 0}, Vector3::up());
   ExpectVec(t.forward(), Vector3(1, 1, 0).normalized());
+}
+
+TEST(Transform, MovingChangesTheVersion) {
+  App app(QuietConfig());
+  Transform& t = app.CreateObject("t").transform();
   unsigned v = t.version();
   t.Translate({0, 0, 1});
   EXPECT_NE(t.version(), v);

@@ -18,7 +18,7 @@ TEST(GameSettings, ColorToHexDropsAlpha) {
   EXPECT_EQ(GameSettings::ColorToHex({0.254f, 1, 0.395f, 1}), "41FF65");
 }
 
-TEST(GameSettings, OnePerAppWithTheTabledValues) {
+TEST(GameSettings, OnePerApp) {
   engine::App a(Quiet(7)), b(Quiet(8));
   GameSettings* ga;
   {
@@ -30,7 +30,14 @@ TEST(GameSettings, OnePerAppWithTheTabledValues) {
   EXPECT_NE(ga, &gb);
   ga->C4Who = "x";
   EXPECT_EQ(gb.C4Who, "");
+}
 
+// Values no behaviour test reads yet. The buy-menu key (B) and the report limits (3 and 5) are
+// covered where they act: FrameStep.TabClosesTheScoreboardAndBOpensTheBuyMenu,
+// Reports.TeamChoiceLinesReachEveryClientAndAgeOut and Reports.TheKillFeedKeepsFiveLines.
+TEST(GameSettings, StartsWithTheTabledValues) {
+  engine::App b(Quiet(8));
+  GameSettings& gb = b.Global<GameSettings>();
   EXPECT_EQ(gb.switchWeaponIndex, 1);
   EXPECT_FLOAT_EQ(gb.defaultFOV, 60);
   EXPECT_FLOAT_EQ(gb.currentFOV, 60);
@@ -38,13 +45,10 @@ TEST(GameSettings, OnePerAppWithTheTabledValues) {
   EXPECT_FLOAT_EQ(gb.currentFPS, 100);
   EXPECT_EQ(gb.teamAName, "Counter");
   EXPECT_EQ(gb.teamBName, "Terorist");
-  EXPECT_EQ(gb.playerKeys[GameSettings::kBuyMenuKey], engine::KeyCode::B);
   EXPECT_EQ(gb.playerKeysNames[GameSettings::kBuyMenuKey], "Buy Menu");
   EXPECT_EQ(gb.playerKeys[2], engine::KeyCode::Alpha3);
   EXPECT_EQ(gb.playerKeys[11], engine::KeyCode::LeftShift);
   EXPECT_EQ(gb.playerKeysNames[16], "Team Chat");
-  EXPECT_EQ(gb.actionReportsLimit, 3);
-  EXPECT_EQ(gb.actionWeaponReportsLimit, 5);
   EXPECT_EQ(gb.chatMessagesLimit, 3);
   EXPECT_FALSE(gb.rc);
   EXPECT_FALSE(gb.guiSkin);

@@ -38,6 +38,14 @@ struct RoomChangeRecorder : engine::Component, platform::RoomCallbacks {
   }
 };
 
+// Holds the room's messages from the moment of joining, as the lobby does while the map loads, so
+// that the objects already in the room are built in the map scene.
+struct PauseOnJoin : engine::Component, platform::RoomCallbacks {
+  void OnJoinedRoom() override {
+    if (auto* rooms = app().GetService<platform::RoomClient>()) rooms->SetMessageQueueRunning(false);
+  }
+};
+
 struct Client {
   std::unique_ptr<engine::App> app;
   platform::RoomClient* rooms = nullptr;
@@ -57,6 +65,7 @@ struct RoomSetup {
   std::string mode = wire::mode::TDM;
   float roundDuration = 600;
   int killLimit = -1;  // written only when above 0, as the lobby does
+  std::string room = "Room";
 };
 
 class MatchWorld {
@@ -72,6 +81,8 @@ class MatchWorld {
   double now = 1000.0;  // the server has been up a while, as a real one has
   server::rooms::LoopbackHub hub;
   std::vector<std::unique_ptr<Client>> clients;
+  // Runs on every new client's App before it connects (templates, stored settings).
+  std::function<void(engine::App&)> setUpApp;
 
   Client& operator[](size_t i) { return *clients.at(i); }
 
@@ -85,6 +96,7 @@ class MatchWorld {
     c->app->scenes.Register(0, "Launcher", [](engine::Scene&) {});
     c->app->scenes.Register(1, "Menu", [](engine::Scene&) {});
     content::RegisterTestMap(*c->app);
+    if (setUpApp) setUpApp(*c->app);
     c->rooms = &c->app->AddService<platform::RoomClient>(*c->app, hub.CreateLink());
     c->rooms->SetNickname(name);
     c->rooms->Connect("quorvel_v1.0");
@@ -97,6 +109,13 @@ class MatchWorld {
   // Joins (the first one creates) the room and goes through the map load like the lobby.
   Client& Join(const std::string& name, const RoomSetup& setup = {}) {
     Client& c = AddClient(name);
+    Enter(c, setup);
+    return c;
+  }
+
+  // A connected client (also one that has left a room before) joins the room of `setup`.
+  void Enter(Client& c, const RoomSetup& setup = {}) {
+    const std::string& name = c.name;
     platform::RoomOptions options;
     options.maxPlayers = 16;
     options.customProperties[wire::room::MapName] = platform::ToValue(std::string(content::kTestMapName));
@@ -106,12 +125,12 @@ class MatchWorld {
     if (setup.killLimit > 0) options.customProperties[wire::room::KillLimit] = platform::ToValue(setup.killLimit);
     {
       engine::App::Scope scope(*c.app);
-      c.rooms->JoinOrCreateRoom("Room", options);
+      c.app->CreateObject("PauseOnJoin").AddComponent<PauseOnJoin>();
+      c.rooms->JoinOrCreateRoom(setup.room, options);
     }
     ASSERT_TRUE_OR_FAIL(StepUntil([&] { return c.rooms->inRoom(); }), "join " + name);
     {
       engine::App::Scope scope(*c.app);
-      c.rooms->SetMessageQueueRunning(false);
       c.app->scenes.LoadScene(content::kTestMapName);
     }
     Step();
@@ -122,7 +141,6 @@ class MatchWorld {
       c.recorder->clock = &now;
     }
     ASSERT_TRUE_OR_FAIL(StepUntil([&] { return c.rc() && c.rc()->doneSetup; }), "set-up " + name);
-    return c;
   }
 
   // One frame of every client, then the hub, on the shared clock.

@@ -1,5 +1,5 @@
 // The report lists over the round controller's view, the counter helper, and the frame step's
-// windows, frame rate and crosshair gap.
+// windows, frame rate and crosshair gap, one behaviour a test.
 #include "MatchWorld.hpp"
 #include "combat/BuyMenu.hpp"
 #include "hud/Scoreboard.hpp"
@@ -66,8 +66,12 @@ TEST(Reports, TeamChoiceLinesReachEveryClientAndAgeOut) {
   EXPECT_TRUE(a.gs().updateActionReports);
   w.Run(0.2f);
   EXPECT_TRUE(ra.actionReports.empty());
+}
 
-  // The kill feed keeps five.
+TEST(Reports, TheKillFeedKeepsFiveLines) {
+  MatchWorld w;
+  auto& a = w.Join(" Ace ", {wire::mode::TDM, 600});
+  RoomController& ra = *a.rc();
   {
     engine::App::Scope scope(*a.app);
     for (int i = 0; i < 6; ++i) ra.PostActivityRemoteWeapons(" Ace ", "[AK]", std::to_string(i), 1, 2);
@@ -77,7 +81,7 @@ TEST(Reports, TeamChoiceLinesReachEveryClientAndAgeOut) {
   EXPECT_EQ(ra.actionWeaponsReports.front().leftTextColor, a.gs().teamAColor);
 }
 
-TEST(FrameStep, WindowsKeysFrameRateAndCrosshair) {
+TEST(FrameStep, TabClosesTheScoreboardAndBOpensTheBuyMenu) {
   MatchWorld w;
   auto& a = w.Join(" Ace ", {wire::mode::TDM, 600});
   RoomController& rc = *a.rc();
@@ -108,11 +112,22 @@ TEST(FrameStep, WindowsKeysFrameRateAndCrosshair) {
   }
   EXPECT_TRUE(rc.showScoreBoard);
   EXPECT_FALSE(rc.showBuyMenu);
+}
 
-  // 50 frames a second measured over one second; the gap relaxes towards 5.
+TEST(FrameStep, FrameRateIsMeasuredOverOneSecond) {
+  MatchWorld w;
+  auto& a = w.Join(" Ace ", {wire::mode::TDM, 600});
+  w.Run(1.5f);
+  EXPECT_NEAR(a.gs().currentFPS, 50.0f, 0.5f);  // the world steps 50 frames a second
+}
+
+TEST(FrameStep, TheCrosshairGapRelaxesTowardsFive) {
+  MatchWorld w;
+  auto& a = w.Join(" Ace ", {wire::mode::TDM, 600});
+  RoomController& rc = *a.rc();
+  w.Run(0.3f);
   rc.distance = 15.5f;
   w.Run(1.2f);
-  EXPECT_NEAR(a.gs().currentFPS, 50.0f, 0.5f);
   EXPECT_NEAR(rc.distance, 5.0f, 0.01f);
 }
 

@@ -9,10 +9,8 @@ struct Color;
 
 namespace content::demo {
 
-using namespace engine;
-
-void BuildDemoMap(App& app);
+void BuildDemoMap(engine::App& app);
 // Adds a ShapeRenderer of the collider's shape and placement to its object.
-void ShowCollider(Collider& collider, Color color);
+void ShowCollider(engine::Collider& collider, engine::Color color);
 
 }  // namespace content::demo

@@ -9,14 +9,12 @@ class App;
 
 namespace content::demo {
 
-using namespace engine;
-
 class DemoWindow;
 
 struct DemoObjects {
   DemoWindow* window = nullptr;
 };
 
-DemoObjects BuildDemo(App& app);
+DemoObjects BuildDemo(engine::App& app);
 
 }  // namespace content::demo

@@ -9,9 +9,7 @@
 
 namespace content::demo {
 
-using namespace engine;
-
-class DemoWindow : public Component {
+class DemoWindow : public engine::Component {
  public:
   static constexpr int kWindowId = 7;
   static constexpr float kWidth = 360, kHeight = 400, kMargin = 16;
@@ -23,15 +21,17 @@ class DemoWindow : public Component {
   float motionBlur = 0;
   std::string playerName = "Player";
   bool sound = true;
-  Vector2 scroll;
+  engine::Vector2 scroll;
   std::string lastRow;
   // Plays a registered clip by name (the demo wires it to an audio source).
   std::function<void(const std::string&)> play;
 
   // The window's rectangle on a screen of `screenWidth` (GUI pixels): at the top right.
-  static Rect WindowRect(float screenWidth) { return {screenWidth - kWidth - kMargin, kMargin, kWidth, kHeight}; }
+  static engine::Rect WindowRect(float screenWidth) {
+    return {screenWidth - kWidth - kMargin, kMargin, kWidth, kHeight};
+  }
   // The click button inside the window.
-  static Rect ClickButtonRect() { return {16, 60, 100, 32}; }
+  static engine::Rect ClickButtonRect() { return {16, 60, 100, 32}; }
 
   void OnGUI() override;
 

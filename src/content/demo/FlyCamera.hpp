@@ -9,9 +9,7 @@
 
 namespace content::demo {
 
-using namespace engine;
-
-class FlyCamera : public Component {
+class FlyCamera : public engine::Component {
  public:
   float speed = 6.0f;          // metres per second
   float fastFactor = 3.0f;     // with shift held
@@ -19,7 +17,7 @@ class FlyCamera : public Component {
   float keyDegrees = 90.0f;    // degrees per second with the arrow keys
   // True when a screen point (origin bottom-left) is over the GUI: a left drag starting there is
   // the GUI's, not the camera's.
-  std::function<bool(Vector2)> blocked;
+  std::function<bool(engine::Vector2)> blocked;
 
   void Start() override;
   void Update() override;

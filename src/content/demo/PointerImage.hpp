@@ -4,9 +4,7 @@
 
 namespace content::demo {
 
-using namespace engine;
-
-class PointerImage : public Component {
+class PointerImage : public engine::Component {
  public:
   void LateUpdate() override;
 };

@@ -11,7 +11,7 @@ namespace engine {
 namespace {
 
 // What the capsule is stopped by: solid colliders the layer matrix lets it meet, not itself and
-// not its own hierarchy (hit boxes below a player).
+// not its own hierarchy (hit boxes below the character).
 struct BlockingFilter : ColliderFilter {
   const PhysicsWorldImpl* impl;
   const Collider* self;
@@ -53,21 +53,22 @@ void CharacterController::SetRadius(float r) {
 
 CollisionFlags CharacterController::Move(Vector3 motion) {
   // A controller outside a world (disabled, inactive) does not move, as the engine refuses it.
-  if (!world_ || !object_) return CollisionFlags::None;
+  ColliderState& state = physicsState();
+  if (!state.world || !state.object) return CollisionFlags::None;
   // Syncing may hand this controller to another world (its object was kept across a load).
-  PhysicsWorld* before = world_;
+  PhysicsWorld* before = state.world;
   before->impl().Sync();
-  if (world_ != before) {
-    if (!world_ || !object_) return CollisionFlags::None;
-    world_->impl().Sync();
+  if (state.world != before) {
+    if (!state.world || !state.object) return CollisionFlags::None;
+    state.world->impl().Sync();
   }
-  PhysicsWorldImpl& w = world_->impl();
+  PhysicsWorldImpl& w = state.world->impl();
 
   BlockingFilter filter;
   filter.impl = &w;
   filter.self = this;
-  const auto& shape = static_cast<const btConvexShape&>(*shape_);
-  const std::vector<const btCollisionObject*> skip{object_.get()};
+  const auto& shape = static_cast<const btConvexShape&>(*state.shape);
+  const std::vector<const btCollisionObject*> skip{state.object.get()};
   const float halfSegment = std::max(0.0f, Spec().height * 0.5f - radius_);
   const float walkableCos = std::cos(slopeLimit_ * Mathf::Deg2Rad);
   const Vector3 start = WorldCenter();
@@ -78,7 +79,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     Vector3 push;
     if (!w.Penetration(*this, filter, push)) break;
     pos += push * 1.001f;
-    object_->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
+    state.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
   }
 
   auto flagFor = [&](Vector3 point, Vector3 centre) {
@@ -177,7 +178,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   Transform& t = transform();
   t.SetPosition(t.position() + delta);
   w.Place(*this);
-  syncedVersion_ = t.version();
+  state.syncedVersion = t.version();
   collisionFlags_ = flags;
   float dt = app().time.deltaTime;
   velocity_ = dt > 0 ? delta / dt : Vector3::zero();

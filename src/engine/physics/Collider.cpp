@@ -11,24 +11,24 @@ Collider::Collider(const Collider& o)
     : Component(o), isTrigger_(o.isTrigger_), center_(o.center_), friction_(o.friction_), bounciness_(o.bounciness_) {}
 
 Collider::~Collider() {
-  if (world_) world_->impl().Remove(*this, false);
-  if (body_) body_->collider_ = nullptr;
+  if (state_.world) state_.world->impl().Remove(*this, false);
+  if (state_.body) state_.body->physicsState().collider = nullptr;
 }
 
 Vector3 Collider::WorldCenter() const { return transform().TransformPoint(center_); }
 Quaternion Collider::WorldRotation() const { return transform().rotation(); }
 
 void Collider::OnEnable() {
-  world_ = &gameObject().scene().Extension<PhysicsWorld>();
-  world_->impl().Add(*this);
+  state_.world = &gameObject().scene().Extension<PhysicsWorld>();
+  state_.world->impl().Add(*this);
 }
 
 void Collider::OnDisable() {
-  if (world_) world_->impl().Remove(*this, true);
+  if (state_.world) state_.world->impl().Remove(*this, true);
 }
 
 void Collider::ShapeChanged() {
-  if (world_) world_->impl().Rebuild(*this);
+  if (state_.world) state_.world->impl().Rebuild(*this);
 }
 
 void Collider::SetIsTrigger(bool on) {
@@ -39,17 +39,17 @@ void Collider::SetIsTrigger(bool on) {
 
 void Collider::SetCenter(Vector3 c) {
   center_ = c;
-  if (world_) world_->impl().Place(*this);
+  if (state_.world) state_.world->impl().Place(*this);
 }
 
 void Collider::SetFriction(float f) {
   friction_ = Mathf::Clamp01(f);
-  if (object_) object_->setFriction(friction_);
+  if (state_.object) state_.object->setFriction(friction_);
 }
 
 void Collider::SetBounciness(float b) {
   bounciness_ = Mathf::Clamp01(b);
-  if (object_) object_->setRestitution(bounciness_);
+  if (state_.object) state_.object->setRestitution(bounciness_);
 }
 
 }  // namespace engine

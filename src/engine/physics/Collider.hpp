@@ -4,13 +4,10 @@
 // collision exits) when disabled or destroyed. Its object gives the tag and the layer; moving the
 // transform moves the collider. Without a Rigidbody on the object it is static geometry.
 #include <cstdint>
-#include <memory>
 
 #include "engine/Component.hpp"
 #include "engine/Math.hpp"
-
-class btCollisionObject;
-class btCollisionShape;
+#include "engine/physics/PhysicsState.hpp"
 
 namespace engine {
 
@@ -45,16 +42,20 @@ class Collider : public Component {
   void SetBounciness(float b);
 
   // The Rigidbody that moves this collider, or null for static geometry.
-  Rigidbody* attachedRigidbody() const { return body_; }
+  Rigidbody* attachedRigidbody() const { return state_.body; }
   // The world this collider is in, or null while it is not live.
-  PhysicsWorld* world() const { return world_; }
+  PhysicsWorld* world() const { return state_.world; }
   // Creation order within its world; queries break ties by it.
-  uint64_t id() const { return id_; }
+  uint64_t id() const { return state_.id; }
 
   // World placement of the shape's centre and its rotation.
   virtual Vector3 WorldCenter() const;
   virtual Quaternion WorldRotation() const;
   virtual ShapeSpec Spec() const = 0;
+
+  // The physics world's bookkeeping on this collider (the physics library's, not the game's).
+  ColliderState& physicsState() { return state_; }
+  const ColliderState& physicsState() const { return state_; }
 
  protected:
   Collider();
@@ -64,20 +65,7 @@ class Collider : public Component {
   void ShapeChanged();
 
  private:
-  friend class PhysicsWorld;
-  friend class Rigidbody;
-  friend class CharacterController;
-  friend struct PhysicsWorldImpl;
-
-  std::unique_ptr<btCollisionShape> shape_;
-  std::unique_ptr<btCollisionObject> object_;
-  PhysicsWorld* world_ = nullptr;
-  PhysicsWorld* idWorld_ = nullptr;  // the world that gave `id_`
-  Rigidbody* body_ = nullptr;
-  uint64_t id_ = 0;
-  unsigned syncedVersion_ = 0;
-  Vector3 syncedScale_;
-  int syncedLayer_ = -1;
+  ColliderState state_;
   bool isTrigger_ = false;
   Vector3 center_;
   float friction_ = 0.6f;

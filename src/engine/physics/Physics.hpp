@@ -2,9 +2,9 @@
 // The physics queries and settings of the current App's active scene, and the layer constants.
 // Every call here forwards to that scene's PhysicsWorld (tests may call the world directly).
 //
-// Layer masks have bit n set for layer n. Layer 2 is the own player's layer and is left out of the
-// default mask. Rays, sphere casts and overlaps meet trigger colliders (hit boxes, bomb sites and
-// water are triggers); line casts are line-of-sight tests and pass through triggers.
+// Layer masks have bit n set for layer n. Layer 2 (kIgnoreRaycastLayer) is left out of the default
+// mask. Rays, sphere casts and overlaps meet trigger colliders (hit boxes and volumes are usually
+// triggers); line casts are line-of-sight tests and pass through triggers.
 #include <cstdint>
 #include <vector>
 

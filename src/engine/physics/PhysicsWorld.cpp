@@ -118,7 +118,7 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(origin)));
   // What the sphere overlaps where it starts is not hit.
   std::vector<const btCollisionObject*> skip;
-  for (Collider* c : impl_->Overlap(probe, f)) skip.push_back(c->object_.get());
+  for (Collider* c : impl_->Overlap(probe, f)) skip.push_back(c->physicsState().object.get());
   PhysicsWorldImpl::Hit h;
   if (!impl_->Sweep(sphere, origin, origin + d * distance, f, skip, false, h)) return false;
   Fill(hit, h, h.fraction * distance);

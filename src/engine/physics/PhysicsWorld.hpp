@@ -7,7 +7,7 @@
 //
 // Events go to every live component of both objects. A collider that leaves the world (disabled,
 // destroyed, its object deactivated) gives its exits at once, while it is still valid.
-// Colliders related as ancestor and descendant (a player and its hit boxes) never meet.
+// Colliders related as ancestor and descendant (a character and the hit boxes below it) never meet.
 #include <memory>
 #include <vector>
 

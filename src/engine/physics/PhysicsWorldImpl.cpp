@@ -7,6 +7,7 @@
 
 #include "engine/App.hpp"
 #include "engine/physics/Collision.hpp"
+#include "engine/physics/RayShape.hpp"
 
 namespace engine {
 
@@ -48,155 +49,6 @@ Rigidbody* LiveRigidbodyFor(Collider& c) {
   return nullptr;
 }
 
-template <class F>
-void ForLiveComponents(GameObject& o, F&& f) {
-  std::vector<Ref<Component>> list;
-  list.reserve(o.componentCount());
-  for (size_t i = 0; i < o.componentCount(); ++i) list.emplace_back(&o.GetComponentAt(i));
-  for (auto& r : list)
-    if (Component* c = r.get(); c && c->isActiveAndEnabled()) f(*c);
-}
-
-enum class Phase { Enter, Stay, Exit };
-
-void DeliverTrigger(Phase phase, Collider& a, Collider& b) {
-  auto send = [phase](Collider& self, Collider& other) {
-    if (self.destroyed() || other.destroyed()) return;
-    ForLiveComponents(self.gameObject(), [&](Component& c) {
-      if (other.destroyed()) return;
-      if (phase == Phase::Enter)
-        c.OnTriggerEnter(other);
-      else if (phase == Phase::Stay)
-        c.OnTriggerStay(other);
-      else
-        c.OnTriggerExit(other);
-    });
-  };
-  send(a, b);
-  send(b, a);
-}
-
-Collision CollisionFor(Collider& self, Collider& other, const std::vector<ContactPoint>& contacts, bool flip) {
-  Collision col;
-  col.collider = &other;
-  col.rigidbody = other.attachedRigidbody();
-  col.gameObject = &other.gameObject();
-  col.transform = &other.transform();
-  col.relativeVelocity = PhysicsWorldImpl::VelocityOf(self) - PhysicsWorldImpl::VelocityOf(other);
-  col.contacts = contacts;
-  for (auto& p : col.contacts) {
-    if (flip) p.normal = -p.normal;
-    p.thisCollider = &self;
-    p.otherCollider = &other;
-  }
-  return col;
-}
-
-void DeliverCollision(Phase phase, Collider& a, Collider& b, const std::vector<ContactPoint>& contacts) {
-  auto send = [phase, &contacts](Collider& self, Collider& other, bool flip) {
-    if (self.destroyed() || other.destroyed()) return;
-    Collision col = CollisionFor(self, other, contacts, flip);
-    ForLiveComponents(self.gameObject(), [&](Component& c) {
-      if (other.destroyed()) return;
-      if (phase == Phase::Exit)
-        c.OnCollisionExit(col);
-      else
-        c.OnCollisionEnter(col);
-    });
-  };
-  send(a, b, false);
-  send(b, a, true);
-}
-
-// Exact ray against one of our primitives, in the collider's frame. A ray that starts inside the
-// shape does not meet it (the second ray of a penetrating shot starts inside the wall it passed).
-// `t` is the distance along the unit direction `d`.
-bool RayShape(const Collider& c, const btTransform& frame, Vector3 origin, Vector3 d, float& t, Vector3& normal) {
-  Vector3 o = FromBt(frame.invXform(ToBt(origin)));
-  Vector3 v = FromBt(frame.getBasis().transpose() * ToBt(d));
-  Collider::ShapeSpec s = c.Spec();
-  Vector3 n;
-  auto sphere = [](Vector3 o, Vector3 v, Vector3 centre, float r, float& t) {
-    Vector3 m = o - centre;
-    float b = Vector3::Dot(m, v), cc = m.sqrMagnitude() - r * r;
-    if (cc <= 0 || b > 0) return false;  // inside, or pointing away
-    float disc = b * b - cc;
-    if (disc < 0) return false;
-    t = -b - std::sqrt(disc);
-    return true;
-  };
-  switch (s.kind) {
-    case Collider::Kind::Box: {
-      float tmin = -Mathf::Infinity, tmax = Mathf::Infinity;
-      int axis = -1;
-      for (int i = 0; i < 3; ++i) {
-        float h = s.halfExtents[i];
-        if (std::fabs(v[i]) < 1e-12f) {
-          if (o[i] < -h || o[i] > h) return false;
-          continue;
-        }
-        float t1 = (-h - o[i]) / v[i], t2 = (h - o[i]) / v[i];
-        if (t1 > t2) std::swap(t1, t2);
-        if (t1 > tmin) {
-          tmin = t1;
-          axis = i;
-        }
-        tmax = std::min(tmax, t2);
-        if (tmin > tmax) return false;
-      }
-      if (axis < 0 || tmin < 0) return false;  // inside, or behind
-      t = tmin;
-      n[axis] = v[axis] > 0 ? -1.0f : 1.0f;
-      break;
-    }
-    case Collider::Kind::Sphere:
-      if (!sphere(o, v, Vector3::zero(), s.radius, t)) return false;
-      n = (o + v * t) / s.radius;
-      break;
-    case Collider::Kind::Capsule: {
-      const int a = s.axis;
-      const float r = s.radius, half = std::max(0.0f, s.height * 0.5f - r);
-      Vector3 axisPoint;
-      axisPoint[a] = Mathf::Clamp(o[a], -half, half);
-      if ((o - axisPoint).sqrMagnitude() <= r * r) return false;  // starts inside
-      bool found = false;
-      float best = Mathf::Infinity;
-      // The side: the ray against the infinite cylinder, kept where it lies between the caps.
-      Vector3 o2 = o, v2 = v;
-      o2[a] = 0;
-      v2[a] = 0;
-      float qa = v2.sqrMagnitude(), qb = Vector3::Dot(o2, v2), qc = o2.sqrMagnitude() - r * r;
-      if (qa > 1e-12f && qc > 0) {
-        float disc = qb * qb - qa * qc;
-        if (disc >= 0) {
-          float tc = (-qb - std::sqrt(disc)) / qa;
-          float along = o[a] + v[a] * tc;
-          if (tc >= 0 && along >= -half && along <= half) {
-            best = tc;
-            found = true;
-            n = (o2 + v2 * tc) / r;
-          }
-        }
-      }
-      for (float end : {-half, half}) {
-        Vector3 centre;
-        centre[a] = end;
-        float ts;
-        if (sphere(o, v, centre, r, ts) && ts < best) {
-          best = ts;
-          found = true;
-          n = (o + v * ts - centre) / r;
-        }
-      }
-      if (!found) return false;
-      t = best;
-      break;
-    }
-  }
-  normal = FromBt(frame.getBasis() * ToBt(n)).normalized();
-  return true;
-}
-
 // The broadphase hands over every collider whose bounds the ray crosses; the exact test decides.
 struct RayCallback : btBroadphaseRayCallback {
   RayCallback(const ColliderFilter& f, Vector3 from, Vector3 to) : filter(f), origin(from) {
@@ -211,11 +63,11 @@ struct RayCallback : btBroadphaseRayCallback {
   }
   bool process(const btBroadphaseProxy* proxy) override {
     Collider* c = PhysicsWorldImpl::ColliderOf(proxy);
-    const btCollisionObject* object = c ? PhysicsWorldImpl::ObjectOf(*c) : nullptr;
+    const btCollisionObject* object = c ? c->physicsState().object.get() : nullptr;
     if (!object || !filter.Accepts(*c)) return true;
     float t;
     Vector3 n;
-    if (!RayShape(*c, object->getWorldTransform(), origin, dir, t, n) || t > length) return true;
+    if (!RayShape(c->Spec(), object->getWorldTransform(), origin, dir, t, n) || t > length) return true;
     if (best.collider && (t > bestDistance || (t == bestDistance && c->id() > best.collider->id()))) return true;
     best.collider = c;
     best.normal = n;
@@ -337,8 +189,9 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
     Remove(*c, false);
     // An object that moved to another scene (kept across loads) takes its collider along.
     if (moved) {
-      c->world_ = &c->gameObject().scene().Extension<PhysicsWorld>();
-      c->world_->impl().Add(*c);
+      PhysicsWorld& to = c->gameObject().scene().Extension<PhysicsWorld>();
+      c->physicsState().world = &to;
+      to.impl().Add(*c);
     }
   }
 }
@@ -351,16 +204,13 @@ bool PhysicsWorldImpl::Related(const Collider& a, const Collider& b) {
   return ta.IsChildOf(tb) || tb.IsChildOf(ta);
 }
 
-bool PhysicsWorldImpl::IsDynamic(const Collider& c) { return c.body_ && !c.body_->isKinematic(); }
-
-bool PhysicsWorldImpl::IsMover(const Collider& c) {
-  return c.body_ != nullptr || dynamic_cast<const CharacterController*>(&c) != nullptr;
+bool PhysicsWorldImpl::IsDynamic(const Collider& c) {
+  const Rigidbody* b = c.attachedRigidbody();
+  return b && !b->isKinematic();
 }
 
-Vector3 PhysicsWorldImpl::VelocityOf(const Collider& c) {
-  if (auto* cc = dynamic_cast<const CharacterController*>(&c)) return cc->velocity();
-  if (c.body_) return c.body_->velocity();
-  return {};
+bool PhysicsWorldImpl::IsMover(const Collider& c) {
+  return c.attachedRigidbody() != nullptr || dynamic_cast<const CharacterController*>(&c) != nullptr;
 }
 
 bool PhysicsWorldImpl::LayersCollide(int a, int b) const {
@@ -375,13 +225,14 @@ btTransform PhysicsWorldImpl::FrameOf(const Collider& c) const {
 // ---- membership ----
 
 void PhysicsWorldImpl::Add(Collider& c) {
-  if (c.idWorld_ != &owner || c.id_ == 0) {
-    c.id_ = nextId++;
-    c.idWorld_ = &owner;
+  ColliderState& s = c.physicsState();
+  if (s.idWorld != &owner || s.id == 0) {
+    s.id = nextId++;
+    s.idWorld = &owner;
   }
-  c.world_ = &owner;
+  s.world = &owner;
   auto it = std::lower_bound(colliders.begin(), colliders.end(), &c,
-                             [](const Collider* x, const Collider* y) { return x->id_ < y->id_; });
+                             [](const Collider* x, const Collider* y) { return x->id() < y->id(); });
   colliders.insert(it, &c);
   BuildObject(c);
 }
@@ -390,24 +241,9 @@ void PhysicsWorldImpl::Remove(Collider& c, bool deliverExits) {
   DestroyObject(c);
   auto it = std::find(colliders.begin(), colliders.end(), &c);
   if (it != colliders.end()) colliders.erase(it);
-  c.world_ = nullptr;
+  c.physicsState().world = nullptr;
   // Its overlaps end now, while the collider is still valid for the receivers.
-  std::vector<Pair> triggerExits, contactExits;
-  for (auto* pairs : {&triggerPairs, &contactPairs}) {
-    for (auto p = pairs->begin(); p != pairs->end();) {
-      if (p->first.first == c.id_ || p->first.second == c.id_) {
-        if (p->second.entered) (pairs == &triggerPairs ? triggerExits : contactExits).push_back(p->second);
-        p = pairs->erase(p);
-      } else {
-        ++p;
-      }
-    }
-  }
-  if (!deliverExits) return;
-  for (auto& p : triggerExits)
-    if (p.a && p.b) DeliverTrigger(Phase::Exit, *p.a, *p.b);
-  for (auto& p : contactExits)
-    if (p.a && p.b) DeliverCollision(Phase::Exit, *p.a, *p.b, {});
+  pairs.EndPairsOf(c.id(), deliverExits);
 }
 
 void PhysicsWorldImpl::Rebuild(Collider& c) {
@@ -416,10 +252,11 @@ void PhysicsWorldImpl::Rebuild(Collider& c) {
 }
 
 void PhysicsWorldImpl::BuildObject(Collider& c) {
+  ColliderState& state = c.physicsState();
   Transform& t = c.transform();
-  c.syncedVersion_ = t.version();
-  c.syncedScale_ = t.lossyScale();
-  c.syncedLayer_ = c.gameObject().layer();
+  state.syncedVersion = t.version();
+  state.syncedScale = t.lossyScale();
+  state.syncedLayer = c.gameObject().layer();
 
   Collider::ShapeSpec s = c.Spec();
   switch (s.kind) {
@@ -428,21 +265,21 @@ void PhysicsWorldImpl::BuildObject(Collider& c) {
       auto box = std::make_unique<btBoxShape>(ToBt(h));
       // Thin boxes keep their full size: the margin stays well inside the smallest half extent.
       box->setMargin(std::min(btScalar(0.04), btScalar(std::min({h.x, h.y, h.z}) * 0.5f)));
-      c.shape_ = std::move(box);
+      state.shape = std::move(box);
       break;
     }
     case Collider::Kind::Sphere:
-      c.shape_ = std::make_unique<btSphereShape>(std::max(s.radius, 1e-4f));
+      state.shape = std::make_unique<btSphereShape>(std::max(s.radius, 1e-4f));
       break;
     case Collider::Kind::Capsule: {
       float r = std::max(s.radius, 1e-4f);
       float cylinder = std::max(0.0f, s.height - 2 * r);
       if (s.axis == 0)
-        c.shape_ = std::make_unique<btCapsuleShapeX>(r, cylinder);
+        state.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
       else if (s.axis == 2)
-        c.shape_ = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        state.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
       else
-        c.shape_ = std::make_unique<btCapsuleShape>(r, cylinder);
+        state.shape = std::make_unique<btCapsuleShape>(r, cylinder);
       break;
     }
   }
@@ -455,8 +292,8 @@ void PhysicsWorldImpl::BuildObject(Collider& c) {
     bool kinematic = rb->isKinematic();
     btScalar mass = kinematic ? 0 : std::max(rb->mass(), 1e-4f);
     btVector3 inertia(0, 0, 0);
-    if (!kinematic) c.shape_->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, c.shape_.get(), inertia);
+    if (!kinematic) state.shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, state.shape.get(), inertia);
     info.m_startWorldTransform = frame;
     info.m_friction = c.friction();
     info.m_restitution = c.bounciness();
@@ -469,22 +306,22 @@ void PhysicsWorldImpl::BuildObject(Collider& c) {
       body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       body->setActivationState(DISABLE_DEACTIVATION);
     }
-    c.body_ = rb;
-    rb->collider_ = &c;
+    state.body = rb;
+    rb->physicsState().collider = &c;
     GroupOf(c, !kinematic, kinematic, group, mask);
     btRigidBody* raw = body.get();
-    c.object_ = std::move(body);
+    state.object = std::move(body);
     rb->ApplySettings();
     world.addRigidBody(raw, group, mask);
     rb->ApplySettings();  // adding resets the gravity of bodies that use the world's
     if (!kinematic) {
-      raw->setLinearVelocity(ToBt(rb->velocity_));
-      raw->setAngularVelocity(ToBt(rb->angularVelocity_ * Mathf::Deg2Rad));
+      raw->setLinearVelocity(ToBt(rb->physicsState().velocity));
+      raw->setAngularVelocity(ToBt(rb->physicsState().angularVelocity * Mathf::Deg2Rad));
       rb->ApplyPending();
     }
   } else {
     auto obj = std::make_unique<btCollisionObject>();
-    obj->setCollisionShape(c.shape_.get());
+    obj->setCollisionShape(state.shape.get());
     obj->setWorldTransform(frame);
     obj->setUserPointer(&c);
     obj->setFriction(c.friction());
@@ -500,39 +337,41 @@ void PhysicsWorldImpl::BuildObject(Collider& c) {
     obj->setCollisionFlags(flags);
     GroupOf(c, false, controller, group, mask);
     btCollisionObject* raw = obj.get();
-    c.object_ = std::move(obj);
+    state.object = std::move(obj);
     world.addCollisionObject(raw, group, mask);
   }
 }
 
 void PhysicsWorldImpl::DestroyObject(Collider& c) {
-  if (!c.object_) return;
-  if (btRigidBody* b = btRigidBody::upcast(c.object_.get())) {
-    if (c.body_ && !c.body_->isKinematic()) {
-      c.body_->velocity_ = FromBt(b->getLinearVelocity());
-      c.body_->angularVelocity_ = FromBt(b->getAngularVelocity()) * Mathf::Rad2Deg;
+  ColliderState& state = c.physicsState();
+  if (!state.object) return;
+  if (btRigidBody* b = btRigidBody::upcast(state.object.get())) {
+    if (state.body && !state.body->isKinematic()) {
+      state.body->physicsState().velocity = FromBt(b->getLinearVelocity());
+      state.body->physicsState().angularVelocity = FromBt(b->getAngularVelocity()) * Mathf::Rad2Deg;
     }
     world.removeRigidBody(b);
   } else {
-    world.removeCollisionObject(c.object_.get());
+    world.removeCollisionObject(state.object.get());
   }
-  c.object_.reset();
-  c.shape_.reset();
-  if (c.body_) {
-    c.body_->collider_ = nullptr;
-    c.body_ = nullptr;
+  state.object.reset();
+  state.shape.reset();
+  if (state.body) {
+    state.body->physicsState().collider = nullptr;
+    state.body = nullptr;
   }
 }
 
 void PhysicsWorldImpl::Place(Collider& c) {
-  if (!c.object_) return;
+  btCollisionObject* object = c.physicsState().object.get();
+  if (!object) return;
   btTransform frame = FrameOf(c);
-  c.object_->setWorldTransform(frame);
-  if (btRigidBody* b = btRigidBody::upcast(c.object_.get())) {
+  object->setWorldTransform(frame);
+  if (btRigidBody* b = btRigidBody::upcast(object)) {
     b->setInterpolationWorldTransform(frame);
     if (!b->isStaticOrKinematicObject()) b->activate(true);
   }
-  world.updateSingleAabb(c.object_.get());
+  world.updateSingleAabb(object);
 }
 
 void PhysicsWorldImpl::RebuildLayer(int layer) {
@@ -550,15 +389,16 @@ void PhysicsWorldImpl::Sync() {
       moved.push_back(c);
       continue;
     }
-    if (o.layer() != c->syncedLayer_) {
+    ColliderState& state = c->physicsState();
+    if (o.layer() != state.syncedLayer) {
       Rebuild(*c);  // its pairs are formed anew under the new layer
       continue;
     }
     Transform& t = o.transform();
-    if (t.version() == c->syncedVersion_) continue;
-    c->syncedVersion_ = t.version();
+    if (t.version() == state.syncedVersion) continue;
+    state.syncedVersion = t.version();
     Vector3 s = t.lossyScale();
-    if (s.x != c->syncedScale_.x || s.y != c->syncedScale_.y || s.z != c->syncedScale_.z) {
+    if (s.x != state.syncedScale.x || s.y != state.syncedScale.y || s.z != state.syncedScale.z) {
       Rebuild(*c);
       continue;
     }
@@ -567,8 +407,9 @@ void PhysicsWorldImpl::Sync() {
   for (Collider* c : moved) {
     Remove(*c, true);
     if (!c->destroyed() && c->isActiveAndEnabled()) {
-      c->world_ = &c->gameObject().scene().Extension<PhysicsWorld>();
-      c->world_->impl().Add(*c);
+      PhysicsWorld& to = c->gameObject().scene().Extension<PhysicsWorld>();
+      c->physicsState().world = &to;
+      to.impl().Add(*c);
     }
   }
 }
@@ -578,14 +419,14 @@ void PhysicsWorldImpl::Step(float dt) {
   if (dt > 0) world.stepSimulation(dt, 0, dt);
   for (Collider* c : colliders) {
     if (!IsDynamic(*c)) continue;
-    auto* b = btRigidBody::upcast(c->object_.get());
+    auto* b = btRigidBody::upcast(c->physicsState().object.get());
     if (!b || !b->isActive()) continue;
     const btTransform& tr = b->getWorldTransform();
     Quaternion r = FromBt(tr.getRotation());
     Transform& t = c->transform();
     Vector3 offset = r * Vector3::Scale(c->center(), t.lossyScale());
     t.SetPositionAndRotation(FromBt(tr.getOrigin()) - offset, r);
-    c->syncedVersion_ = t.version();
+    c->physicsState().syncedVersion = t.version();
   }
   UpdateTriggers();
   UpdateContacts();
@@ -599,62 +440,24 @@ void PhysicsWorldImpl::UpdateTriggers() {
       return &o != self && (self->isTrigger() || o.isTrigger()) && impl->CanMeet(*self, o);
     }
   };
-  std::map<Key, std::pair<Collider*, Collider*>> now;
+  PairTracker::Overlaps now;
   for (Collider* c : colliders) {
-    if (!IsMover(*c) || !c->object_) continue;
+    btCollisionObject* object = c->physicsState().object.get();
+    if (!IsMover(*c) || !object) continue;
     MoverFilter f;
     f.impl = this;
     f.self = c;
-    OverlapCallback cb(f, *c->object_);
-    world.contactTest(c->object_.get(), cb);
-    for (Collider* o : cb.found) now.emplace(KeyOf(*c, *o), c->id_ < o->id_ ? std::pair{c, o} : std::pair{o, c});
+    OverlapCallback cb(f, *object);
+    world.contactTest(object, cb);
+    for (Collider* o : cb.found)
+      now.emplace(PairTracker::KeyOf(*c, *o), c->id() < o->id() ? std::pair{c, o} : std::pair{o, c});
   }
 
-  struct Event {
-    Phase phase;
-    Key key;
-    Ref<Collider> a, b;
-  };
-  std::vector<Event> events;
-  for (auto p = triggerPairs.begin(); p != triggerPairs.end();) {
-    if (!now.count(p->first)) {
-      if (p->second.entered) events.push_back({Phase::Exit, p->first, p->second.a, p->second.b});
-      p = triggerPairs.erase(p);
-    } else {
-      ++p;
-    }
-  }
-  for (auto& [key, ab] : now) {
-    auto [it, added] = triggerPairs.try_emplace(key, Pair{Ref<Collider>(ab.first), Ref<Collider>(ab.second), false});
-    if (added) events.push_back({Phase::Enter, key, it->second.a, it->second.b});
-  }
-  for (auto& [key, pair] : triggerPairs)
-    if (pair.entered) events.push_back({Phase::Stay, key, pair.a, pair.b});
-  // Exits first, so that passing from one volume straight into a like one ends inside.
-  std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
-    auto rank = [](Phase p) { return p == Phase::Exit ? 0 : p == Phase::Enter ? 1 : 2; };
-    return rank(x.phase) < rank(y.phase);
-  });
-  for (auto& e : events) {
-    Collider* a = e.a.get();
-    Collider* b = e.b.get();
-    if (!a || !b) continue;
-    if (e.phase != Phase::Exit) {
-      auto it = triggerPairs.find(e.key);
-      if (it == triggerPairs.end()) continue;  // ended while earlier events were delivered
-      if (e.phase == Phase::Enter) it->second.entered = true;
-    }
-    DeliverTrigger(e.phase, *a, *b);
-  }
+  pairs.UpdateTriggers(now);
 }
 
 void PhysicsWorldImpl::UpdateContacts() {
-  struct Touch {
-    Collider* a;
-    Collider* b;
-    std::vector<ContactPoint> points;  // normals from b towards a
-  };
-  std::map<Key, Touch> now;
+  PairTracker::Touches now;
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -664,8 +467,8 @@ void PhysicsWorldImpl::UpdateContacts() {
     Collider* b = ColliderOf(m->getBody1());
     if (!a || !b || a->isTrigger() || b->isTrigger()) continue;
     if (!IsDynamic(*a) && !IsDynamic(*b)) continue;
-    bool swap = a->id_ > b->id_;
-    Touch touch{swap ? b : a, swap ? a : b, {}};
+    bool swap = a->id() > b->id();
+    PairTracker::Touch touch{swap ? b : a, swap ? a : b, {}};
     for (int j = 0; j < k; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
       if (pt.getDistance() > kContactDistance) continue;
@@ -676,39 +479,10 @@ void PhysicsWorldImpl::UpdateContacts() {
       cp.separation = static_cast<float>(pt.getDistance());
       touch.points.push_back(cp);
     }
-    if (!touch.points.empty()) now.emplace(KeyOf(*a, *b), std::move(touch));
+    if (!touch.points.empty()) now.emplace(PairTracker::KeyOf(*a, *b), std::move(touch));
   }
 
-  struct Event {
-    Phase phase;
-    Key key;
-    Ref<Collider> a, b;
-    std::vector<ContactPoint> points;
-  };
-  std::vector<Event> events;
-  for (auto p = contactPairs.begin(); p != contactPairs.end();) {
-    if (!now.count(p->first)) {
-      if (p->second.entered) events.push_back({Phase::Exit, p->first, p->second.a, p->second.b, {}});
-      p = contactPairs.erase(p);
-    } else {
-      ++p;
-    }
-  }
-  for (auto& [key, touch] : now) {
-    auto [it, added] = contactPairs.try_emplace(key, Pair{Ref<Collider>(touch.a), Ref<Collider>(touch.b), false});
-    if (added) events.push_back({Phase::Enter, key, it->second.a, it->second.b, std::move(touch.points)});
-  }
-  for (auto& e : events) {
-    Collider* a = e.a.get();
-    Collider* b = e.b.get();
-    if (!a || !b) continue;
-    if (e.phase == Phase::Enter) {
-      auto it = contactPairs.find(e.key);
-      if (it == contactPairs.end()) continue;
-      it->second.entered = true;
-    }
-    DeliverCollision(e.phase, *a, *b, e.points);
-  }
+  pairs.UpdateContacts(now);
 }
 
 // ---- queries ----
@@ -759,9 +533,10 @@ std::vector<Collider*> PhysicsWorldImpl::Overlap(btCollisionObject& probe, const
 }
 
 bool PhysicsWorldImpl::Penetration(Collider& c, const ColliderFilter& f, Vector3& push) {
-  if (!c.object_) return false;
-  PenetrationCallback cb(f, *c.object_);
-  world.contactTest(c.object_.get(), cb);
+  btCollisionObject* object = c.physicsState().object.get();
+  if (!object) return false;
+  PenetrationCallback cb(f, *object);
+  world.contactTest(object, cb);
   push = Vector3::zero();
   for (auto& [obj, v] : cb.deepest) push += v;
   return !cb.deepest.empty();

@@ -5,27 +5,17 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
-#include <utility>
 #include <vector>
 
-#include "engine/Object.hpp"
+#include "engine/physics/BulletMath.hpp"
 #include "engine/physics/CharacterController.hpp"
 #include "engine/physics/Collider.hpp"
+#include "engine/physics/PairTracker.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/physics/PhysicsWorld.hpp"
 #include "engine/physics/Rigidbody.hpp"
 
 namespace engine {
-
-inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
-inline Vector3 FromBt(const btVector3& v) {
-  return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
-}
-inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
-inline Quaternion FromBt(const btQuaternion& q) {
-  return {static_cast<float>(q.x()), static_cast<float>(q.y()), static_cast<float>(q.z()), static_cast<float>(q.w())};
-}
 
 // Which colliders a query or a sweep may meet.
 struct ColliderFilter {
@@ -42,11 +32,6 @@ struct PhysicsWorldImpl {
     float fraction = 1;
     Vector3 point;
     Vector3 normal;
-  };
-  using Key = std::pair<uint64_t, uint64_t>;  // lower id first
-  struct Pair {
-    Ref<Collider> a, b;
-    bool entered = false;
   };
 
   struct LayerPairFilter : btOverlapFilterCallback {
@@ -69,7 +54,7 @@ struct PhysicsWorldImpl {
   std::array<uint32_t, Physics::kLayerCount> layerCollides{};
   std::vector<Collider*> colliders;  // ascending id
   uint64_t nextId = 1;
-  std::map<Key, Pair> triggerPairs, contactPairs;
+  PairTracker pairs;  // trigger overlaps and body contacts of the last step
 
   static Collider* ColliderOf(const btCollisionObject* o) {
     return o ? static_cast<Collider*>(o->getUserPointer()) : nullptr;
@@ -77,14 +62,9 @@ struct PhysicsWorldImpl {
   static Collider* ColliderOf(const btBroadphaseProxy* p) {
     return p ? ColliderOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
   }
-  static const btCollisionObject* ObjectOf(const Collider& c) { return c.object_.get(); }
-  static Key KeyOf(const Collider& a, const Collider& b) {
-    return a.id_ < b.id_ ? Key{a.id_, b.id_} : Key{b.id_, a.id_};
-  }
   static bool Related(const Collider& a, const Collider& b);
   static bool IsDynamic(const Collider& c);
   static bool IsMover(const Collider& c);
-  static Vector3 VelocityOf(const Collider& c);
 
   bool LayersCollide(int a, int b) const;
   // Two colliders may block each other or raise events (both must be in this world).

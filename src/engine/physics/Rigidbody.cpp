@@ -17,24 +17,24 @@ Rigidbody::Rigidbody(const Rigidbody& o)
       freezeRotation_(o.freezeRotation_) {}
 
 Rigidbody::~Rigidbody() {
-  if (collider_) collider_->body_ = nullptr;
+  if (state_.collider) state_.collider->physicsState().body = nullptr;
 }
 
 btRigidBody* Rigidbody::body() const {
-  return collider_ && collider_->object_ ? btRigidBody::upcast(collider_->object_.get()) : nullptr;
+  const ColliderState* c = state_.collider ? &state_.collider->physicsState() : nullptr;
+  return c && c->object ? btRigidBody::upcast(c->object.get()) : nullptr;
 }
 
 // The collider on this object takes this body (or gives it back) by rebuilding its Bullet object.
 void Rigidbody::Rebind() {
-  if (collider_) {
-    Collider* c = collider_;
-    if (c->world_) c->world_->impl().Rebuild(*c);
+  if (Collider* c = state_.collider) {
+    if (PhysicsWorld* w = c->world()) w->impl().Rebuild(*c);
     return;
   }
   if (!isActiveAndEnabled()) return;
   for (Collider* c : gameObject().GetComponents<Collider>()) {
-    if (!c->world_ || c->body_ || dynamic_cast<CharacterController*>(c)) continue;
-    c->world_->impl().Rebuild(*c);
+    if (!c->world() || c->attachedRigidbody() || dynamic_cast<CharacterController*>(c)) continue;
+    c->world()->impl().Rebuild(*c);
     return;
   }
 }
@@ -50,7 +50,7 @@ void Rigidbody::ApplySettings() {
   int flags = b->getFlags();
   if (useGravity_) {
     b->setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
-    if (collider_->world_) b->setGravity(ToBt(collider_->world_->gravity()));
+    if (PhysicsWorld* w = state_.collider->world()) b->setGravity(ToBt(w->gravity()));
   } else {
     b->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
     b->setGravity(btVector3(0, 0, 0));
@@ -76,11 +76,11 @@ void Rigidbody::SetUseGravity(bool on) {
 void Rigidbody::SetIsKinematic(bool on) {
   if (isKinematic_ == on) return;
   if (on) {
-    velocity_ = angularVelocity_ = Vector3::zero();
-    pending_.clear();
+    state_.velocity = state_.angularVelocity = Vector3::zero();
+    state_.pending.clear();
   }
   isKinematic_ = on;
-  if (collider_) Rebind();
+  if (state_.collider) Rebind();
 }
 void Rigidbody::SetFreezeRotation(bool on) {
   freezeRotation_ = on;
@@ -98,12 +98,12 @@ void Rigidbody::SetAngularDrag(float d) {
 Vector3 Rigidbody::velocity() const {
   if (isKinematic_) return {};
   if (btRigidBody* b = body()) return FromBt(b->getLinearVelocity());
-  return velocity_;
+  return state_.velocity;
 }
 
 void Rigidbody::SetVelocity(Vector3 v) {
   if (isKinematic_) return;
-  velocity_ = v;
+  state_.velocity = v;
   if (btRigidBody* b = body()) {
     b->setLinearVelocity(ToBt(v));
     b->activate(true);
@@ -113,12 +113,12 @@ void Rigidbody::SetVelocity(Vector3 v) {
 Vector3 Rigidbody::angularVelocity() const {
   if (isKinematic_) return {};
   if (btRigidBody* b = body()) return FromBt(b->getAngularVelocity()) * Mathf::Rad2Deg;
-  return angularVelocity_;
+  return state_.angularVelocity;
 }
 
 void Rigidbody::SetAngularVelocity(Vector3 v) {
   if (isKinematic_) return;
-  angularVelocity_ = v;
+  state_.angularVelocity = v;
   if (btRigidBody* b = body()) {
     b->setAngularVelocity(ToBt(v * Mathf::Deg2Rad));
     b->activate(true);
@@ -132,11 +132,11 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
     // Not in a world yet: the instantaneous kinds still count once it joins one, the others act
     // on its first step there.
     if (mode == ForceMode::Impulse)
-      velocity_ += f / mass_;
+      state_.velocity += f / mass_;
     else if (mode == ForceMode::VelocityChange)
-      velocity_ += f;
+      state_.velocity += f;
     else
-      pending_.push_back({f, mode, false});
+      state_.pending.push_back({f, mode, false});
     return;
   }
   switch (mode) {
@@ -162,7 +162,7 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
   if (isKinematic_ || freezeRotation_) return;
   btRigidBody* b = body();
   if (!b) {
-    pending_.push_back({t, mode, true});
+    state_.pending.push_back({t, mode, true});
     return;
   }
   // Acceleration-like kinds scale by the inertia, as a change of spin that ignores the mass would.
@@ -187,10 +187,10 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
 void Rigidbody::AddRelativeTorque(Vector3 t, ForceMode mode) { AddTorque(transform().rotation() * t, mode); }
 
 void Rigidbody::ApplyPending() {
-  if (pending_.empty() || !body()) return;
-  auto list = std::move(pending_);
-  pending_.clear();
-  for (const Pending& p : list) {
+  if (state_.pending.empty() || !body()) return;
+  auto list = std::move(state_.pending);
+  state_.pending.clear();
+  for (const BodyState::Pending& p : list) {
     if (p.torque)
       AddTorque(p.amount, p.mode);
     else
@@ -204,8 +204,8 @@ void Rigidbody::Stop() {
     b->setAngularVelocity(btVector3(0, 0, 0));
     b->clearForces();
   }
-  velocity_ = angularVelocity_ = Vector3::zero();
-  pending_.clear();
+  state_.velocity = state_.angularVelocity = Vector3::zero();
+  state_.pending.clear();
   SetIsKinematic(true);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/Component.hpp"
 #include "engine/Math.hpp"
+#include "engine/physics/PhysicsState.hpp"
 
 class btRigidBody;
 
@@ -56,40 +57,33 @@ class Rigidbody final : public Component {
   bool IsSleeping() const;
   void WakeUp();
   // The collider whose shape this body uses, or null (a body without a collider does not move).
-  Collider* collider() const { return collider_; }
+  Collider* collider() const { return state_.collider; }
+  // The physics world's bookkeeping on this body (the physics library's, not the game's).
+  BodyState& physicsState() { return state_; }
+  const BodyState& physicsState() const { return state_; }
 
   Component* CopyTo(GameObject& target) const override { return CopyAs(*this, target); }
+
+  // Puts mass, drag, gravity and the rotation lock on the Bullet body (none: nothing to do).
+  void ApplySettings();
+  // Forces and torques added while the body had no Bullet object, now that it has one.
+  void ApplyPending();
 
  protected:
   void OnEnable() override;
   void OnDisable() override;
 
  private:
-  friend struct PhysicsWorldImpl;
-  friend class Collider;
-  friend class PhysicsWorld;
   void Rebind();
-  void ApplySettings();
-  // Forces and torques added while the body had no Bullet object, applied when it gets one.
-  void ApplyPending();
   btRigidBody* body() const;
 
-  Collider* collider_ = nullptr;
+  BodyState state_;
   float mass_ = 1.0f;
   float drag_ = 0.0f;
   float angularDrag_ = 0.05f;
   bool useGravity_ = true;
   bool isKinematic_ = false;
   bool freezeRotation_ = false;
-  // Velocities kept while the body is not in a world, handed over when it joins one.
-  Vector3 velocity_;
-  Vector3 angularVelocity_;
-  struct Pending {
-    Vector3 amount;
-    ForceMode mode;
-    bool torque;
-  };
-  std::vector<Pending> pending_;
 };
 
 }  // namespace engine

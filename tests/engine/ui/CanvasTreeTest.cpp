@@ -288,35 +288,26 @@ TEST_F(CanvasFixture, LayersOfTheWholeTree) {
   EXPECT_EQ(c.layer(), 5);
 }
 
-TEST_F(CanvasFixture, ButtonsTogglesAndFieldsTakeTouches) {
+// A finger down and up at `p`, a frame each.
+void Tap(App& app, Vector2 p) {
+  app.input.FeedTouchDown(0, p);
+  app.Step(0.016f);
+  app.input.FeedTouchUp(0, p);
+  app.Step(0.016f);
+}
+
+TEST_F(CanvasFixture, ButtonsClickOnAReleaseOverThemWhileInteractable) {
   Build(1000, 562);
   auto& img = Element<Image>("Play", {0, 0}, {100, 40}, {0, 0}, {10, 10});
   auto& button = img.gameObject().AddComponent<Button>();
   int clicks = 0;
   button.onClick.AddListener([&] { ++clicks; });
-  auto& timg = Element<Image>("High", {0, 0}, {30, 30}, {0, 0}, {200, 10});
-  auto& toggle = timg.gameObject().AddComponent<Toggle>();
-  toggle.SetIsOnWithoutNotify(false);
-  std::vector<bool> changes;
-  toggle.onValueChanged.AddListener([&](bool on) { changes.push_back(on); });
-  auto& fimg = Element<Image>("Name", {0, 0}, {200, 30}, {0, 0}, {300, 10});
-  auto& label = Element<Text>("NameText", {0, 0}, {200, 30}, {0, 0}, {300, 10});
-  label.raycastTarget = false;
-  auto& field = fimg.gameObject().AddComponent<InputField>();
-  field.textComponent = &label;
-  field.characterLimit = 5;
   app.Step(0.016f);
 
-  auto tap = [&](Vector2 p) {
-    app.input.FeedTouchDown(0, p);
-    app.Step(0.016f);
-    app.input.FeedTouchUp(0, p);
-    app.Step(0.016f);
-  };
-  tap({50, 30});
+  Tap(app, {50, 30});
   EXPECT_EQ(clicks, 1);
   button.interactable = false;
-  tap({50, 30});
+  Tap(app, {50, 30});
   EXPECT_EQ(clicks, 1);
   // A press that slides off before the release is no click.
   button.interactable = true;
@@ -327,17 +318,38 @@ TEST_F(CanvasFixture, ButtonsTogglesAndFieldsTakeTouches) {
   app.input.FeedTouchUp(0, {500, 300});
   app.Step(0.016f);
   EXPECT_EQ(clicks, 1);
+}
 
-  tap({210, 20});
+TEST_F(CanvasFixture, TogglesFlipOnATapUnlessTheirGroupIsNotInteractable) {
+  Build(1000, 562);
+  auto& timg = Element<Image>("High", {0, 0}, {30, 30}, {0, 0}, {200, 10});
+  auto& toggle = timg.gameObject().AddComponent<Toggle>();
+  toggle.SetIsOnWithoutNotify(false);
+  std::vector<bool> changes;
+  toggle.onValueChanged.AddListener([&](bool on) { changes.push_back(on); });
+  app.Step(0.016f);
+
+  Tap(app, {210, 20});
   EXPECT_TRUE(toggle.isOn());
   EXPECT_EQ(changes, std::vector<bool>{true});
   // A canvas group that is not interactable turns its controls off.
   auto& g = timg.gameObject().AddComponent<CanvasGroup>();
   g.interactable = false;
-  tap({210, 20});
+  Tap(app, {210, 20});
   EXPECT_TRUE(toggle.isOn());
+}
 
-  tap({350, 20});
+TEST_F(CanvasFixture, InputFieldsTakeFocusOnATapAndKeepTheirLimitInCharacters) {
+  Build(1000, 562);
+  auto& fimg = Element<Image>("Name", {0, 0}, {200, 30}, {0, 0}, {300, 10});
+  auto& label = Element<Text>("NameText", {0, 0}, {200, 30}, {0, 0}, {300, 10});
+  label.raycastTarget = false;
+  auto& field = fimg.gameObject().AddComponent<InputField>();
+  field.textComponent = &label;
+  field.characterLimit = 5;
+  app.Step(0.016f);
+
+  Tap(app, {350, 20});
   EXPECT_TRUE(field.isFocused());
   app.input.FeedText("Playerğ1");
   app.Step(0.016f);

@@ -15,7 +15,7 @@ TEST(RoomsConfig, ShippedDefaultConfigLoads) {
   EXPECT_FALSE(r.config.appIds.empty());
 }
 
-TEST(RoomsConfig, OverridesAndErrors) {
+TEST(RoomsConfig, OverridesTakeEffectAndTheRestKeepsItsDefaults) {
   auto ok = sr::ParseServerConfig(R"({"appIds": ["a", "b"], "region": "us", "logLevel": "warn",
                                         "limits": {"maxRooms": 5, "maxPlayersPerRoom": 16}})");
   ASSERT_TRUE(ok) << ok.error;
@@ -24,7 +24,9 @@ TEST(RoomsConfig, OverridesAndErrors) {
   EXPECT_EQ(ok.config.logLevel, sr::LogLevel::Warn);
   EXPECT_EQ(ok.config.limits.maxRooms, 5u);
   EXPECT_EQ(ok.config.limits.maxPeers, sr::ServerLimits{}.maxPeers);
+}
 
+TEST(RoomsConfig, ABadConfigIsAnErrorThatNamesTheProblem) {
   const std::vector<std::pair<const char*, const char*>> bad = {
       {"{", "not valid JSON"},
       {"[]", "JSON object"},

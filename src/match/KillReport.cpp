@@ -1,0 +1,16 @@
+#include "match/KillReport.hpp"
+
+KillReport KillReport::For(const std::string& victimName, int victimTeam, bool victimIsKiller,
+                           const std::string& lastWeaponName, int lastBodyPart) {
+  KillReport r;
+  r.killedName = victimIsKiller ? std::string("  ") : victimName;
+  r.weaponName = std::string(15, ' ') + "[" + lastWeaponName + "]";
+  r.killedTeam = victimTeam;
+  if (lastBodyPart == kFallPart) {
+    r.weaponName = std::string(22, ' ') + "[SK]";
+    r.killedTeam = 0;
+  } else if (lastBodyPart == 0) {
+    r.weaponName += "Hd";
+  }
+  return r;
+}
