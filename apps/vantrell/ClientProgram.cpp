@@ -5,9 +5,14 @@
 #include <exception>
 #include <memory>
 
+#include "GameServices.hpp"
+#include "content/Assets.hpp"
+#include "content/Game.hpp"
 #include "content/demo/DemoScene.hpp"
 #include "engine/App.hpp"
 #include "engine/audio/AudioDevice.hpp"
+#include "engine/gui/GuiService.hpp"
+#include "engine/ui/CanvasService.hpp"
 #ifdef VANTRELL_HAS_FRONTEND
 #include "engine/frontend/Frontend.hpp"
 #include "engine/frontend/SdlAudioDevice.hpp"
@@ -34,10 +39,44 @@ void RunFor(engine::App& app, double quitAfter, const std::function<bool()>& sto
   });
 }
 
+// The game from the launcher on: its services, scenes and the first load. The returned owner keeps
+// the embedded servers for the App's life.
+std::shared_ptr<void> StartGame(engine::App& app, const ClientOptions& o, bool window) {
+  engine::App::Scope scope(app);
+  const auto assets = content::AssetsFolder();
+  content::ClientSettings settings;
+  try {
+    settings = content::ClientSettings::Load(assets / "client" / "client.json");
+  } catch (const std::exception& e) {
+    app.log.Error(std::string("client: ") + e.what() + "; using the defaults");
+  }
+  // A desktop window stays a window; the lobby only sizes it.
+  settings.fullScreen = false;
+  (void)window;
+  ServiceOptions so;
+  so.backend = o.backend;
+  so.rooms = o.rooms;
+  so.signInConfig = o.signInConfig;
+  so.assetsFolder = assets.string();
+  so.localSignIn = settings.localSignIn;
+  so.signInCodeLifetimeSeconds = settings.signInCodeLifetimeSeconds;
+  so.region = settings.region;
+  auto owned = AddGameServices(app, so);
+  engine::gui::GuiService::Install(app);
+  engine::ui::CanvasService::Ensure(app);
+  content::RegisterGame(app, settings);
+  app.scenes.LoadScene(0);
+  return owned;
+}
+
 int RunHeadless(engine::App& app, const ClientOptions& o) {
   app.AddService<engine::SilentAudioDevice>();
   if (o.width > 0 || o.height > 0) app.screen.SetResolution(o.width, o.height, false);
-  if (o.demo) content::demo::BuildDemo(app);
+  std::shared_ptr<void> game;
+  if (o.demo)
+    content::demo::BuildDemo(app);
+  else
+    game = StartGame(app, o, false);
   app.log.Info("client: running headless");
   RunFor(app, o.quitAfter, {});
   return 0;
@@ -76,7 +115,11 @@ int RunClient(const ClientOptions& o) {
     return RunHeadless(app, o);
   }
   app.AddService<fe::SdlAudioDevice>(app);
-  if (o.demo) content::demo::BuildDemo(app);
+  std::shared_ptr<void> game;
+  if (o.demo)
+    content::demo::BuildDemo(app);
+  else
+    game = StartGame(app, o, true);
   RunFor(app, o.quitAfter, [frontend] { return frontend->closed(); });
 #endif
   return 0;

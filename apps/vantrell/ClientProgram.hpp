@@ -12,6 +12,9 @@ struct ClientOptions {
   std::string dataDir;
   int width = 0;  // 0: the screen's default
   int height = 0;
+  std::string backend;       // HOST:PORT of a running backend; empty: the embedded one
+  std::string rooms;         // HOST:PORT of a running room service; empty: the embedded one
+  std::string signInConfig;  // the local sign-in issuer's config file
 };
 
 // Runs the client; the process's exit code.

@@ -1,11 +1,13 @@
 // vantrell: the game client.
 //   vantrell [--demo] [--headless] [--screenshot-after SECONDS PATH] [--quit-after SECONDS]
 //            [--profile NAME] [--data-dir DIR] [--width W] [--height H]
+//            [--backend HOST:PORT] [--rooms HOST:PORT] [--sign-in-config FILE]
 #include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
 
 #include "ClientProgram.hpp"
+#include "GameServices.hpp"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Vantrell Ops client"};
@@ -26,6 +28,19 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", o.dataDir, "data folder");
   cli.add_option("--width", o.width, "window width")->check(CLI::Range(64, 16384));
   cli.add_option("--height", o.height, "window height")->check(CLI::Range(64, 16384));
+  auto hostPort = [](const std::string& v) {
+    std::string host;
+    int port = 0;
+    return ParseHostPort(v, host, port) ? std::string() : std::string("HOST:PORT with a port of 1 to 65535");
+  };
+  cli.add_option("--backend", o.backend, "a running vantrell-backend (default: the embedded one)")
+      ->check(hostPort)
+      ->type_name("HOST:PORT");
+  cli.add_option("--rooms", o.rooms, "a running vantrell-rooms (default: the embedded one)")
+      ->check(hostPort)
+      ->type_name("HOST:PORT");
+  cli.add_option("--sign-in-config", o.signInConfig, "the local sign-in issuer's config (JSON with its secret)")
+      ->check(CLI::ExistingFile);
   CLI11_PARSE(cli, argc, argv);
   if (!shot.empty()) {
     try {

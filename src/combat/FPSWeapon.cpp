@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "combat/FPSController.hpp"
+#include "combat/Grenade.hpp"
 #include "combat/PlayerWeapons.hpp"
 #include "combat/SoldierAnimation.hpp"
 #include "combat/TagFire.hpp"
@@ -457,6 +458,8 @@ void FPSWeapon::Throw(const std::string& templateName, const std::string& copyNa
   engine::GameObject* copy = app().templates.Instantiate(templateName, transform().position(), transform().rotation());
   if (!copy) return;
   if (!copyName.empty()) copy->SetName(copyName);
+  // The blast credits its kills to the thrower.
+  if (auto* grenade = copy->GetComponent<::Grenade>()) grenade->kilrID = playerNetwork ? playerNetwork->playerID : 0;
   if (ThrowPoint) copy->transform().SetPositionAndRotation(ThrowPoint->position(), ThrowPoint->rotation());
   copy->SetActive(true);
   if (auto* body = copy->GetComponent<engine::Rigidbody>())

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "combat/BuyMenu.hpp"
 #include "combat/FPSController.hpp"
 #include "combat/FPSMouseLook.hpp"
 #include "combat/FPSWeapon.hpp"
 #include "combat/PlayerWeapons.hpp"
 #include "combat/SoldierAnimation.hpp"
 #include "combat/TagFire.hpp"
+#include "content/HudArt.hpp"
+#include "content/ThrowableTemplates.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
 #include "engine/anim/Animation.hpp"
@@ -196,7 +199,7 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   GameObject& tpWeapons = Child(tpv, "ThirdPersonWeapons", {0.2f, 1.3f, 0.3f});
   pw.thirdPersonAudioSource = &tpWeapons.AddComponent<AudioSource>();
   pn.ThrowPoint = &Child(root, "ThrowPoint", {0, 1.2f, 0.6f}).transform();
-  pn.C4Box4 = "C4Box";
+  pn.C4Box4 = kBombBoxTemplate;
 
   // Steps and the name tag.
   GameObject& steps = Child(root, "Steps");
@@ -224,9 +227,9 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
       set->thirdPersonWeapon = engine::Ref<FPSWeapon>(tp);
       // Thrown and placed objects are made on every client, by both copies of the weapon.
       FPSWeapon& fp = *set->firstPersonWeapon;
-      if (e.fireType == FireType::GRENADE_LAUNCHER) fp.Grenade = tp.Grenade = "Grenade";
-      if (e.fireType == FireType::FlashBang) fp.Flash = tp.Flash = "Flash";
-      if (e.fireType == FireType::C4) fp.C4 = tp.C4 = "C4";
+      if (e.fireType == FireType::GRENADE_LAUNCHER) fp.Grenade = tp.Grenade = kGrenadeTemplate;
+      if (e.fireType == FireType::FlashBang) fp.Flash = tp.Flash = kFlashTemplate;
+      if (e.fireType == FireType::C4) fp.C4 = tp.C4 = kBombTemplate;
       out->push_back(std::move(set));
     }
   }
@@ -241,6 +244,24 @@ void RegisterPlayerTemplate(engine::App& app, std::shared_ptr<const WeaponTable>
   auto sounds = std::make_shared<const Sounds>(*table);
   app.templates.Register(kPlayerTemplate,
                          [table, sounds](engine::GameObject& root) { BuildPlayer(root, *table, *sounds); });
+  RegisterThrowableTemplates(app);
+  // The buy menu copies the template's lists; publish them, with the template's loadout (pistol and knife).
+  engine::App::Scope scope(app);
+  PlayerTemplateLists& lists = app.Global<PlayerTemplateLists>();
+  lists = {};
+  lists.present = true;
+  const std::pair<const std::vector<WeaponEntry>*, std::vector<BuyEntry>*> pairs[] = {
+      {&table->primary, &lists.primary},
+      {&table->secondary, &lists.secondary},
+      {&table->special, &lists.special},
+      {&table->grenade, &lists.grenade},
+      {&table->flashbang, &lists.flash}};
+  for (const auto& [entries, out] : pairs)
+    for (const WeaponEntry& e : *entries) {
+      WeaponSetPtr set = MakeEntry(e, Sounds::Weapon{});  // the menu plays none of its sounds
+      set->gunPreview = WeaponPreview(e.fireType);
+      out->push_back({e.name, std::move(set)});
+    }
 }
 
 void RegisterPlayerTemplate(engine::App& app) {

@@ -149,6 +149,7 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   void Charge(int price);
   // The plain cash amount; it is held masked (GameSettings::Obfuscate).
   int GetCash() const;
+  void SetCash(int plain);
 
   // The hit-direction indicator of the own screen: 1 top, 2 bottom, 3 left, 4 right, other all four.
   void DoHitDetector(int direction);
@@ -241,7 +242,6 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   void UpdateFollowCamera();
 
   // Cash: held masked; these take and give plain amounts.
-  void SetCash(int plain);
   void AddCash(int plain);
   void StartCashFade();
   engine::Task CashFade();

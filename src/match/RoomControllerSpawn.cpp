@@ -153,7 +153,7 @@ void RoomController::ClearRoundBombState() {
   gs.MoveOn = true;
   gs.WinTeam.clear();
   CashOn = false;
-  if (ru) ru->plantProgress = ru->defuseProgress = 0;
+  if (ru) ru->C4Create = ru->DiffuseCreate = 0;
 }
 
 engine::Transform* RoomController::ChooseSpawnPoint(int team) {

@@ -98,6 +98,8 @@ inline constexpr RemoteCall PostActivityRemoteWeapons{
     "string killer, string weapon, string victim, int killer colour, int victim colour", Target::All};
 inline constexpr RemoteCall Explode{"Explode", "bomb (166)", "", Target::All};
 inline constexpr RemoteCall Difuse2{"Difuse2", "bomb (166)", "", Target::All};
+inline constexpr RemoteCall SendChatRemote{"SendChatRemote", "round controller (100)",
+                                           "string sender, string text, int sender team, bool team chat", Target::All};
 }  // namespace rpc
 
 // Colour numbers of the two report calls: 1 team A colour, 2 team B colour, anything else (0 by
@@ -118,6 +120,28 @@ namespace wire {
 // writes 1. Puts `key` = current + 1 into `changes`, to be written alone or with the other keys
 // of the same moment.
 void PutIncrement(platform::Table& changes, const platform::Table& current, const char* key);
+
+// ---- scene object names the code finds (maps, templates' clones) ----
+namespace scene {
+inline constexpr const char* ReferencePoints = "_ReferencePoints";     // map: the lobby's set-up points
+inline constexpr const char* WelcomeCamera = "WelcomeCamera";          // its child: the round controller's pose
+inline constexpr const char* Hegrenades = "Hegrenades";                // its child: grenade spot poses
+inline constexpr const char* SpawnPoints = "SpawnPoints";              // "TDM"/"FFA" spawns
+inline constexpr const char* SpawnPointsNormal = "SpawnPointsNormal";  // "NORMAL" spawns
+inline constexpr const char* TeamASpawn = "TeamASpawn";                // name prefixes of the spawns
+inline constexpr const char* TeamBSpawn = "TeamBSpawn";
+inline constexpr const char* TeamANormal = "TeamANormal";  // followed by 1...8
+inline constexpr const char* TeamBNormal = "TeamBNormal";
+inline constexpr const char* BombSiteA = "A";  // tags of the bomb-site triggers
+inline constexpr const char* BombSiteB = "B";
+inline constexpr const char* Metal = "Metal";             // tag of metal surfaces
+inline constexpr const char* Ladder = "Ladder";           // tag of ladder volumes
+inline constexpr const char* Sea = "Sea";                 // tag of water volumes
+inline constexpr const char* PlantedBomb = "C4n(Clone)";  // the planted bomb's object
+inline constexpr const char* BombBox = "C4Box(Clone)";    // the dropped bomb's pick-up
+inline constexpr const char* FlashBang = "FlashBang";
+inline constexpr const char* Announcer = "Molvek";
+}  // namespace scene
 
 // An int property; absent (or of another type) reads as `fallback`.
 int ReadInt(const platform::Table& table, const char* key, int fallback = 0);

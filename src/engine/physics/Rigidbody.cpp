@@ -14,7 +14,8 @@ Rigidbody::Rigidbody(const Rigidbody& o)
       angularDrag_(o.angularDrag_),
       useGravity_(o.useGravity_),
       isKinematic_(o.isKinematic_),
-      freezeRotation_(o.freezeRotation_) {}
+      freezeRotation_(o.freezeRotation_),
+      collisionDetection_(o.collisionDetection_) {}
 
 Rigidbody::~Rigidbody() {
   if (state_.collider) state_.collider->physicsState().body = nullptr;
@@ -55,6 +56,17 @@ void Rigidbody::ApplySettings() {
     b->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
     b->setGravity(btVector3(0, 0, 0));
   }
+  // Bullet sweeps a sphere inside the shape whenever a step moves the body further than its own size.
+  if (collisionDetection_ == CollisionDetectionMode::Continuous) {
+    btVector3 centre;
+    btScalar radius = 0;
+    b->getCollisionShape()->getBoundingSphere(centre, radius);
+    b->setCcdMotionThreshold(radius * 0.5f);
+    b->setCcdSweptSphereRadius(radius * 0.8f);
+  } else {
+    b->setCcdMotionThreshold(0);
+    b->setCcdSweptSphereRadius(0);
+  }
   if (!isKinematic_) {
     btVector3 inertia(0, 0, 0);
     btScalar m = std::max(mass_, 1e-4f);
@@ -62,6 +74,11 @@ void Rigidbody::ApplySettings() {
     b->setMassProps(m, inertia);
     b->updateInertiaTensor();
   }
+}
+
+void Rigidbody::SetCollisionDetectionMode(CollisionDetectionMode mode) {
+  collisionDetection_ = mode;
+  ApplySettings();
 }
 
 void Rigidbody::SetMass(float m) {

@@ -21,6 +21,10 @@ enum class ForceMode {
   VelocityChange,  // distance / time, at once, whatever the mass
 };
 
+// Discrete bodies are tested where each step leaves them; continuous ones are swept between steps,
+// so a small fast body (a thrown grenade) cannot pass through a thin wall.
+enum class CollisionDetectionMode { Discrete, Continuous };
+
 class Rigidbody final : public Component {
  public:
   Rigidbody() = default;
@@ -36,6 +40,8 @@ class Rigidbody final : public Component {
   void SetIsKinematic(bool on);
   bool freezeRotation() const { return freezeRotation_; }
   void SetFreezeRotation(bool on);
+  CollisionDetectionMode collisionDetectionMode() const { return collisionDetection_; }
+  void SetCollisionDetectionMode(CollisionDetectionMode mode);
   float drag() const { return drag_; }
   void SetDrag(float d);
   float angularDrag() const { return angularDrag_; }
@@ -84,6 +90,7 @@ class Rigidbody final : public Component {
   bool useGravity_ = true;
   bool isKinematic_ = false;
   bool freezeRotation_ = false;
+  CollisionDetectionMode collisionDetection_ = CollisionDetectionMode::Discrete;
 };
 
 }  // namespace engine

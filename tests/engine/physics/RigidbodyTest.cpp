@@ -192,3 +192,27 @@ TEST_F(PhysicsTest, ControllerKeptAcrossALoadMovesInTheSurvivorsWorld) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A grenade-sized ball thrown at the 0.2 m wall, up to far beyond any throw: swept continuously it
+// bounces back and stays in front.
+TEST_F(PhysicsTest, ContinuousBodiesDoNotPassThroughAThinWall) {
+  for (float speed : {20.0f, 50.0f, 150.0f, 400.0f}) {
+    GameObject& o = app.CreateObject("Grenade");
+    o.transform().SetPosition({FixtureMap::kThinLaneX, 1.5f, FixtureMap::kThinWallZ - 2});
+    o.AddComponent<SphereCollider>(0.08f).SetBounciness(0.4f);
+    auto& rb = o.AddComponent<Rigidbody>();
+    rb.SetMass(0.4f);
+    rb.SetCollisionDetectionMode(CollisionDetectionMode::Continuous);
+    rb.AddForce({0, 0, speed}, ForceMode::VelocityChange);
+    for (int i = 0; i < 50; ++i) app.Step(0.02f);
+    EXPECT_LT(o.transform().position().z, FixtureMap::kThinWallZ) << speed << " m/s";
+    Destroy(&o);
+    app.Step(0.02f);
+  }
+}
+
+}  // namespace
+}  // namespace physics_test

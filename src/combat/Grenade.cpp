@@ -1,0 +1,66 @@
+// The hand grenade's fuse and blast: two damage rings and the friendly-fire rule.
+#include "combat/Grenade.hpp"
+
+#include <algorithm>
+
+#include "engine/App.hpp"
+#include "engine/audio/AudioSource.hpp"
+#include "engine/physics/Collider.hpp"
+#include "engine/physics/Physics.hpp"
+#include "engine/physics/Rigidbody.hpp"
+#include "match/GameSettings.hpp"
+#include "player/PlayerNetwork.hpp"
+
+bool Grenade::Hurts(const std::string& grenadeName, const std::string& mode, int team) {
+  if (mode != "TDM" && mode != "NORMAL") return true;
+  if (grenadeName == "Grenade1(Clone)" && team == 1) return false;
+  if (grenadeName == "Grenade2(Clone)" && team == 2) return false;
+  return true;
+}
+
+void Grenade::Start() {
+  rb = GetComponent<engine::Rigidbody>();
+  if (GrenadeTp) {
+    GrenadeTp->SetActive(true);
+    engine::GameObject* model = GrenadeTp;
+    Invoke("HideModel", 2.7f, [model] { model->SetActive(false); });
+  }
+}
+
+void Grenade::Update() {
+  engine::Physics::IgnoreLayerCollision(kIgnoreLayerA, kIgnoreLayerB, true);
+  timeLeft -= app().time.deltaTime;
+  if (timeLeft <= 0) Detonate();
+}
+
+void Grenade::Detonate() {
+  const engine::Vector3 at = transform().position();
+  if (!particleEffect.empty() && app().templates.Has(particleEffect))
+    if (auto* fx = app().templates.Instantiate(particleEffect, at, transform().rotation())) engine::Destroy(fx, 0.75f);
+  if (BomBsound)
+    if (auto* source = GetComponent<engine::AudioSource>()) source->PlayOneShot(BomBsound);
+  if (rb) rb->Stop();
+  ArroundNear = engine::Physics::OverlapSphere(at, kInnerRadius);
+  Arround = engine::Physics::OverlapSphere(at, kOuterRadius);
+  const std::string& mode = GameSettings::Get().currentGameMode;
+  const std::string name = gameObject().name();
+  // Each player once per ring; inside the inner ring he takes both.
+  auto hit = [&](const std::vector<engine::Collider*>& colliders, bool near) {
+    std::vector<PlayerNetwork*> done;
+    for (engine::Collider* c : colliders) {
+      if (!c || !c->CompareTag("Player")) continue;
+      PlayerNetwork* p = c->gameObject().GetComponentInParent<PlayerNetwork>();
+      if (!p || std::find(done.begin(), done.end(), p) != done.end()) continue;
+      done.push_back(p);
+      if (!Hurts(name, mode, p->playerTeam)) continue;
+      if (near)
+        p->BombDmg(kilrID);
+      else
+        p->BombDmgLong(kilrID);
+    }
+  };
+  hit(ArroundNear, true);
+  hit(Arround, false);
+  engine::Destroy(&gameObject(), 1.68f);
+  timeLeft = 1.85f;  // no second blast before it is gone
+}
