@@ -26,6 +26,11 @@ enable_testing()
 set(VANTRELL_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 set(VANTRELL_SAN_FLAGS "")
 if(VANTRELL_SANITIZE)
+  # GCC's sanitizer instrumentation makes -Wmaybe-uninitialized report standard-library internals
+  # (std::regex's std::function members) as errors; plain builds keep the warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND VANTRELL_WARNINGS -Wno-maybe-uninitialized)
+  endif()
   set(VANTRELL_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${VANTRELL_SAN_FLAGS})
   add_link_options(${VANTRELL_SAN_FLAGS})

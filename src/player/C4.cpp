@@ -52,7 +52,7 @@ void C4::Start() {
   GameSettings& gs = GameSettings::Get();
   gs.C4on = true;
   gs.C4Who = "";
-  fadeLight = engine::GameObject::Find("C4Point");
+  fadeLight = engine::GameObject::Find(wire::scene::BombLight);
   c4point = fadeLight ? fadeLight->GetComponent<engine::Light>() : nullptr;
   PlayOnce(gameObject(), bombpl);
   pip1 = true;

@@ -24,6 +24,7 @@
 #include "engine/Light.hpp"
 #include "engine/ShapeRenderer.hpp"
 #include "engine/frontend/Frontend.hpp"
+#include "engine/frontend/GlyphAtlas.hpp"
 #include "engine/frontend/SceneView.hpp"
 #include "engine/frontend/Screenshot.hpp"
 #include "engine/gui/GuiRecorder.hpp"
@@ -306,8 +307,8 @@ TEST(Window, SyntheticTouchClicksGuiButtonAndWindowFollowsResolution) {
       10));
 }
 
-// Texts at every size asked for are baked before the frame that shows them.
-TEST(Window, FontSizesAreBakedForTheFrameThatUsesThem) {
+// The glyphs of texts at every size are in the atlas for the first frame that shows them.
+TEST(Window, GlyphsOfEverySizeAreInTheAtlasForTheFrameThatUsesThem) {
   App app;
   frontend::FrontendConfig fc;
   fc.window.width = 320;
@@ -317,8 +318,11 @@ TEST(Window, FontSizesAreBakedForTheFrameThatUsesThem) {
   size_t before = fe.fontCount();
   content::demo::BuildDemo(app);  // sizes 28, 14 on the canvas, the GUI skin's sizes
   app.Step(1.0f / 60.0f);
-  app.Step(1.0f / 60.0f);
   EXPECT_GE(fe.fontCount(), before + 2);
+  size_t glyphs = fe.glyphs().glyphCount();
+  EXPECT_GT(glyphs, 20u);
+  app.Step(1.0f / 60.0f);
+  EXPECT_EQ(fe.glyphs().glyphCount(), glyphs);  // a steady frame adds none
 }
 
 // A half-transparent image's outline shows at half its colour's strength, not less.
