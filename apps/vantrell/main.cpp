@@ -2,6 +2,7 @@
 //   vantrell [--demo] [--headless] [--screenshot-after SECONDS PATH] [--quit-after SECONDS]
 //            [--profile NAME] [--data-dir DIR] [--width W] [--height H]
 //            [--backend HOST:PORT] [--rooms HOST:PORT] [--sign-in-config FILE]
+//            [--menu-page shop|coins|leaderboard|gift]
 #include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
       ->type_name("HOST:PORT");
   cli.add_option("--sign-in-config", o.signInConfig, "the local sign-in issuer's config (JSON with its secret)")
       ->check(CLI::ExistingFile);
+  cli.add_option("--menu-page", o.menuPage, "open a page of the menu once it shows (for screenshots)")
+      ->check(CLI::IsMember({"shop", "coins", "leaderboard", "gift"}));
   CLI11_PARSE(cli, argc, argv);
   if (!shot.empty()) {
     try {

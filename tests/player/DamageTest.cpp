@@ -225,6 +225,29 @@ TEST(HitBox, AHitExactlyOnTheBandEdgeLightsAllFourEdgesOfTheVictimsScreen) {
   EXPECT_LT(w.HP(*t.a, *t.b), 100);
 }
 
+TEST(KillPlayer, TheKillerIsPaidAndTheVictimComesBackInANewObject) {
+  Trio t;
+  auto& w = t.w;
+  const int cash = t.b->rc()->GetCash();
+  PlayerNetwork* first = w.CopyOf(*t.c, *t.c);
+  {
+    engine::App::Scope s(*t.b->app);
+    w.CopyOf(*t.b, *t.c)->ApplyDamage({kUsp, 1, 1});
+    w.CopyOf(*t.b, *t.c)->ApplyDamage({kUsp, 1, 1});
+    w.CopyOf(*t.b, *t.c)->ApplyDamage({kUsp, 1, 1});
+  }
+  w.Run(0.5f);
+  ASSERT_TRUE(first->playerKilled);
+  EXPECT_GT(t.b->rc()->GetCash(), cash);        // a body-shot kill's reward
+  EXPECT_EQ(w.CopyOf(*t.b, *t.b)->KillSay, 2);  // the streak counter of the killer's object
+  // The death view, then the respawn countdown brings a new life with full health.
+  ASSERT_TRUE(w.StepUntil([&] { return t.c->rc()->ourPlayer && t.c->rc()->ourPlayer.get() != first; }, 7));
+  ASSERT_TRUE(w.StepUntil([&] { return w.HP(*t.a, *t.c) == 100; }, 1));
+  PlayerNetwork* second = t.c->rc()->ourPlayer.get();
+  EXPECT_FALSE(second->playerKilled);
+  EXPECT_EQ(second->KillSay, 1);
+}
+
 TEST(KillPlayer, OnlyTheMastersCallCounts) {
   Trio t;
   auto& w = t.w;
