@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "content/Visuals.hpp"
 #include "engine/App.hpp"
 #include "engine/Light.hpp"
 #include "engine/ShapeRenderer.hpp"
@@ -164,6 +165,7 @@ void BuildMap(engine::Scene& scene, const MapDefinition& m) {
   auto& floorShape = floor.AddComponent<engine::ShapeRenderer>();
   floorShape.size = {m.floorSize[0], 1, m.floorSize[1]};
   floorShape.color = engine::Color(m.floorColor[0], m.floorColor[1], m.floorColor[2], 1);
+  AddSurfaceLook(floor, floorShape.size, floorShape.color, true, false);
   for (const MapBox& b : m.boxes) {
     engine::GameObject& o = Child(scene, &geometry.transform(), b.name, V(b.center));
     if (!b.tag.empty()) o.SetTag(b.tag);
@@ -174,6 +176,7 @@ void BuildMap(engine::Scene& scene, const MapDefinition& m) {
     // Sites show faintly; ladders and water show as what they are.
     shape.visible = b.tag != names::BombSiteA && b.tag != names::BombSiteB;
     if (b.tag == names::Sea) shape.color = engine::Color(0.15f, 0.35f, 0.6f, 0.8f);
+    if (!b.trigger) AddSurfaceLook(o, shape.size, shape.color, b.tag == names::Metal, true);
   }
 
   engine::GameObject& refs = scene.CreateObject(names::ReferencePoints);

@@ -1,16 +1,20 @@
 #include "content/PlayerTemplate.hpp"
 
+#include <map>
 #include <string>
 
 #include "combat/BuyMenu.hpp"
 #include "combat/FPSController.hpp"
 #include "combat/FPSMouseLook.hpp"
 #include "combat/FPSWeapon.hpp"
+#include "combat/FlashbangEffectScript.hpp"
 #include "combat/PlayerWeapons.hpp"
 #include "combat/SoldierAnimation.hpp"
 #include "combat/TagFire.hpp"
 #include "content/HudArt.hpp"
+#include "content/Sounds.hpp"
 #include "content/ThrowableTemplates.hpp"
+#include "content/Visuals.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
 #include "engine/anim/Animation.hpp"
@@ -56,20 +60,24 @@ struct Sounds {
     WeaponSet::Clip fire, draw, clipOut, clipIn, clipPull;
   };
   std::vector<Weapon> weapons;  // in table order, all lists concatenated
-  WeaponSet::Clip hit;
+  WeaponSet::Clip hit, flashRinging;
   std::vector<WeaponSet::Clip> steps, ladder;
 
   explicit Sounds(const WeaponTable& table) {
-    using engine::AudioClip;
+    std::map<FireType, WeaponSet::Clip> shots;
+    const WeaponSounds handling = MakeHandlingSounds();
     for (const auto* list :
          {&table.primary, &table.secondary, &table.special, &table.grenade, &table.flashbang, &table.bomb})
-      for (const WeaponEntry& e : *list)
-        weapons.push_back({AudioClip::Shot(e.name + "-fire"), AudioClip::Click(e.name + "-draw"),
-                           AudioClip::Click(e.name + "-clipout"), AudioClip::Click(e.name + "-clipin"),
-                           AudioClip::Click(e.name + "-clippull")});
-    hit = AudioClip::Click("hit");
-    for (int i = 1; i <= 4; ++i) steps.push_back(AudioClip::Click("step" + std::to_string(i)));
-    for (int i = 1; i <= 3; ++i) ladder.push_back(AudioClip::Click("ladder" + std::to_string(i)));
+      for (const WeaponEntry& e : *list) {
+        auto it = shots.find(e.fireType);
+        if (it == shots.end()) it = shots.emplace(e.fireType, MakeShotSound(e.fireType)).first;
+        weapons.push_back({it->second, handling.draw, handling.clipOut, handling.clipIn, handling.clipPull});
+      }
+    PlayerSounds p = MakePlayerSounds();
+    hit = p.hit;
+    flashRinging = p.flashRinging;
+    steps = std::move(p.steps);
+    ladder = std::move(p.ladder);
   }
 };
 
@@ -106,14 +114,20 @@ FPSWeapon& MakeWeapon(GameObject& holder, const WeaponEntry& e, bool firstPerson
   const bool gun = e.fireType != FireType::Knife && e.fireType != FireType::GRENADE_LAUNCHER &&
                    e.fireType != FireType::FlashBang && e.fireType != FireType::C4;
   if (gun) {
-    w.muzzleFlash = &Child(o, "MuzzleFlash", {0, 0, 0.6f});
+    const Vector3 muzzle = MuzzlePoint(e.fireType, firstPerson);
+    w.muzzleFlash = &Child(o, "MuzzleFlash", muzzle);
+    AddMuzzleFlashLook(*w.muzzleFlash);
+    AddTracerLook(o, *w.muzzleFlash);
     w.muzzleFlash->SetActive(false);
     if (e.fireType == FireType::Dual) {
-      w.muzzleFlash2 = &Child(o, "MuzzleFlash2", {-0.3f, 0, 0.6f});
+      w.muzzleFlash2 = &Child(o, "MuzzleFlash2", muzzle + Vector3(-0.3f, 0, 0));
+      AddMuzzleFlashLook(*w.muzzleFlash2);
+      AddTracerLook(o, *w.muzzleFlash2);
       w.muzzleFlash2->SetActive(false);
       w.EliteDual = &Child(o, "SecondGun", {-0.3f, 0, 0});
     }
   }
+  AddWeaponLook(o, e.fireType, firstPerson);
   if (e.fireType == FireType::GRENADE_LAUNCHER) w.GrenadeTop = &Child(o, "GrenadeTop");
   if (e.fireType == FireType::FlashBang) {
     w.FlashTop = &Child(o, "FlashTop");
@@ -155,14 +169,21 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   root.AddComponent<FPSMouseLook>().axes = FPSMouseLook::RotationAxes::MouseX;
   pn.playerAudio = &root.AddComponent<AudioSource>();
   pn.hitSound = sounds.hit;
+  // The white-out and blur after a flashbang (the own copy only; PlayerNetwork switches it).
+  auto& flashEffect = root.AddComponent<FlashbangEffectScript>();
+  flashEffect.FlashBang = sounds.flashRinging;
+  pn.fbes = &flashEffect;
   pn.playerWeapons = &pw;
+  pw.concreteParticles = kConcreteImpactTemplate;
+  pw.metalParticles = kMetalImpactTemplate;
+  pw.bloodParticles = kBloodImpactTemplate;
 
   // First person: camera node, weapon holder, weapons.
   // The view node sits at eye height: crouching lowers it, landings tilt it.
   GameObject& fpv = Child(root, "FirstPersonView", {0, PlayerBody::kCameraHeight, 0});
   GameObject& cam = Child(fpv, "PlayerCamera");
   cam.SetTag("MainCamera");  // the own copy's view; remote copies hide it with the first-person view
-  cam.AddComponent<Camera>();
+  cam.AddComponent<Camera>().nearClipPlane = 0.05f;  // near enough for the arms and the weapon
   cam.AddComponent<FPSMouseLook>().axes = FPSMouseLook::RotationAxes::MouseY;
   GameObject& fpWeapons = Child(cam, "FirstPersonWeapons", {0.25f, -0.25f, 0.4f});
   pw.firstPersonAudioSource = &fpWeapons.AddComponent<AudioSource>();
@@ -180,6 +201,7 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   pn.Counter->SetTag("CT");
   pn.Teror = &Child(tpv, "Teror");
   pn.Teror->SetTag("T");
+  BuildSoldierBody(tpv, *pn.soldierAnimation, *pn.Counter, *pn.Teror);
   pn.CounterBox = &Child(tpv, "CounterBox", {0, 1.2f, -0.2f});
   pn.C4Box = &Child(tpv, "C4Box", {0, 1.2f, -0.25f});
   const float w = PlayerBody::kTorsoHalfWidth;
@@ -197,6 +219,7 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   terorTag.SetTag("Null");
   terorTag.AddComponent<TagFire>();
   GameObject& tpWeapons = Child(tpv, "ThirdPersonWeapons", {0.2f, 1.3f, 0.3f});
+  tpWeapons.transform().SetParent(pn.soldierAnimation->spine2, true);  // the weapon turns with the aimed chest
   pw.thirdPersonAudioSource = &tpWeapons.AddComponent<AudioSource>();
   pn.ThrowPoint = &Child(root, "ThrowPoint", {0, 1.2f, 0.6f}).transform();
   pn.C4Box4 = kBombBoxTemplate;

@@ -5,10 +5,12 @@
 #include "combat/GrenadeOpen.hpp"
 #include "combat/GrenadeSpot.hpp"
 #include "content/HudArt.hpp"
+#include "content/Sounds.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
 #include "engine/ShapeRenderer.hpp"
 #include "engine/audio/AudioSource.hpp"
+#include "hud/DesktopControls.hpp"
 #include "hud/MultiplayerChat.hpp"
 #include "hud/OptionsSettings.hpp"
 #include "hud/RoomUI.hpp"
@@ -22,11 +24,14 @@
 namespace content {
 
 void RegisterRoomControllerTemplate(engine::App& app) {
-  app.templates.Register(kRoomControllerTemplate, [](engine::GameObject& root) {
+  auto sounds = std::make_shared<const MatchSounds>(MakeMatchSounds());
+  app.templates.Register(kRoomControllerTemplate, [sounds](engine::GameObject& root) {
     root.AddComponent<platform::NetworkView>();
     RoomController& rc = root.AddComponent<RoomController>();
+    AssignMatchSounds(rc, *sounds);
     AssignHudSprites(root.AddComponent<RoomUI>());
     AssignChatTextures(root.AddComponent<MultiplayerChat>());
+    root.AddComponent<DesktopControls>();  // after the touch pass, so the keys add to it
     auto& board = root.AddComponent<Scoreboard>();
     AssignScoreboardTextures(board);
     board.SetEnabled(false);

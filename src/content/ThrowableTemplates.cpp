@@ -1,8 +1,11 @@
 #include "content/ThrowableTemplates.hpp"
 
+#include "combat/BulletAutoDestroy.hpp"
 #include "combat/ExplosionScript.hpp"
 #include "combat/FlashBang.hpp"
 #include "combat/Grenade.hpp"
+#include "content/LightBlink.hpp"
+#include "content/Sounds.hpp"
 #include "engine/App.hpp"
 #include "engine/Light.hpp"
 #include "engine/ShapeRenderer.hpp"
@@ -22,6 +25,9 @@ using engine::GameObject;
 using engine::Vector3;
 
 namespace {
+
+// How long a bullet's impact mark stays.
+constexpr float kImpactSeconds = 0.6f;
 
 // The fuses and sizes of the thrown objects (the weapons' throw forces are in the player template).
 constexpr float kGrenadeFuse = 2.5f, kFlashFuse = 1.6f;
@@ -49,14 +55,16 @@ engine::Rigidbody& ThrownBody(GameObject& root, float mass) {
   return rb;
 }
 
-void BuildBomb(GameObject& root) {
+void BuildBomb(GameObject& root, const BombSounds& sounds) {
   root.AddComponent<platform::NetworkView>();
   auto& bomb = root.AddComponent<C4>();
   root.AddComponent<engine::AudioSource>();
   bomb.particleEffect = kExplosionTemplate;
-  bomb.pip = engine::AudioClip::Beep("c4-beep", 1400, 0.08f);
-  bomb.explode = engine::AudioClip::Shot("c4-explode");
-  bomb.bombpl = engine::AudioClip::Beep("c4-planted", 660, 0.3f);
+  bomb.pip = sounds.pip;
+  bomb.explode = sounds.explode;
+  bomb.bombpl = sounds.planted;
+  bomb.c4armed = sounds.armed;
+  bomb.c4_plant = sounds.plant;
   // Team A players inside this volume may defuse.
   GameObject& volume = Child(root, "C4Volume");
   volume.SetTag("C4");
@@ -72,6 +80,11 @@ void BuildBomb(GameObject& root) {
   l.color = Color(1, 0.1f, 0.1f, 1);
   l.range = 3;
   bomb.fadeLight = &light;
+  // The lamp on the bomb's top shows the blink.
+  auto& blink = light.AddComponent<LightBlink>();
+  blink.light = &l;
+  blink.shape = &Shape(light, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * 0.05f, Color(1, 0.1f, 0.1f, 1));
+  blink.shape->center = Vector3(0, -0.06f, 0);
 }
 
 void BuildBombBox(GameObject& root) {
@@ -85,14 +98,14 @@ void BuildBombBox(GameObject& root) {
   Shape(root, engine::ShapeRenderer::Shape::Box, {0.35f, 0.15f, 0.25f}, Color(0.7f, 0.62f, 0.42f, 1));
 }
 
-void BuildGrenade(GameObject& root) {
+void BuildGrenade(GameObject& root, const BombSounds& sounds) {
   root.AddComponent<engine::SphereCollider>(kGrenadeRadius).SetBounciness(0.35f);
   ThrownBody(root, kGrenadeMass);
   root.AddComponent<engine::AudioSource>();
   auto& g = root.AddComponent<Grenade>();
   g.timeLeft = kGrenadeFuse;
   g.particleEffect = kExplosionTemplate;
-  g.BomBsound = engine::AudioClip::Shot("grenade-explode");
+  g.BomBsound = sounds.grenadeBlast;
   GameObject& model = Child(root, "GrenadeModel");
   Shape(model, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * (2 * kGrenadeRadius),
         Color(0.3f, 0.38f, 0.2f, 1));
@@ -114,7 +127,13 @@ void BuildFlash(GameObject& root) {
   f.FlashDw = &down;
 }
 
-void BuildExplosion(GameObject& root) {
+// A bullet's mark where it hits: a puff that fades out and goes.
+void BuildImpact(GameObject& root, Color color, float size) {
+  root.AddComponent<BulletAutoDestroy>().timeOut = kImpactSeconds;
+  Shape(root, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * size, color);
+}
+
+void BuildExplosion(GameObject& root, const BombSounds& sounds) {
   auto& fx = root.AddComponent<ExplosionScript>();
   auto& light = root.AddComponent<engine::Light>();
   light.type = engine::Light::Type::Point;
@@ -124,18 +143,28 @@ void BuildExplosion(GameObject& root) {
   light.SetEnabled(false);
   fx.lightFlash = &light;
   fx.audioSource = &root.AddComponent<engine::AudioSource>();
-  fx.explosionSounds = {engine::AudioClip::Shot("explosion-1"), engine::AudioClip::Shot("explosion-2")};
-  Shape(root, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * 3, Color(1, 0.55f, 0.15f, 0.7f));
+  fx.explosionSounds = {sounds.explosion1, sounds.explosion2};
+  // A fireball: a bright core inside a glowing shell.
+  Shape(root, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * 1.6f, Color(1, 0.92f, 0.55f, 1));
+  Shape(root, engine::ShapeRenderer::Shape::Sphere, Vector3::one() * 3, Color(1, 0.5f, 0.12f, 0.55f));
 }
 
 }  // namespace
 
 void RegisterThrowableTemplates(engine::App& app) {
-  app.templates.Register(kBombTemplate, BuildBomb);
+  // The sounds are made once and shared by every copy.
+  auto sounds = std::make_shared<const BombSounds>(MakeBombSounds());
+  app.templates.Register(kBombTemplate, [sounds](GameObject& root) { BuildBomb(root, *sounds); });
   app.templates.Register(kBombBoxTemplate, BuildBombBox);
-  app.templates.Register(kGrenadeTemplate, BuildGrenade);
+  app.templates.Register(kGrenadeTemplate, [sounds](GameObject& root) { BuildGrenade(root, *sounds); });
   app.templates.Register(kFlashTemplate, BuildFlash);
-  app.templates.Register(kExplosionTemplate, BuildExplosion);
+  app.templates.Register(kConcreteImpactTemplate,
+                         [](GameObject& root) { BuildImpact(root, Color(0.75f, 0.72f, 0.65f, 0.85f), 0.12f); });
+  app.templates.Register(kMetalImpactTemplate,
+                         [](GameObject& root) { BuildImpact(root, Color(1, 0.85f, 0.4f, 1), 0.07f); });
+  app.templates.Register(kBloodImpactTemplate,
+                         [](GameObject& root) { BuildImpact(root, Color(0.6f, 0.05f, 0.05f, 0.9f), 0.14f); });
+  app.templates.Register(kExplosionTemplate, [sounds](GameObject& root) { BuildExplosion(root, *sounds); });
 }
 
 }  // namespace content

@@ -13,6 +13,10 @@ inline constexpr const char* kBombBoxTemplate = "C4Box";
 inline constexpr const char* kGrenadeTemplate = "Grenade";
 inline constexpr const char* kFlashTemplate = "Flash";
 inline constexpr const char* kExplosionTemplate = "Explosion";
+// Bullet impact marks on concrete, metal and bodies.
+inline constexpr const char* kConcreteImpactTemplate = "ConcreteImpact";
+inline constexpr const char* kMetalImpactTemplate = "MetalImpact";
+inline constexpr const char* kBloodImpactTemplate = "BloodImpact";
 
 void RegisterThrowableTemplates(engine::App& app);
 

@@ -26,6 +26,10 @@ class Screen {
     height_ = height;
   }
   void SetDpi(float dpi) { dpi_ = dpi; }
+  // The game holds the pointer: a window hides it and reports only its motion (the mouse looks
+  // instead of pointing). Headless it is only a value.
+  bool cursorLocked() const { return cursorLocked_; }
+  void SetCursorLocked(bool locked) { cursorLocked_ = locked; }
 
   std::function<void(int width, int height, bool fullScreen)> onChange;
 
@@ -35,6 +39,7 @@ class Screen {
   bool fullScreen_ = false;
   float dpi_ = 96.0f;
   int targetFrameRate_ = -1;
+  bool cursorLocked_ = false;
 };
 
 }  // namespace engine

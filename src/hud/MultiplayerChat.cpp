@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <regex>
 
 #include "engine/App.hpp"
 #include "engine/audio/AudioSource.hpp"
@@ -55,9 +54,24 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 }  // namespace
 
+// Drops every shortest "<...>" on one line (a tag never spans a line break), as the pattern
+// "<.*?>" does; a "<" without a closing ">" on its line stays.
 std::string MultiplayerChat::StripMarkup(const std::string& text) {
-  static const std::regex kTag("<.*?>");
-  return std::regex_replace(text, kTag, "");
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '<') {
+      size_t j = i + 1;
+      while (j < text.size() && text[j] != '>' && text[j] != '\n' && text[j] != '\r') ++j;
+      if (j < text.size() && text[j] == '>') {
+        i = j + 1;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
 }
 
 void MultiplayerChat::Awake() {
@@ -95,7 +109,7 @@ void MultiplayerChat::SendChatRemote(std::string senderName, std::string text, i
   Message m;
   m.senderName = Bounded(StripMarkup(senderName), kMaxNameBytes);
   m.senderTeamColor = senderTeam == 1 ? gs.teamAColor : senderTeam == 2 ? gs.teamBColor : gs.HUDColor;
-  // Cut before and after the markup goes, so a flood of tags cannot make the regex work long.
+  // Cut before and after the markup goes, so a flood of tags cannot make the markup removal work long.
   m.text = Bounded(StripMarkup(Bounded(text, 4 * kMaxTextBytes)), kMaxTextBytes);
   m.isTeamChat = isTeamChat ? "[T]" : "";
   m.timer = 25;
@@ -304,6 +318,15 @@ void MultiplayerChat::DrawChatLines() {
   GUI::SetColor(kWhite);
 }
 
+void MultiplayerChat::OpenEntry(ChatState state) {
+  if (state == ChatState::None) return;
+  chatState = state;
+  chatLabel = state == ChatState::Team ? kTeamChatLabel : "Say:";
+  const auto skin = GUI::skin();
+  chatLabelWidth = (skin ? skin->label.CalcSize(chatLabel).x : 0) + 5;
+  StartTask("ClearChat", ClearChat());
+}
+
 void MultiplayerChat::DrawInput(float W, float H) {
   const GameSettings& gs = GameSettings::Get();
   engine::App& app = engine::App::Current();
@@ -327,13 +350,7 @@ void MultiplayerChat::DrawInput(float W, float H) {
     }
   } else if (!gs.menuOpened) {
     GUI::SetColor(Color(1, 1, 1, 0.91f));
-    if (GUI::Button(Rect(hw * 1.54f, 7, 110, 32.5f), "Chat")) {
-      chatState = ChatState::Public;
-      chatLabel = "Say:";
-      const auto skin = GUI::skin();
-      chatLabelWidth = (skin ? skin->label.CalcSize(chatLabel).x : 0) + 5;
-      StartTask("ClearChat", ClearChat());
-    }
+    if (GUI::Button(Rect(hw * 1.54f, 7, 110, 32.5f), "Chat")) OpenEntry(ChatState::Public);
     if (GUI::Button(Rect(hw * 1.825f, 7, 55, 32.5f), Pause)) rc->ShowScoreboard();
   }
   GUI::SetColor(kWhite);

@@ -61,6 +61,10 @@ class MultiplayerChat : public engine::Component {
 
   // True while the player is typing a message; in-match input ignores the pointer then.
   bool InEntryState() const { return chatState != ChatState::None; }
+  // Starts typing a line to everyone (the "Chat" button, the "All Chat" key) or to the own team
+  // (the "Team Chat" key).
+  void OpenEntry(ChatState state);
+  static constexpr const char* kTeamChatLabel = "Say (team):";
 
   void Awake() override;
   void Start() override;

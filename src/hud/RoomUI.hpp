@@ -153,6 +153,7 @@ class RoomUI : public engine::Component {
   static constexpr const char* kDiffuseColorTask = "DiffuseColor";
 
  private:
+  friend class DesktopControls;  // the keys read the same player facts and press the same buttons
   LocalPlayer ReadLocalPlayer() const;
   void SwitchWeapon(WeaponSwitch which) const;
   void DiffuseC4() const;

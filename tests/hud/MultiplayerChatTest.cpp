@@ -29,11 +29,11 @@ TEST(ChatMarkup, EveryTagGoesShortestFirst) {
   struct {
     const char* in;
     const char* out;
-  } rows[] = {{"<b>hi</b>", "hi"},
-              {"<color=#FF0000>red</color> and <size=80>big</size>", "red and big"},
-              {"a < b > c", "a  c"},
-              {"no tags", "no tags"},
-              {"<<b>>x", ">x"}};
+  } rows[] = {{"<b>hi</b>", "hi"},      {"<color=#FF0000>red</color> and <size=80>big</size>", "red and big"},
+              {"a < b > c", "a  c"},    {"no tags", "no tags"},
+              {"<<b>>x", ">x"},         {"x<y", "x<y"},  // never closed
+              {"a<b\nc>d", "a<b\nc>d"},                  // a tag does not span lines
+              {"<a\n<b>c", "<a\nc"}};
   for (const auto& r : rows) EXPECT_EQ(MultiplayerChat::StripMarkup(r.in), r.out) << r.in;
 }
 

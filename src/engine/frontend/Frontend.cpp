@@ -12,6 +12,7 @@
 #include "engine/App.hpp"
 #include "engine/frontend/Gl.hpp"
 #include "engine/frontend/GlyphAtlas.hpp"
+#include "engine/frontend/MouseCapture.hpp"
 #include "engine/frontend/OverlayPainter.hpp"
 #include "engine/frontend/SceneView.hpp"
 #include "engine/frontend/Screenshot.hpp"
@@ -81,6 +82,7 @@ Frontend::Frontend(App& app, FrontendConfig config) : app_(app), config_(std::mo
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
   input_ = std::make_unique<SdlInput>();
+  capture_ = std::make_unique<MouseCapture>();
   scene_ = std::make_unique<SceneView>();
   glyphs_ = std::make_unique<GlyphAtlas>();
   textures_ = std::make_unique<TextureCache>();
@@ -99,6 +101,7 @@ Frontend::~Frontend() {
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(static_cast<ImGuiContext*>(imgui_));
+  capture_.reset();
   window_.reset();
 }
 
@@ -111,6 +114,7 @@ void Frontend::FollowScreen(int width, int height, bool fullScreen) {
 
 void Frontend::OnMainThread() {
   SDL_Event e;
+  capture_->Follow(app_.screen.cursorLocked());
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) {
       closed_ = true;
@@ -139,7 +143,7 @@ void Frontend::OnMainThread() {
       }
       continue;
     }
-    input_->Feed(e, app_.input, window_->width(), window_->height());
+    if (!capture_->Feed(e, app_.input)) input_->Feed(e, app_.input, window_->width(), window_->height());
   }
 }
 

@@ -25,6 +25,7 @@ class OverlayPainter;
 class GlyphAtlas;
 class TextureCache;
 class SdlInput;
+class MouseCapture;
 
 struct FrontendConfig {
   WindowConfig window;
@@ -67,6 +68,7 @@ class Frontend : public AppService {
   FrontendConfig config_;
   std::unique_ptr<Window> window_;
   std::unique_ptr<SdlInput> input_;
+  std::unique_ptr<MouseCapture> capture_;
   std::unique_ptr<SceneView> scene_;
   std::unique_ptr<GlyphAtlas> glyphs_;
   std::unique_ptr<TextureCache> textures_;

@@ -1,0 +1,152 @@
+// A match seen in the real window under Xvfb: two players in a room (loopback room service), the
+// viewer's window shows the other player's body where the camera projects it (in its team's
+// colour) and lying low after its death fall, the own first-person weapon, a shot's tracer, and
+// an explosion between them. The PNGs are kept
+// in the build's window-shots folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Screenshot.hpp"
+#include "combat/SoldierAnimation.hpp"
+#include "content/ThrowableTemplates.hpp"
+#include "engine/frontend/Frontend.hpp"
+#include "support/PlayerWorld.hpp"
+
+namespace fs = std::filesystem;
+using engine::Color;
+using engine::Vector3;
+
+namespace {
+
+constexpr int kWidth = 1000, kHeight = 562;
+
+// The share of the pixels within `r` of a screen point (origin bottom-left) that pass `test`.
+template <class F>
+float Share(const window_test::Image& img, Vector3 screen, int r, F test) {
+  const int cx = static_cast<int>(screen.x), cy = img.height - 1 - static_cast<int>(screen.y);
+  int hits = 0, all = 0;
+  for (int y = cy - r; y <= cy + r; ++y)
+    for (int x = cx - r; x <= cx + r; ++x, ++all)
+      hits += test(img.At(std::clamp(x, 0, img.width - 1), std::clamp(y, 0, img.height - 1))) ? 1 : 0;
+  return static_cast<float>(hits) / static_cast<float>(all);
+}
+
+// Hue tests on the lit colours.
+bool Greenish(Color c) { return c.g > c.r + 0.08f && c.g > c.b + 0.08f; }
+bool Orange(Color c) { return c.r > 0.45f && c.r > c.g + 0.1f && c.g > c.b; }
+bool Pale(Color c) { return c.r > 0.7f && c.g > 0.65f && c.r > c.b + 0.15f; }
+bool Dark(Color c) { return std::max({c.r, c.g, c.b}) < 0.3f; }
+
+struct View {
+  playertest::PlayerWorld w;
+  matchtest::Client* me = nullptr;     // the viewer, with the window
+  matchtest::Client* enemy = nullptr;  // team B, in front of the viewer
+  engine::frontend::Frontend* window = nullptr;
+  PlayerNetwork* enemyCopy = nullptr;
+
+  View() {
+    w.setUpApp = [this](engine::App& app) {
+      if (window) return;
+      engine::frontend::FrontendConfig fc;
+      fc.window.width = kWidth;
+      fc.window.height = kHeight;
+      window = &app.AddService<engine::frontend::Frontend>(app, fc);
+    };
+    me = &w.JoinFixture("Viewer", {wire::mode::TDM, 600});
+    enemy = &w.JoinFixture("Enemy");
+    w.ChooseTeam(*me, 1);
+    w.ChooseTeam(*enemy, 2);
+    w.Spawn(*me, {0, 0, 0});
+    w.Spawn(*enemy, {0.6f, 0, 6}, 180);
+    enemyCopy = w.CopyOf(*me, *enemy);
+    w.Run(1.5f);  // the spawn shield, the remote pose settles
+  }
+  Vector3 Project(Vector3 world) {
+    engine::App::Scope scope(*me->app);
+    engine::Camera* cam = engine::Camera::main();
+    return cam ? cam->WorldToScreenPoint(world) : Vector3();
+  }
+  window_test::Image Shot(const std::string& name) {
+    const fs::path path = window_test::ShotDir() / name;
+    fs::remove(path);
+    bool ok = false;
+    window->RequestScreenshot(path.string(), [&](bool done) { ok = done; });
+    w.Step();
+    w.Step();
+    EXPECT_TRUE(ok) << path;
+    return window_test::LoadPng(path);
+  }
+};
+
+TEST(MatchView, BodyWeaponAndExplosionShowWhereTheCameraPutsThem) {
+  View v;
+  ASSERT_NE(v.window, nullptr);
+  ASSERT_NE(v.enemyCopy, nullptr);
+  const Vector3 enemyAt = [&] {
+    engine::App::Scope scope(*v.me->app);
+    return v.enemyCopy->transform().position();
+  }();
+  window_test::Image img = v.Shot("match-body.png");
+  ASSERT_EQ(img.width, kWidth);
+
+  // The enemy's chest (team B's green shirt) where the camera projects it.
+  const Vector3 chest = v.Project(enemyAt + Vector3(0, 1.25f, 0));
+  ASSERT_GT(chest.z, 0);
+  EXPECT_GT(Share(img, chest, 4, Greenish), 0.5f) << chest.x << "," << chest.y;
+  // Beside the body, at the same height, no green: the shape is where the body is, not everywhere.
+  EXPECT_LT(Share(img, v.Project(enemyAt + Vector3(2.5f, 1.25f, 0)), 4, Greenish), 0.2f);
+
+  // The own first-person weapon: dark metal where its model projects.
+  const Vector3 gun = [&] {
+    engine::App::Scope scope(*v.me->app);
+    PlayerNetwork* mine = v.me->rc()->ourPlayer.get();
+    FPSWeapon* held = mine && mine->playerWeapons ? mine->playerWeapons->currentSelectedWeapon : nullptr;
+    engine::Transform* model = held ? held->transform().Find("Model") : nullptr;
+    return model ? model->TransformPoint(Vector3(0, 0.03f, 0.1f)) : Vector3();
+  }();
+  const Vector3 gunOnScreen = v.Project(gun);
+  EXPECT_GT(Share(img, gunOnScreen, 2, Dark), 0.5f) << gunOnScreen.x << "," << gunOnScreen.y;
+
+  // A shot: the tracer streak ahead of the muzzle while the flash shows.
+  engine::GameObject* flash = [&] {
+    engine::App::Scope scope(*v.me->app);
+    PlayerNetwork* mine = v.me->rc()->ourPlayer.get();
+    FPSWeapon* held = mine && mine->playerWeapons ? mine->playerWeapons->currentSelectedWeapon : nullptr;
+    return held ? held->muzzleFlash : nullptr;
+  }();
+  ASSERT_NE(flash, nullptr);
+  v.me->gs().mobileFiring = true;
+  ASSERT_TRUE(v.w.StepUntil([&] { return flash->activeSelf(); }));
+  const Vector3 ahead = [&] {
+    engine::App::Scope scope(*v.me->app);
+    return flash->transform().position() + flash->transform().parent()->forward() * 2;
+  }();
+  window_test::Image tracer = v.Shot("match-tracer.png");
+  v.me->gs().mobileFiring = false;
+  EXPECT_GT(Share(tracer, v.Project(ahead), 1, Pale), 0.3f);
+
+  // The enemy's copy falls dead: the chest is no longer at standing height, the body lies low.
+  {
+    engine::App::Scope scope(*v.me->app);
+    v.enemyCopy->soldierAnimation->PlayKillAnimation();
+  }
+  v.w.Run(1.5f);
+  window_test::Image fallen = v.Shot("match-fallen.png");
+  EXPECT_LT(Share(fallen, chest, 4, Greenish), 0.2f);
+  EXPECT_GT(Share(fallen, v.Project(enemyAt + Vector3(0, 0.3f, 0)), 8, Greenish), 0.1f);
+
+  // An explosion between the two players.
+  const Vector3 blastAt = enemyAt * 0.5f + Vector3(-1, 1.5f, 0);
+  {
+    engine::App::Scope scope(*v.me->app);
+    v.me->app->templates.Instantiate(content::kExplosionTemplate, blastAt, engine::Quaternion::identity());
+  }
+  window_test::Image blast = v.Shot("match-explosion.png");
+  EXPECT_GT(Share(blast, v.Project(blastAt), 6, Orange), 0.5f);
+}
+
+}  // namespace
