@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 
 #include "engine/App.hpp"
 #include "engine/audio/AudioSource.hpp"
@@ -57,21 +58,9 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 // Drops every shortest "<...>" on one line (a tag never spans a line break), as the pattern
 // "<.*?>" does; a "<" without a closing ">" on its line stays.
 std::string MultiplayerChat::StripMarkup(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '<') {
-      size_t j = i + 1;
-      while (j < text.size() && text[j] != '>' && text[j] != '\n' && text[j] != '\r') ++j;
-      if (j < text.size() && text[j] == '>') {
-        i = j + 1;
-        continue;
-      }
-    }
-    out += text[i++];
-  }
-  return out;
+  // Each shortest "<...>"; "." stops at line ends, so a tag never spans lines.
+  static const std::regex kTag("<.*?>");
+  return std::regex_replace(text, kTag, "");
 }
 
 void MultiplayerChat::Awake() {
