@@ -12,6 +12,7 @@
 #include "account/Bridge.hpp"
 #include "bots/Bot.hpp"
 #include "bots/BotClient.hpp"
+#include "bots/BotCrew.hpp"
 #include "content/Assets.hpp"
 #include "engine/App.hpp"
 #include "match/Wire.hpp"
@@ -149,8 +150,8 @@ bool BotMatch::StepUntil(const std::function<bool()>& done, double seconds) {
   return done();
 }
 
-BotMatchSummary BotMatch::Run(std::ostream& out) {
-  BotMatchSummary summary;
+bool BotMatch::Begin(std::ostream& out) {
+  BotMatchSummary& summary = begun_;
   const bool normal = o_.mode == wire::mode::NORMAL;
   summary.normal = normal;
   const bool ffa = o_.mode == wire::mode::FFA;
@@ -187,21 +188,7 @@ BotMatchSummary BotMatch::Run(std::ostream& out) {
     summary.errors.push_back("the bots could not connect and log in");
   }
 
-  platform::RoomOptions options;
-  options.cleanupCacheOnLeave = true;
-  options.visible = true;
-  options.open = true;
-  options.maxPlayers = std::max(o_.bots, 2);
-  options.customProperties[wire::room::MapName] = platform::ToValue(o_.map);
-  options.customProperties[wire::room::GameMode] = platform::ToValue(o_.mode);
-  options.customProperties[wire::room::SpecMode] = platform::ToValue(std::string("CLOSE"));
-  options.customProperties[wire::room::RoundDuration] = platform::ToValue(o_.roundSeconds);
-  options.lobbyProperties = {wire::room::MapName, wire::room::GameMode, wire::room::SpecMode,
-                             wire::room::RoundDuration};
-  if (ffa) {
-    options.customProperties[wire::room::KillLimit] = platform::ToValue(static_cast<int32_t>(10));
-    options.lobbyProperties.push_back(wire::room::KillLimit);
-  }
+  const platform::RoomOptions options = BotCrew::Options(o_.mode, o_.map, o_.roundSeconds, std::max(o_.bots, 2));
   // One at a time, so that the actor numbers (and with them the whole match) follow the seed.
   for (auto& c : clients_) {
     if (!summary.errors.empty()) break;
@@ -214,7 +201,15 @@ BotMatchSummary BotMatch::Run(std::ostream& out) {
     bot->preferredTeam = ffa ? 1 : static_cast<int>(i % 2) + 1;
     bot->chooseTeam = true;
   }
+  return summary.errors.empty();
+}
 
+void BotMatch::Frame() { StepAll(); }
+
+BotMatchSummary BotMatch::Run(std::ostream& out) {
+  Begin(out);
+  BotMatchSummary summary = begun_;
+  const bool normal = summary.normal;
   // Lines of the first client as they come.
   size_t printedKills = 0, printedRounds = 0;
   auto print = [&] {

@@ -67,7 +67,10 @@ class BotMatch {
   // Plays the match; lines go to `out` as they happen.
   BotMatchSummary Run(std::ostream& out);
 
-  // For callers that step the clients themselves (the player's window with bots beside it).
+  // Run in parts, for callers that step the match themselves (the benchmark): the bots connect,
+  // join one after the other and pick their sides (false when that failed); then one frame of all.
+  bool Begin(std::ostream& out);
+  void Frame();
   const std::vector<std::unique_ptr<BotClient>>& clients() const { return clients_; }
 
  private:
@@ -81,6 +84,7 @@ class BotMatch {
   std::unique_ptr<Services> services_;
   std::vector<std::unique_ptr<BotClient>> clients_;
   double clock_ = 1000.0;  // the virtual clock of the embedded room service
+  BotMatchSummary begun_;  // what Begin found
 };
 
 }  // namespace bots
