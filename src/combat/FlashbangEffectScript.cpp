@@ -11,7 +11,8 @@
 
 void FlashbangEffectScript::Start() {
   if (!pn) pn = GetComponentInParent<PlayerNetwork>();
-  if (auto* overlay = engine::GameObject::Find("FlashBang")) flashbangImage = overlay->GetComponent<engine::ui::CanvasGroup>();
+  if (auto* overlay = engine::GameObject::Find("FlashBang"))
+    flashbangImage = overlay->GetComponent<engine::ui::CanvasGroup>();
   if (!effectCamera && pn && pn->playerWeapons) effectCamera = pn->playerWeapons->mainPlayerCamera;
   if (auto* molvek = engine::GameObject::Find("Molvek")) flashbangAudio = molvek->GetComponent<engine::AudioSource>();
   if (flashbangImage) flashbangImage->alpha = 0;
