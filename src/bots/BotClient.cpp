@@ -78,11 +78,8 @@ BotClient::BotClient(BotClientConfig config) : name_(config.name) {
   }
 }
 
-BotClient::~BotClient() {
-  if (!app_) return;
-  engine::App::Scope scope(*app_);
-  app_.reset();
-}
+// The App makes itself current while it goes (and restores the one before).
+BotClient::~BotClient() = default;
 
 bool BotClient::loggedIn() const { return backend_ && backend_->loggedIn(); }
 
