@@ -4,9 +4,11 @@
 // the process list).
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -90,7 +92,15 @@ int main(int argc, char** argv) {
   }
   service->SetLog(Log);
 
+  // Every open connection is a descriptor: take what the system allows (connections beyond it wait in
+  // the listen queue; the config's connection limits say how many are kept).
+  if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+
   server::backend::HttpBackendServer http(*service);
+  http.SetLog(Log);
   if (!http.Bind(host, port)) {
     std::fprintf(stderr, "vantrell-backend: cannot listen on %s (address in use or not available)\n", listen.c_str());
     return 1;
@@ -106,7 +116,32 @@ int main(int argc, char** argv) {
     Log(sig == SIGINT ? "SIGINT: stopping" : "SIGTERM: stopping");
     http.Stop();
   });
+  // Expired sessions and sign-in nonces go in bounded batches, off the request path.
+  std::mutex sweepMutex;
+  std::condition_variable sweepWake;
+  bool stopping = false;
+  std::thread sweeper([&] {
+    const auto interval = std::chrono::seconds(service->config().sweepIntervalSeconds);
+    std::unique_lock lock(sweepMutex);
+    while (!sweepWake.wait_for(lock, interval, [&] { return stopping; })) {
+      lock.unlock();
+      try {
+        // Batches until one comes back short, so a backlog clears without one long transaction.
+        while (service->Sweep() >= service->config().sweepBatch) {
+        }
+      } catch (const std::exception&) {
+        Log("sweep of expired sessions failed; tried again later");
+      }
+      lock.lock();
+    }
+  });
   http.Run();
+  {
+    std::lock_guard lock(sweepMutex);
+    stopping = true;
+  }
+  sweepWake.notify_all();
+  sweeper.join();
   // Run also ends without a signal when the socket fails; wake the waiter so it can be joined.
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();

@@ -97,8 +97,12 @@ int main(int argc, char** argv) {
     if (now - lastStatus >= statusSeconds) {
       ServerStats s = server->Server().Stats();
       double dt = now - lastStatus;
-      log.Info(fmt::format("status: rooms {}, peers {}, messages in {:.0f}/s, out {:.0f}/s", s.rooms, s.peers,
-                           double(s.messagesIn - last.messagesIn) / dt, double(s.messagesOut - last.messagesOut) / dt));
+      log.Info(fmt::format(
+          "status: rooms {}, peers {}, messages in {:.0f}/s, out {:.0f}/s; refused {}, dropped {} (too slow {}, "
+          "no Connect {}), lists skipped {}, streams dropped {}, log lines suppressed {}",
+          s.rooms, s.peers, double(s.messagesIn - last.messagesIn) / dt, double(s.messagesOut - last.messagesOut) / dt,
+          s.refused, s.peersDropped, s.slowPeersDropped, s.connectTimeouts, s.listsSkipped, s.streamsDropped,
+          s.logLinesSuppressed));
       last = s;
       lastStatus = now;
     }

@@ -9,6 +9,7 @@
 #include "bots/BotCrew.hpp"
 #include "content/Assets.hpp"
 #include "content/Game.hpp"
+#include "content/MenuFeatures.hpp"
 #include "content/demo/DemoScene.hpp"
 #include "engine/App.hpp"
 #include "engine/audio/AudioDevice.hpp"
@@ -71,6 +72,7 @@ std::shared_ptr<void> StartGame(engine::App& app, const ClientOptions& o, bool w
   engine::gui::GuiService::Install(app);
   engine::ui::CanvasService::Ensure(app);
   content::RegisterGame(app, settings);
+  app.Global<content::MenuStartPage>().page = o.menuPage;
   app.scenes.LoadScene(0);
   return owned;
 }

@@ -6,12 +6,15 @@
 #include <sstream>
 
 #include "engine/App.hpp"
+#include "platform/ads/DesktopAdService.hpp"
 #include "platform/backend/BackendClient.hpp"
 #include "platform/backend/HttpBackendTransport.hpp"
 #include "platform/backend/InProcessBackendTransport.hpp"
+#include "platform/notify/DesktopNotifications.hpp"
 #include "platform/rooms/EnetClientLink.hpp"
 #include "platform/rooms/RoomClient.hpp"
 #include "platform/signin/DesktopSignIn.hpp"
+#include "platform/store/DesktopStore.hpp"
 #include "server/backend/EmbeddedBackend.hpp"
 #include "server/rooms/LoopbackHub.hpp"
 #include "server/rooms/ServerConfig.hpp"
@@ -52,6 +55,41 @@ struct Owned {
   std::shared_ptr<server::backend::BackendService> backend;
 };
 
+// The store, the adverts and the local notifications of the desktop, their files in the data folder.
+void AddDesktopServices(engine::App& app, const std::filesystem::path& assets, const std::string& storeKey) {
+  const std::filesystem::path data =
+      app.config().dataFolder.empty() ? engine::DefaultDataFolder() : app.config().dataFolder;
+  const std::string profile = app.config().profile;
+  auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  platform::DesktopStoreConfig store;
+  try {
+    store = platform::DesktopStoreConfig::Parse(read(assets / "store" / "store.json"));
+  } catch (const std::exception& e) {
+    app.log.Error(std::string("client: ") + e.what() + "; the store sells nothing");
+  }
+  store.secretKey = storeKey;
+  store.pendingFile = data / ("store-pending-" + profile + ".json");
+  app.AddService<platform::DesktopStore>(app, store);
+
+  platform::DesktopAdConfig ads;
+  const auto j = nlohmann::json::parse(read(assets / "ads" / "ads.json"), nullptr, false);
+  if (j.is_object()) {
+    if (j.contains("loadDelaySeconds") && j["loadDelaySeconds"].is_number())
+      ads.loadDelaySeconds = j["loadDelaySeconds"].get<double>();
+    if (j.contains("showSeconds") && j["showSeconds"].is_number()) ads.showSeconds = j["showSeconds"].get<double>();
+  }
+  app.AddService<platform::DesktopAdService>(app, ads);
+
+  platform::DesktopNotificationsConfig notify;
+  notify.scheduleFile = data / ("notifications-" + profile + ".json");
+  app.AddService<platform::DesktopNotifications>(app, notify);
+}
+
 }  // namespace
 
 EmbeddedServers EmbeddedOf(const std::shared_ptr<void>& owner) {
@@ -78,6 +116,11 @@ std::shared_ptr<void> AddGameServices(engine::App& app, const ServiceOptions& o)
   issuer.displayName = LocalUser();
   issuer.codeLifetimeSeconds = o.signInCodeLifetimeSeconds;
 
+  // The sandbox store signs with the key the embedded backend made, or, for a running backend,
+  // the one the environment holds (the backend's config holds the matching public key).
+  std::string storeKey;
+  if (const char* k = std::getenv("VANTRELL_STORE_SECRET_KEY"); k && *k) storeKey = k;
+
   // ---- backend ----
   std::unique_ptr<platform::BackendTransport> transport;
   if (!o.backend.empty()) {
@@ -95,6 +138,7 @@ std::shared_ptr<void> AddGameServices(engine::App& app, const ServiceOptions& o)
       auto service = embedded.service;
       transport = std::make_unique<platform::InProcessBackendTransport>(
           [service](const pb::BackendCall& call) { return service->Handle(call); });
+      storeKey = embedded.storeSecretKey;
       if (o.localSignIn) {
         issuer.enabled = true;
         issuer.secret = embedded.signInSecret;
@@ -142,6 +186,8 @@ std::shared_ptr<void> AddGameServices(engine::App& app, const ServiceOptions& o)
     link = owned->hub->CreateLink();
     app.log.Info("client: embedded room service");
   }
+  AddDesktopServices(app, assets, storeKey);
+
   platform::RoomAppSettings settings;
   settings.preferredRegion = o.region;
   app.AddService<platform::RoomClient>(app, std::move(link), settings);

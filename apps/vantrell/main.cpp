@@ -2,7 +2,7 @@
 //   vantrell [--demo] [--headless] [--screenshot-after SECONDS PATH] [--quit-after SECONDS]
 //            [--profile NAME] [--data-dir DIR] [--width W] [--height H]
 //            [--backend HOST:PORT] [--rooms HOST:PORT | --connect HOST:PORT] [--sign-in-config FILE]
-//            [--bots N]
+//            [--menu-page shop|coins|leaderboard|gift] [--bots N]
 #include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 31));
   cli.add_option("--sign-in-config", o.signInConfig, "the local sign-in issuer's config (JSON with its secret)")
       ->check(CLI::ExistingFile);
+  cli.add_option("--menu-page", o.menuPage, "open a page of the menu once it shows (for screenshots)")
+      ->check(CLI::IsMember({"shop", "coins", "leaderboard", "gift"}));
   CLI11_PARSE(cli, argc, argv);
   if (!shot.empty()) {
     try {

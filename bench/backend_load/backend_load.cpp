@@ -1,6 +1,9 @@
 // Backend load over HTTP on loopback against the real program: logins (new and returning accounts)
-// and purchases per second at 1, 8 and 64 concurrent clients, with p50/p99 latency, on SQLite and
-// (when VANTRELL_TEST_PG names a server) on PostgreSQL.
+// and purchases per second at 1, 8 and 64 concurrent clients, with p50/p99 latency and the server
+// process's CPU time per call (from /proc), on SQLite and (when VANTRELL_TEST_PG names a server) on
+// PostgreSQL (there also the database server's own CPU per call). LoginCostFlat logs one id in 20,000 times and
+// compares the server CPU per login of the last 2,000 with that of the first 2,000 (a ratio near 1: the cost does not
+// grow with old sessions).
 //   backend_load --benchmark_format=json
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -13,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "protocol/backend/BackendJson.hpp"
 #include "protocol/backend/BackendOperation.hpp"
@@ -53,6 +57,7 @@ class Server {
       const char* pg = std::getenv("VANTRELL_TEST_PG");
       if (!pg || std::string(pg).rfind("postgresql://", 0) != 0) return;
       db = pg;
+      postgres_ = true;
     }
     const char* src = std::getenv("VANTRELL_SOURCE_DIR");
     auto j = nlohmann::json::parse(
@@ -61,6 +66,9 @@ class Server {
     j["limits"]["rateBurst"] = 1e9;
     j["limits"]["maxCurrencyGrant"] = 1000000000;
     j["secrets"] = {{"serverCredential", kCredential}, {"idPepper", "bench"}};
+    // VANTRELL_BENCH_HTTP_THREADS=N runs the server with N HTTP threads (default: one per core).
+    if (const char* threads = std::getenv("VANTRELL_BENCH_HTTP_THREADS"))
+      j["limits"]["httpThreads"] = std::atoi(threads);
     std::ofstream(dir_ / "title.json") << j.dump();
     process_ = std::make_unique<BackendProcess>(
         std::vector<std::string>{"--listen", "127.0.0.1:0", "--config", (dir_ / "title.json").string(), "--db", db},
@@ -73,11 +81,39 @@ class Server {
     std::filesystem::remove_all(dir_, ec);
   }
   int port() const { return port_; }
+  double CpuMicros() const { return backendtest::ProcessCpuMicros(process_->pid()); }
+  // CPU of the database server's processes (PostgreSQL started by scripts/lib/postgres.sh, which
+  // exports PG_DIR); -1 for SQLite or when unknown.
+  double DatabaseCpuMicros() const {
+    if (!postgres_) return -1;
+    const char* dir = std::getenv("PG_DIR");
+    if (!dir) return -1;
+    std::ifstream pidFile(std::string(dir) + "/data/postmaster.pid");
+    long postmaster = 0;
+    if (!(pidFile >> postmaster)) return -1;
+    double total = backendtest::ProcessCpuMicros(static_cast<pid_t>(postmaster));
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const auto close = text.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream fields(text.substr(close + 2));
+      std::string state;
+      long parent = 0;
+      fields >> state >> parent;
+      if (parent == postmaster) total += std::max(0.0, backendtest::ProcessCpuMicros(std::stoi(name)));
+    }
+    return total;
+  }
 
  private:
   std::filesystem::path dir_;
   std::unique_ptr<BackendProcess> process_;
   int port_ = 0;
+  bool postgres_ = false;
 };
 
 httplib::Result Post(httplib::Client& c, const char* path, const std::string& body, const std::string& ticket = {},
@@ -132,7 +168,11 @@ void Run(benchmark::State& state, const std::string& storage, Kind kind) {
          pb::EncodeBody(pb::AddUserVirtualCurrencyRequest{login.playerId, "VC", 1000000000}), "", kCredential);
   const std::string purchase = pb::EncodeBody(pb::PurchaseItemRequest{"1.0", "grafiti", "VC", 500});
   std::vector<double> micros;
+  micros.reserve(1 << 16);
   std::int64_t failures = 0;
+  // The threads start and stop the timed loop together, so thread 0's two readings bracket all calls.
+  const double cpuBefore = state.thread_index() == 0 ? server->CpuMicros() : 0;
+  const double dbBefore = state.thread_index() == 0 ? server->DatabaseCpuMicros() : -1;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     bool ok = false;
@@ -148,7 +188,43 @@ void Run(benchmark::State& state, const std::string& storage, Kind kind) {
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     if (!ok) ++failures;
   }
+  if (state.thread_index() == 0) {
+    const double calls = static_cast<double>(state.iterations()) * state.threads();
+    state.counters["server_cpu_us_per_call"] = benchmark::Counter((server->CpuMicros() - cpuBefore) / calls);
+    if (dbBefore >= 0)
+      state.counters["db_cpu_us_per_call"] = benchmark::Counter((server->DatabaseCpuMicros() - dbBefore) / calls);
+  }
   Report(state, micros, failures);
+}
+
+// Server CPU per login of one id at the start and at the end of 20,000 logins of it.
+void LoginCostFlat(benchmark::State& state, const std::string& storage) {
+  Server* server = Server::For(storage);
+  if (!server) {
+    state.SkipWithError(("no " + storage + " backend (set VANTRELL_TEST_PG for PostgreSQL)").c_str());
+    return;
+  }
+  constexpr int kLogins = 20000, kWindow = 2000;
+  for (auto _ : state) {
+    httplib::Client c("127.0.0.1", server->port());
+    c.set_keep_alive(true);
+    c.set_tcp_nodelay(true);
+    const std::string id = "flat-" + Unique();
+    double first = 0, last = 0, mark = 0;
+    for (int i = 0; i < kLogins; ++i) {
+      if (i == 1) mark = server->CpuMicros();
+      if (i == 1 + kWindow) first = (server->CpuMicros() - mark) / kWindow;
+      if (i == kLogins - kWindow) mark = server->CpuMicros();
+      if (Login(c, id).sessionTicket.empty()) {
+        state.SkipWithError("a login failed");
+        return;
+      }
+    }
+    last = (server->CpuMicros() - mark) / kWindow;
+    state.counters["cpu_us_first"] = first;
+    state.counters["cpu_us_last"] = last;
+    state.counters["last_over_first"] = first > 0 ? last / first : 0;
+  }
 }
 
 void Register() {
@@ -164,6 +240,11 @@ void Register() {
           ->UseRealTime()
           ->MinTime(2.0);
     }
+    benchmark::RegisterBenchmark(("Backend/" + storage + "/LoginCostFlat").c_str(),
+                                 [storage](benchmark::State& s) { LoginCostFlat(s, storage); })
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
   }
 }
 

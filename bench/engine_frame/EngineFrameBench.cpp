@@ -1,7 +1,5 @@
 // The cost of one frame with N objects, each with an Update, a FixedUpdate and a running timed
 // task; reports the time per object and the heap allocations of a steady-state frame.
-// The replaced global operator new counts allocations; GCC cannot see the pairing through it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,18 +7,9 @@
 #include <new>
 
 #include "engine/App.hpp"
+#include "support/CountingNew.hpp"
 
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using testing_support::gAllocations;
 
 namespace {
 

@@ -1,19 +1,23 @@
 // One whole frame of the desktop window (input, engine phases, GUI passes, 3D view, canvas and GUI
 // drawing, swap) for a map of 200 boxes and 16 capsules, 60 canvas elements (30 images, 30 texts)
-// and two GUI windows. Needs a display: run under Xvfb with LIBGL_ALWAYS_SOFTWARE=1.
+// and two GUI windows; and a frame of 200 cached GUI labels in the seven languages (shaped once,
+// then drawn from the glyph atlas). Needs a display: run under Xvfb with LIBGL_ALWAYS_SOFTWARE=1.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
 #include "engine/Light.hpp"
 #include "engine/ShapeRenderer.hpp"
 #include "engine/frontend/Frontend.hpp"
+#include "engine/frontend/GlyphAtlas.hpp"
 #include "engine/frontend/SceneView.hpp"
 #include "engine/gui/GUI.hpp"
 #include "engine/gui/GuiService.hpp"
+#include "engine/gui/TextLayout.hpp"
 #include "engine/ui/Canvas.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/RectTransform.hpp"
@@ -111,6 +115,43 @@ void BM_FrontendFrame(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrontendFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class Labels : public Component {
+ public:
+  std::vector<std::string> texts;
+  void OnGUI() override {
+    for (size_t i = 0; i < texts.size(); ++i)
+      GUI::Label({10.0f + 330.0f * static_cast<float>(i % 3), 10.0f + 8.0f * static_cast<float>(i / 3), 320, 24},
+                 texts[i]);
+  }
+};
+
+void BM_FrontendFrame200Labels(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no display: run under xvfb-run -a");
+    return;
+  }
+  static const char* const kTexts[] = {"Join by Name",      "İsimle Katıl",    "Per Name beitreten", "Войти по имени",
+                                       "Rejoindre par nom", "Gå med via namn", "انضم بالاسم",        "سجل Ali 25 نقطة"};
+  App app;
+  frontend::FrontendConfig fc;
+  fc.window.width = 1000;
+  fc.window.height = 562;
+  auto& fe = app.AddService<frontend::Frontend>(app, fc);
+  {
+    App::Scope scope(app);
+    auto& labels = app.CreateObject("Labels").AddComponent<Labels>();
+    for (int i = 0; i < 200; ++i) labels.texts.push_back(std::string(kTexts[i % 8]) + " " + std::to_string(i));
+    gui::GuiService::Install(app);
+  }
+  for (int i = 0; i < 5; ++i) app.Step(1.0f / 60.0f);
+  uint64_t shaped = gui::TextLayout::shapedCount();
+  for (auto _ : state) app.Step(1.0f / 60.0f);
+  state.counters["shaped_in_steady_frames"] = static_cast<double>(gui::TextLayout::shapedCount() - shaped);
+  state.counters["glyphs_in_atlas"] = static_cast<double>(fe.glyphs().glyphCount());
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrontendFrame200Labels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,8 +3,6 @@
 // owners walking and streaming at the room's default 10 snapshots a second over the loopback
 // service. The other 15 Apps and the hub run outside the timed part. Reports the time of the
 // measured App's frame and its heap allocations in steady state.
-// The replaced global operator new counts allocations; GCC cannot see the pairing through it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -28,18 +26,9 @@
 #include "platform/rooms/RoomClient.hpp"
 #include "player/PlayerNetwork.hpp"
 #include "server/rooms/LoopbackHub.hpp"
+#include "support/CountingNew.hpp"
 
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using testing_support::gAllocations;
 
 namespace {
 

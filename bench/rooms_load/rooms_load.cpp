@@ -1,7 +1,9 @@
 // Load on the real vantrell-rooms over UDP on 127.0.0.1: R rooms of 16 clients, each streaming
 // one view at 10 or 20 per second and sending a remote call every second. Reports delivered
 // messages per second, per-message latency p50/p99 and the server's CPU time; the same traffic
-// through a bare ENet relay (no decoding, no rooms) gives the transport's own limit.
+// through a bare ENet relay (no decoding, no rooms) gives the transport's own limit. The scale
+// case (BM_RoomsScale) steps the room count at 20 per second until delivery or p99 fails, for
+// both, and reports rooms per core; the clients run on their own threads and are counted apart.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <time.h>
@@ -26,6 +28,9 @@ namespace {
 
 constexpr int kPlayersPerRoom = 16;
 constexpr double kMeasureSeconds = 3.0;
+constexpr size_t kClientThreads = 8;
+// A scale step meets the bound with every message delivered and p99 under 5 ms.
+constexpr double kP99BoundSeconds = 0.005;
 const Clock::time_point kEpoch = Clock::now();
 
 double Seconds() { return std::chrono::duration<double>(Clock::now() - kEpoch).count(); }
@@ -116,8 +121,10 @@ class EchoRelay {
 };
 
 struct LoadResult {
+  uint64_t sent = 0;
   uint64_t delivered = 0;
   std::vector<double> latencies;
+  double clientCpuSeconds = 0;  // the bench's own clients, reported apart
   bool ok = true;
 };
 
@@ -131,19 +138,42 @@ struct Client {
   uint32_t sequence = 0;
 };
 
-// Runs the traffic against `port`. With `rooms`, clients speak the room protocol; else they
-// only send the same encoded messages to the relay.
-LoadResult RunLoad(uint16_t port, int roomCount, double rate, bool rooms, const std::function<void()>& measureStart) {
+struct Shared {
+  std::atomic<int> joined{0};
+  std::atomic<bool> failed{false};
+  std::atomic<double> start{0};  // set once every client is in; 0 until then
+};
+
+// One thread's share of the clients: connect and join, then the traffic, on its own ENet hosts.
+LoadResult RunSlice(uint16_t port, size_t first, size_t count, double rate, bool rooms, Shared& shared) {
   LoadResult result;
-  std::vector<Client> clients(size_t(roomCount * kPlayersPerRoom));
+  std::vector<Client> clients(count);
   for (auto& c : clients) {
     c.link = std::make_unique<rooms_test::EnetTestLink>("127.0.0.1", port);
     c.link->Connect();
   }
   bool measuring = false;
+  double stop = 0;
+  pr::DecodeLimits limits;
+  limits.maxMessageBytes = pr::kMaxServerMessageBytes;
+  auto take = [&](Client& c, const pr::ServerMessage& m) -> double {
+    if (auto j = std::get_if<pr::Joined>(&m)) {
+      c.actor = j->localActor;
+      c.joined = true;
+      shared.joined++;
+      c.link->Send(pr::Channel::Reliable, pr::Encode(pr::Instantiate{c.actor * 1000 + 1, "Player", {}, {}, {}}));
+    } else if (auto st = std::get_if<pr::StreamRelayed>(&m)) {
+      return st->sendTime;
+    } else if (auto r = std::get_if<pr::RpcRelayed>(&m)) {
+      if (!r->params.empty()) return std::get<double>(r->params[0]);
+    }
+    return -1;
+  };
   auto pump = [&](Client& c, size_t index) {
     pr::LinkEvent e;
+    bool any = false;
     while (c.link->Poll(e)) {
+      any = true;
       if (e.kind == pr::LinkEvent::Kind::Connected) {
         c.up = true;
         if (rooms) {
@@ -152,102 +182,157 @@ LoadResult RunLoad(uint16_t port, int roomCount, double rate, bool rooms, const 
                        pr::Encode(pr::JoinOrCreate{"load" + std::to_string(index / kPlayersPerRoom), {}, true}));
         } else {
           c.joined = true;
+          shared.joined++;
         }
       } else if (e.kind == pr::LinkEvent::Kind::Received) {
-        double sent = -1;
-        if (auto s = pr::DecodeServerMessage(e.bytes)) {
-          if (auto j = std::get_if<pr::Joined>(&*s.message)) {
-            c.actor = j->localActor;
-            c.joined = true;
-            c.link->Send(pr::Channel::Reliable, pr::Encode(pr::Instantiate{c.actor * 1000 + 1, "Player", {}, {}, {}}));
-          } else if (auto st = std::get_if<pr::StreamRelayed>(&*s.message)) {
-            sent = st->sendTime;
-          } else if (auto r = std::get_if<pr::RpcRelayed>(&*s.message)) {
-            if (!r->params.empty()) sent = std::get<double>(r->params[0]);
+        std::vector<double> sent;
+        if (rooms) {
+          for (size_t offset = 0; offset < e.bytes.size();) {
+            auto s = pr::DecodeServerMessageAt(e.bytes, offset, limits);
+            if (!s) break;
+            sent.push_back(take(c, *s.message));
           }
         } else if (auto m = pr::DecodeClientMessage(e.bytes)) {
-          if (auto st = std::get_if<pr::StreamUpdate>(&*m.message)) sent = st->sendTime;
-          if (auto r = std::get_if<pr::RpcCall>(&*m.message)) sent = std::get<double>(r->params[0]);
+          if (auto st = std::get_if<pr::StreamUpdate>(&*m.message)) sent.push_back(st->sendTime);
+          if (auto r = std::get_if<pr::RpcCall>(&*m.message)) sent.push_back(std::get<double>(r->params[0]));
         }
-        if (sent >= 0 && measuring) {
-          ++result.delivered;
-          result.latencies.push_back(Seconds() - sent);
+        const double now = Seconds();
+        for (double t : sent) {
+          // Counted when sent inside the window, whenever it arrives.
+          if (t >= 0 && measuring && t < stop) {
+            ++result.delivered;
+            result.latencies.push_back(now - t);
+          }
         }
       } else if (e.kind == pr::LinkEvent::Kind::Disconnected) {
         result.ok = false;
+        shared.failed = true;
       }
     }
+    return any;
   };
-  // Connect and join, bounded.
-  double deadline = Seconds() + 30;
-  while (Seconds() < deadline) {
-    bool all = true;
+  // Connect and join, bounded; then wait for the common start.
+  const double deadline = Seconds() + 60;
+  while (shared.start.load() == 0 && !shared.failed && Seconds() < deadline) {
     for (size_t i = 0; i < clients.size(); ++i) {
-      pump(clients[i], i);
+      pump(clients[i], first + i);
       clients[i].link->Flush();
-      all = all && clients[i].joined;
     }
-    if (all) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
-  // Let instantiations settle, then measure.
-  double settle = Seconds() + 0.3;
-  while (Seconds() < settle)
-    for (size_t i = 0; i < clients.size(); ++i) pump(clients[i], i);
-  double start = Seconds();
+  const double start = shared.start.load();
+  if (start == 0) {
+    result.ok = false;
+    return result;
+  }
+  while (Seconds() < start)
+    for (size_t i = 0; i < clients.size(); ++i) pump(clients[i], first + i);
+  const size_t total = size_t(shared.joined.load());
   for (size_t i = 0; i < clients.size(); ++i) {
-    clients[i].nextStream = start + (double(i) / double(clients.size())) / rate;
-    clients[i].nextCall = start + double(i) / double(clients.size());
+    const double slot = double(first + i) / double(std::max<size_t>(total, 1));
+    clients[i].nextStream = start + slot / rate;
+    clients[i].nextCall = start + slot;
   }
   measuring = true;
-  measureStart();
+  stop = start + kMeasureSeconds;
   const pr::Vector3 pos{1, 2, 3};
-  while (Seconds() < start + kMeasureSeconds) {
-    double now = Seconds();
+  // Sends for the window, then drains what is still on its way.
+  while (Seconds() < stop + 0.25) {
+    const double now = Seconds();
+    bool busy = false;
     for (size_t i = 0; i < clients.size(); ++i) {
       Client& c = clients[i];
       int32_t view = c.actor * 1000 + 1;
-      if (now >= c.nextStream) {
+      if (now < stop && now >= c.nextStream) {
         c.nextStream += 1.0 / rate;
+        ++result.sent;
         // The record of a player: position, aim, weapon, firing, movement state.
         pr::StreamUpdate s{view, ++c.sequence, now, {pos, pr::Quaternion{}, int32_t(3), false, int32_t(1)}};
         c.link->Send(pr::Channel::Unreliable, pr::Encode(s));
       }
-      if (now >= c.nextCall) {
+      if (now < stop && now >= c.nextCall) {
         c.nextCall += 1.0;
+        ++result.sent;
         c.link->Send(pr::Channel::Reliable,
                      pr::Encode(pr::RpcCall{view, "FireRemoteRPC", pr::RpcTarget::Others, {now}}));
       }
-      pump(c, i);
+      busy = pump(c, first + i) || busy;
       c.link->Flush();
     }
+    // An idle sweep yields the core, so that the clients leave the server and each other room.
+    if (!busy) std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   measuring = false;
   for (auto& c : clients) c.link->Disconnect();
   for (int i = 0; i < 50; ++i)
-    for (size_t k = 0; k < clients.size(); ++k) clients[k].link->Flush();
+    for (auto& c : clients) c.link->Flush();
   return result;
 }
 
+// Runs the traffic against `port` on client threads. With `rooms`, clients speak the room
+// protocol; else they only send the same encoded messages to the relay.
+LoadResult RunLoad(uint16_t port, int roomCount, double rate, bool rooms, const std::function<void()>& measureStart) {
+  const size_t clients = size_t(roomCount * kPlayersPerRoom);
+  const size_t threads = std::clamp<size_t>(clients / 200 + 1, 1, kClientThreads);
+  Shared shared;
+  std::vector<LoadResult> parts(threads);
+  std::vector<std::thread> workers;
+  const size_t per = (clients + threads - 1) / threads;
+  double clientCpuStart = ProcessCpuSeconds(getpid());
+  for (size_t t = 0; t < threads; ++t) {
+    const size_t first = t * per, count = std::min(per, clients - std::min(clients, first));
+    workers.emplace_back([&, t, first, count] { parts[t] = RunSlice(port, first, count, rate, rooms, shared); });
+  }
+  const double deadline = Seconds() + 60;
+  while (shared.joined.load() < int(clients) && !shared.failed && Seconds() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Let instantiations settle, then measure.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  double start = Seconds() + 0.05;
+  measureStart();
+  shared.start = start;
+  for (auto& w : workers) w.join();
+  LoadResult all;
+  all.clientCpuSeconds = ProcessCpuSeconds(getpid()) - clientCpuStart;
+  for (auto& p : parts) {
+    all.delivered += p.delivered;
+    all.sent += p.sent;
+    all.ok = all.ok && p.ok;
+    all.latencies.insert(all.latencies.end(), p.latencies.begin(), p.latencies.end());
+  }
+  all.ok = all.ok && shared.joined.load() == int(clients);
+  return all;
+}
+
+double Percentile(std::vector<double>& v, double q) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[size_t(q * double(v.size() - 1))];
+}
+
 void Report(benchmark::State& state, LoadResult& r, double cpuSeconds) {
-  std::sort(r.latencies.begin(), r.latencies.end());
-  auto pct = [&](double q) {
-    return r.latencies.empty() ? 0.0 : r.latencies[size_t(q * double(r.latencies.size() - 1))];
-  };
   state.counters["delivered_per_s"] = double(r.delivered) / kMeasureSeconds;
-  state.counters["latency_p50_ms"] = pct(0.50) * 1000;
-  state.counters["latency_p99_ms"] = pct(0.99) * 1000;
+  state.counters["delivered_share"] = r.sent ? double(r.delivered) / double(r.sent * (kPlayersPerRoom - 1)) : 0;
+  state.counters["latency_p50_ms"] = Percentile(r.latencies, 0.50) * 1000;
+  state.counters["latency_p99_ms"] = Percentile(r.latencies, 0.99) * 1000;
   state.counters["server_cpu_s"] = cpuSeconds;
   state.counters["server_cpu_share"] = cpuSeconds / kMeasureSeconds;
+  state.counters["server_cpu_us_per_msg"] = r.delivered ? cpuSeconds / double(r.delivered) * 1e6 : 0;
   if (!r.ok) state.SkipWithError("a client was disconnected");
+}
+
+std::string WriteServerConfig() {
+  std::string config = "/tmp/vantrell-rooms-bench-" + std::to_string(getpid()) + ".json";
+  // Every bench client comes from 127.0.0.1; the slots cover the largest scale step.
+  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "warn",
+                              "limits": {"maxPeers": 4095, "maxPeersPerAddress": 4095}})";
+  return config;
 }
 
 void BM_RoomsLoad(benchmark::State& state) {
   const int roomCount = int(state.range(0));
   const double rate = double(state.range(1));
   setenv("VANTRELL_BINARY_DIR", BinaryDir().c_str(), 0);
-  std::string config = "/tmp/vantrell-rooms-bench-" + std::to_string(getpid()) + ".json";
-  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "warn"})";
+  std::string config = WriteServerConfig();
   rooms_test::RoomsProcess server({"--listen", "127.0.0.1:0", "--config", config});
   if (server.port == 0) {
     state.SkipWithError("vantrell-rooms did not start");
@@ -275,6 +360,86 @@ void BM_EnetRelayBaseline(benchmark::State& state) {
   }
 }
 
+// One step of the scale case: R rooms at 20 per second against the room server or a fresh relay.
+struct Step {
+  int rooms = 0;
+  double cpuSeconds = 0;
+  double clientCpuSeconds = 0;
+  double delivered = 0;  // share of what should have arrived
+  double p50 = 0, p99 = 0;
+  uint64_t messages = 0;
+  bool ok = false;
+  bool Meets() const { return ok && delivered >= 1.0 && p99 < kP99BoundSeconds; }
+};
+
+Step RunStep(int rooms, const rooms_test::RoomsProcess* server) {
+  Step s;
+  s.rooms = rooms;
+  LoadResult r;
+  if (server) {
+    double cpuStart = 0;
+    r = RunLoad(server->port, rooms, 20, true, [&] { cpuStart = ProcessCpuSeconds(server->pid); });
+    s.cpuSeconds = ProcessCpuSeconds(server->pid) - cpuStart;
+    s.clientCpuSeconds = r.clientCpuSeconds;
+  } else {
+    EchoRelay relay;
+    double cpuStart = 0;
+    r = RunLoad(relay.port, rooms, 20, false, [&] { cpuStart = relay.CpuSeconds(); });
+    s.cpuSeconds = relay.CpuSeconds() - cpuStart;
+    s.clientCpuSeconds = r.clientCpuSeconds - s.cpuSeconds;
+  }
+  s.messages = r.delivered;
+  s.delivered = r.sent ? double(r.delivered) / double(r.sent * (kPlayersPerRoom - 1)) : 0;
+  s.p50 = Percentile(r.latencies, 0.5);
+  s.p99 = Percentile(r.latencies, 0.99);
+  s.ok = r.ok;
+  std::fprintf(
+      stderr, "  %-6s %4d rooms: delivered %.4f, p50 %.2f ms, p99 %.2f ms, server cpu %.2f s, clients %.2f s\n",
+      server ? "rooms" : "relay", rooms, s.delivered, s.p50 * 1000, s.p99 * 1000, s.cpuSeconds, s.clientCpuSeconds);
+  return s;
+}
+
+// The largest room count (of the steps) that meets the bound on the room server; the relay runs
+// the same steps. Rooms per core: that count over the share of one core each server used there;
+// CPU per delivered message likewise.
+void BM_RoomsScale(benchmark::State& state) {
+  setenv("VANTRELL_BINARY_DIR", BinaryDir().c_str(), 0);
+  std::string config = WriteServerConfig();
+  const std::vector<int> steps = {25, 50, 100, 150, 200, 250};
+  rooms_test::RoomsProcess server({"--listen", "127.0.0.1:0", "--config", config});
+  if (server.port == 0) {
+    state.SkipWithError("vantrell-rooms did not start");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  for (auto _ : state) {
+    Step ours, relay;
+    for (int rooms : steps) {
+      Step s = RunStep(rooms, &server);
+      Step r = RunStep(rooms, nullptr);
+      if (!s.Meets()) break;
+      ours = s;
+      relay = r;
+    }
+    auto perCore = [](const Step& s) { return s.cpuSeconds > 0 ? s.rooms / (s.cpuSeconds / kMeasureSeconds) : 0.0; };
+    auto perMsg = [](const Step& s) { return s.messages ? s.cpuSeconds / double(s.messages) * 1e6 : 0.0; };
+    state.counters["rooms_max"] = ours.rooms;
+    state.counters["rooms_per_core"] = perCore(ours);
+    state.counters["cpu_us_per_msg"] = perMsg(ours);
+    state.counters["p50_ms"] = ours.p50 * 1000;
+    state.counters["p99_ms"] = ours.p99 * 1000;
+    state.counters["client_cpu_s"] = ours.clientCpuSeconds;
+    state.counters["relay_rooms_per_core"] = perCore(relay);
+    state.counters["relay_cpu_us_per_msg"] = perMsg(relay);
+    state.counters["relay_delivered"] = relay.delivered;
+    state.counters["relay_p99_ms"] = relay.p99 * 1000;
+    state.counters["cpu_ratio_to_relay"] = perMsg(relay) > 0 ? perMsg(ours) / perMsg(relay) : 0;
+  }
+  server.Stop();
+  std::remove(config.c_str());
+}
+
 }  // namespace
 
 BENCHMARK(BM_RoomsLoad)
@@ -289,5 +454,7 @@ BENCHMARK(BM_EnetRelayBaseline)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+BENCHMARK(BM_RoomsScale)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();

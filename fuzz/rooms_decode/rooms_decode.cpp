@@ -1,4 +1,5 @@
-// libFuzzer target: the room-service decoders and the server's message handler.
+// libFuzzer target: the room-service decoders (single messages and packets of several) and the
+// server's message handler.
 // Input: chunks of [peer/channel byte][length byte][bytes...]; each chunk is decoded as a
 // client and as a server message, and delivered to a fresh server whose two peers sit in one
 // room, so handlers run with real state behind them.
@@ -15,9 +16,10 @@ namespace pr = protocol::rooms;
 namespace sr = server::rooms;
 
 struct NullSink final : sr::PeerSink {
-  void Send(sr::PeerId, pr::Channel, std::span<const uint8_t> bytes) override {
+  size_t Send(sr::PeerId, pr::Channel, std::span<const uint8_t> bytes) override {
     // What the server says must always decode.
     if (!pr::DecodeServerMessage(bytes, pr::DecodeLimits{1 << 24, 1 << 20, 1 << 16, 1 << 16, 1 << 16})) std::abort();
+    return 0;
   }
   void Drop(sr::PeerId, const std::string&) override {}
 };
@@ -34,6 +36,17 @@ void RoundTrip(std::span<const uint8_t> bytes) {
     auto again = pr::DecodeServerMessage(first);
     if (!again || pr::Encode(*again.message) != first) std::abort();
   }
+  // As a packet of several messages: each one decoded moves on, and they re-encode to the same bytes.
+  std::vector<uint8_t> batch;
+  for (size_t offset = 0; offset < bytes.size();) {
+    const size_t begin = offset;
+    auto c = pr::DecodeClientMessageAt(bytes, offset);
+    if (!c) break;
+    if (offset <= begin || offset > bytes.size()) std::abort();
+    pr::EncodeAppend(*c.message, batch);
+  }
+  for (size_t offset = 0; offset < batch.size();)
+    if (!pr::DecodeClientMessageAt(batch, offset)) std::abort();
 }
 
 }  // namespace

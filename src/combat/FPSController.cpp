@@ -8,6 +8,7 @@
 #include "engine/physics/CharacterController.hpp"
 #include "engine/physics/Collider.hpp"
 #include "match/GameSettings.hpp"
+#include "match/Wire.hpp"
 #include "player/PlayerNetwork.hpp"
 
 using engine::Mathf;
@@ -268,7 +269,7 @@ void FPSController::OnTriggerEnter(engine::Collider& other) {
   } else if (other.CompareTag("C4Box")) {
     if (pn && !pn->playerKilled && pn->playerTeam == 2 && pn->MeName != gs.C4Who) {
       C4XTG = true;
-      if (engine::GameObject* box = app().Find("C4Box(Clone)")) engine::Destroy(box);
+      if (engine::GameObject* box = app().Find(wire::object::C4Box)) engine::Destroy(box);
     }
   }
 }

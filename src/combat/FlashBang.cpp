@@ -1,14 +1,13 @@
 // The flashbang's fuse and its blinding test.
 #include "combat/FlashBang.hpp"
 
-#include <algorithm>
-
 #include "combat/FlashbangEffectScript.hpp"
 #include "engine/App.hpp"
 #include "engine/physics/Collider.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/physics/Rigidbody.hpp"
 #include "player/PlayerNetwork.hpp"
+#include "player/PlayersAmong.hpp"
 
 using engine::Vector3;
 
@@ -47,12 +46,7 @@ void FlashBang::Detonate() {
     if (auto* fx = app().templates.Instantiate(particleEffect, at, transform().rotation())) engine::Destroy(fx, 0.75f);
   if (rb) rb->Stop();
   Arround = engine::Physics::OverlapSphere(at, kRadius);
-  std::vector<PlayerNetwork*> done;
-  for (engine::Collider* c : Arround) {
-    if (!c || !c->CompareTag("Player")) continue;
-    PlayerNetwork* p = c->gameObject().GetComponentInParent<PlayerNetwork>();
-    if (!p || std::find(done.begin(), done.end(), p) != done.end()) continue;
-    done.push_back(p);
+  for (PlayerNetwork* p : PlayersAmong(Arround)) {
     if (!Blinds(at, p->transform().position(), p->transform().forward())) continue;
     if (auto* effect = p->gameObject().GetComponentInChildren<FlashbangEffectScript>(true)) effect->isBlinded = true;
   }

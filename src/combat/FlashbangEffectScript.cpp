@@ -7,14 +7,16 @@
 #include "engine/Camera.hpp"
 #include "engine/audio/AudioSource.hpp"
 #include "engine/ui/CanvasGroup.hpp"
+#include "match/Wire.hpp"
 #include "player/PlayerNetwork.hpp"
 
 void FlashbangEffectScript::Start() {
   if (!pn) pn = GetComponentInParent<PlayerNetwork>();
-  if (auto* overlay = engine::GameObject::Find("FlashBang"))
+  if (auto* overlay = engine::GameObject::Find(wire::scene::FlashBang))
     flashbangImage = overlay->GetComponent<engine::ui::CanvasGroup>();
   if (!effectCamera && pn && pn->playerWeapons) effectCamera = pn->playerWeapons->mainPlayerCamera;
-  if (auto* molvek = engine::GameObject::Find("Molvek")) flashbangAudio = molvek->GetComponent<engine::AudioSource>();
+  if (auto* molvek = engine::GameObject::Find(wire::scene::Announcer))
+    flashbangAudio = molvek->GetComponent<engine::AudioSource>();
   if (flashbangImage) flashbangImage->alpha = 0;
   if (effectCamera) effectCamera->motionBlur = 0;
 }

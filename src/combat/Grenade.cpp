@@ -1,8 +1,6 @@
 // The hand grenade's fuse and blast: two damage rings and the friendly-fire rule.
 #include "combat/Grenade.hpp"
 
-#include <algorithm>
-
 #include "engine/App.hpp"
 #include "engine/audio/AudioSource.hpp"
 #include "engine/physics/Collider.hpp"
@@ -10,6 +8,7 @@
 #include "engine/physics/Rigidbody.hpp"
 #include "match/GameSettings.hpp"
 #include "player/PlayerNetwork.hpp"
+#include "player/PlayersAmong.hpp"
 
 bool Grenade::Hurts(const std::string& grenadeName, const std::string& mode, int team) {
   if (mode != "TDM" && mode != "NORMAL") return true;
@@ -44,23 +43,11 @@ void Grenade::Detonate() {
   Arround = engine::Physics::OverlapSphere(at, kOuterRadius);
   const std::string& mode = GameSettings::Get().currentGameMode;
   const std::string name = gameObject().name();
-  // Each player once per ring; inside the inner ring he takes both.
-  auto hit = [&](const std::vector<engine::Collider*>& colliders, bool near) {
-    std::vector<PlayerNetwork*> done;
-    for (engine::Collider* c : colliders) {
-      if (!c || !c->CompareTag("Player")) continue;
-      PlayerNetwork* p = c->gameObject().GetComponentInParent<PlayerNetwork>();
-      if (!p || std::find(done.begin(), done.end(), p) != done.end()) continue;
-      done.push_back(p);
-      if (!Hurts(name, mode, p->playerTeam)) continue;
-      if (near)
-        p->BombDmg(kilrID);
-      else
-        p->BombDmgLong(kilrID);
-    }
-  };
-  hit(ArroundNear, true);
-  hit(Arround, false);
+  // Inside the inner ring a player takes both.
+  for (PlayerNetwork* p : PlayersAmong(ArroundNear))
+    if (Hurts(name, mode, p->playerTeam)) p->BombDmg(kilrID);
+  for (PlayerNetwork* p : PlayersAmong(Arround))
+    if (Hurts(name, mode, p->playerTeam)) p->BombDmgLong(kilrID);
   engine::Destroy(&gameObject(), 1.68f);
   timeLeft = 1.85f;  // no second blast before it is gone
 }

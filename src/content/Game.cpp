@@ -12,6 +12,7 @@
 #include "content/MenuScene.hpp"
 #include "content/PlayerTemplate.hpp"
 #include "content/RoomControllerTemplate.hpp"
+#include "content/Skins.hpp"
 #include "engine/App.hpp"
 #include "engine/Texture.hpp"
 
@@ -60,6 +61,7 @@ void RegisterGame(engine::App& app, const ClientSettings& settings, const std::f
   RegisterRoomControllerTemplate(app);
   RegisterPlayerTemplate(app);
   RegisterRoomRowTemplate(app);
+  RegisterSkins(app);
 
   const auto maps = LoadMaps(app, mapsFolder.empty() ? AssetsFolder() / "maps" : mapsFolder);
   MenuSettings menu;

@@ -1,5 +1,6 @@
 #include "content/LauncherScene.hpp"
 
+#include "content/MenuFeatures.hpp"
 #include "content/Popup.hpp"
 #include "content/UiKit.hpp"
 #include "engine/App.hpp"
@@ -57,6 +58,7 @@ void BuildLauncherScene(Scene& scene, const LauncherSettings& settings) {
     locating.textCountry = Ref<ui::Text>(kit::Label(scene, root, "Country", "", 16, 64, 400, 24, 14));
     locating.textCity = Ref<ui::Text>(kit::Label(scene, root, "City", "", 16, 88, 400, 24, 14));
   }
+  AddAdverts(scene);
   AddPopup(scene);
 }
 

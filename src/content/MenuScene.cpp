@@ -1,6 +1,7 @@
 #include "content/MenuScene.hpp"
 
 #include "account/QVSessionApprover.hpp"
+#include "content/MenuFeatures.hpp"
 #include "content/Popup.hpp"
 #include "content/RoomControllerTemplate.hpp"
 #include "content/UiKit.hpp"
@@ -110,15 +111,6 @@ void BuildMenuScene(Scene& scene, const MenuSettings& settings) {
   Transform& root = canvas.transform();
   kit::Label(scene, root, "Title", dil::dilSecici(8), 20, 8, 300, 40, 30, TextAnchor::MiddleLeft, kAccent);
 
-  // Menu features (shop, leaderboard, daily gift, coins) come with their own layer; their places.
-  float fx = 420;
-  for (int key : {7, 4, 17, 40}) {
-    auto& b =
-        kit::Button(scene, root, "Feature" + std::to_string(key), dil::dilSecici(key), fx, 12, 130, 32, {}, kMuted);
-    b.interactable = false;
-    fx += 140;
-  }
-
   // Left: the player.
   Transform& left = kit::Panel(scene, root, "PlayerPanel", 16, 60, 330, 230, kPanel).transform();
   kit::Label(scene, left, "NameCaption", dil::dilSecici(14), 12, 10, 300, 24, 15, TextAnchor::MiddleLeft, kAccent);
@@ -201,6 +193,9 @@ void BuildMenuScene(Scene& scene, const MenuSettings& settings) {
 
   if (settings.refreshOnOpen) lobby.AddComponent<RefreshOnOpen>().menu = m;
   scene.CreateObject("SessionApprover").AddComponent<Quorvel::QVSessionApprover>();
+  // The account features (coins, daily gift, shop, leaderboard, adverts) last: their pages lie
+  // over the lobby's panels.
+  AddMenuFeatures(scene, root);
   AddPopup(scene);
 }
 

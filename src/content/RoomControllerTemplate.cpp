@@ -2,9 +2,12 @@
 
 #include "combat/BuyMenu.hpp"
 #include "combat/FPSMouseLook.hpp"
+#include "combat/GrenadeOpen.hpp"
+#include "combat/GrenadeSpot.hpp"
 #include "content/HudArt.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
+#include "engine/ShapeRenderer.hpp"
 #include "engine/audio/AudioSource.hpp"
 #include "hud/MultiplayerChat.hpp"
 #include "hud/OptionsSettings.hpp"
@@ -37,6 +40,20 @@ void RegisterRoomControllerTemplate(engine::App& app) {
     rc.welcomeCamera = engine::Ref<engine::Camera>(cam.AddComponent<engine::Camera>());
     cam.AddComponent<FPSMouseLook>().axes = FPSMouseLook::RotationAxes::MouseOrbit;
     rc.playerPrefab = "Player";
+  });
+  // A grenade pickup spot: the grenade lying there, taken by walking over it, back after a while.
+  app.templates.Register(kGrenadeSpotTemplate, [](engine::GameObject& root) {
+    auto& open = root.AddComponent<GrenadeOpen>();
+    auto& spot = root.AddComponent<GrenadeSpot>();
+    engine::GameObject& grenade = root.scene().CreateObject("SpotGrenade");
+    grenade.transform().SetParent(&root.transform(), false);
+    grenade.transform().SetLocalPosition({0, 0.1f, 0});
+    auto& shape = grenade.AddComponent<engine::ShapeRenderer>();
+    shape.shape = engine::ShapeRenderer::Shape::Sphere;
+    shape.size = engine::Vector3::one() * 0.2f;
+    shape.color = engine::Color(0.3f, 0.38f, 0.2f, 1);
+    spot.sgr = &grenade;
+    open.GrenadeDownMe = &grenade;
   });
 }
 

@@ -11,6 +11,7 @@
 #include "engine/physics/BoxCollider.hpp"
 #include "engine/physics/Rigidbody.hpp"
 #include "engine/physics/SphereCollider.hpp"
+#include "match/Wire.hpp"
 #include "platform/rooms/NetworkView.hpp"
 #include "player/C4.hpp"
 
@@ -64,7 +65,7 @@ void BuildBomb(GameObject& root) {
   Shape(model, engine::ShapeRenderer::Shape::Box, {0.35f, 0.12f, 0.25f}, Color(0.7f, 0.62f, 0.42f, 1)).center =
       Vector3(0, 0.06f, 0);
   bomb.C4Tp = &model;
-  GameObject& light = Child(root, "C4Point");
+  GameObject& light = Child(root, wire::scene::BombLight);
   light.transform().SetLocalPosition({0, 0.2f, 0});
   auto& l = light.AddComponent<engine::Light>();
   l.type = engine::Light::Type::Point;

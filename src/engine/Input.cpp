@@ -5,12 +5,14 @@
 namespace engine {
 
 bool Input::anyKey() const {
-  return std::any_of(held_.begin() + 1, held_.end(), [](bool b) { return b; }) || !touches_.empty();
+  for (size_t i = 1; i < kKeys; ++i)
+    if (held_[i] && Visible(static_cast<KeyCode>(i))) return true;
+  return !touches_.empty();
 }
 
 bool Input::anyKeyDown() const {
   for (size_t i = 1; i < kKeys; ++i)
-    if (held_[i] && !prevHeld_[i]) return true;
+    if (held_[i] && !prevHeld_[i] && Visible(static_cast<KeyCode>(i))) return true;
   return false;
 }
 

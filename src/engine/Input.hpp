@@ -101,9 +101,11 @@ enum class KeyCode : int {
 class Input {
  public:
   // ---- read by game code ----
-  bool GetKey(KeyCode k) const { return held_[Index(k)]; }
-  bool GetKeyDown(KeyCode k) const { return held_[Index(k)] && !prevHeld_[Index(k)]; }
-  bool GetKeyUp(KeyCode k) const { return !held_[Index(k)] && prevHeld_[Index(k)]; }
+  // While the keyboard is captured (a GUI text field has the focus) its keys read as up here;
+  // mouse buttons never are.
+  bool GetKey(KeyCode k) const { return Visible(k) && held_[Index(k)]; }
+  bool GetKeyDown(KeyCode k) const { return Visible(k) && GetKeyDownRaw(k); }
+  bool GetKeyUp(KeyCode k) const { return Visible(k) && !held_[Index(k)] && prevHeld_[Index(k)]; }
   bool GetMouseButton(int button) const { return GetKey(MouseKey(button)); }
   bool GetMouseButtonDown(int button) const { return GetKeyDown(MouseKey(button)); }
   bool GetMouseButtonUp(int button) const { return GetKeyUp(MouseKey(button)); }
@@ -118,6 +120,13 @@ class Input {
   const std::string& inputString() const { return text_; }
   // Mouse movement this frame in pixels (the look axes).
   Vector2 mouseDelta() const { return mouseDelta_; }
+
+  // ---- the keyboard's owner ----
+  // The GUI captures the keyboard for this frame while one of its text fields has the focus, so
+  // that typing a name does not also move the player. It reads the keys with the Raw call.
+  void SetKeyboardCaptured(bool on) { captured_ = on; }
+  bool keyboardCaptured() const { return captured_; }
+  bool GetKeyDownRaw(KeyCode k) const { return held_[Index(k)] && !prevHeld_[Index(k)]; }
 
   // ---- fed by a frontend or a test (take effect at the next input phase) ----
   void FeedKey(KeyCode k, bool down) {
@@ -151,6 +160,8 @@ class Input {
     int i = static_cast<int>(k);
     return i >= 0 && i < static_cast<int>(kKeys) ? static_cast<size_t>(i) : 0;
   }
+  static bool IsMouse(KeyCode k) { return k >= KeyCode::Mouse0 && k <= KeyCode::Mouse6; }
+  bool Visible(KeyCode k) const { return !captured_ || IsMouse(k); }
   static KeyCode MouseKey(int button) {
     return button >= 0 && button <= 6 ? static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button)
                                       : KeyCode::None;
@@ -169,6 +180,7 @@ class Input {
   std::vector<RawTouch> rawTouches_;
   Vector2 mouse_, rawMouse_, mouseDelta_, rawMouseDelta_, scroll_, rawScroll_;
   std::string text_, rawText_;
+  bool captured_ = false;
 };
 
 }  // namespace engine

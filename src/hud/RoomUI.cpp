@@ -19,6 +19,7 @@
 #include "launcher/xmlReader.hpp"
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
+#include "match/Wire.hpp"
 
 using engine::Color;
 using engine::GameObject;
@@ -131,7 +132,7 @@ void RoomUI::InitializeGUI() {
 
   // Step 2: the flash overlay over the whole canvas.
   {
-    GameObject& o = Element(canvas, "FlashBang");
+    GameObject& o = Element(canvas, wire::scene::FlashBang);
     FlashImage = &o.AddComponent<ui::Image>();
     FlashCanvas = &o.AddComponent<ui::CanvasGroup>();
     FlashCanvas->alpha = 0;

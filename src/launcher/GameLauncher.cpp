@@ -3,7 +3,10 @@
 #include "account/Authentication.hpp"
 #include "account/Bridge.hpp"
 #include "account/Report.hpp"
+#include "account/SOCWeapon.hpp"
+#include "ads/ReklamScript.hpp"
 #include "engine/App.hpp"
+#include "engine/Resources.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/Text.hpp"
@@ -55,7 +58,7 @@ engine::Task GameLauncher::StartUp() {
   sceneOperation = nullptr;
   co_await engine::EndOfFrame();
 
-  // The weapon-skin assets come with the shop layer's resource folder "weapons".
+  bridge.SOCWeapons = engine::Resources::Get().LoadAll<Quorvel::SOCWeapon>(Quorvel::SOCWeapon::kResourceFolder);
   sceneOperation = app().scenes.LoadSceneAsync(levelIndex);
   if (sceneOperation) sceneOperation->allowSceneActivation = false;
 
@@ -87,6 +90,7 @@ engine::Task GameLauncher::StartUp() {
   dependencies |= kSceneReady;
   co_await engine::Until([this] { return dependencies == kAllDone; });
   if (allowSceneActivation && sceneOperation) sceneOperation->allowSceneActivation = true;
+  Quorvel::ReklamScript::BannerGoster();
 }
 
 void GameLauncher::AuthSuccess() {

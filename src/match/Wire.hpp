@@ -134,12 +134,11 @@ inline constexpr const char* TeamANormal = "TeamANormal";  // followed by 1...8
 inline constexpr const char* TeamBNormal = "TeamBNormal";
 inline constexpr const char* BombSiteA = "A";  // tags of the bomb-site triggers
 inline constexpr const char* BombSiteB = "B";
-inline constexpr const char* Metal = "Metal";             // tag of metal surfaces
-inline constexpr const char* Ladder = "Ladder";           // tag of ladder volumes
-inline constexpr const char* Sea = "Sea";                 // tag of water volumes
-inline constexpr const char* PlantedBomb = "C4n(Clone)";  // the planted bomb's object
-inline constexpr const char* BombBox = "C4Box(Clone)";    // the dropped bomb's pick-up
-inline constexpr const char* FlashBang = "FlashBang";
+inline constexpr const char* Metal = "Metal";          // tag of metal surfaces
+inline constexpr const char* Ladder = "Ladder";        // tag of ladder volumes
+inline constexpr const char* Sea = "Sea";              // tag of water volumes
+inline constexpr const char* FlashBang = "FlashBang";  // the HUD's white-out overlay
+inline constexpr const char* BombLight = "C4Point";    // the planted bomb's light
 inline constexpr const char* Announcer = "Molvek";
 }  // namespace scene
 

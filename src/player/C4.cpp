@@ -12,6 +12,7 @@
 #include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/RoomClient.hpp"
 #include "player/PlayerNetwork.hpp"
+#include "player/PlayersAmong.hpp"
 
 namespace {
 
@@ -52,7 +53,7 @@ void C4::Start() {
   GameSettings& gs = GameSettings::Get();
   gs.C4on = true;
   gs.C4Who = "";
-  fadeLight = engine::GameObject::Find("C4Point");
+  fadeLight = engine::GameObject::Find(wire::scene::BombLight);
   c4point = fadeLight ? fadeLight->GetComponent<engine::Light>() : nullptr;
   PlayOnce(gameObject(), bombpl);
   pip1 = true;
@@ -108,20 +109,9 @@ void C4::Explode() {
     if (auto* fx = app().templates.Instantiate(particleEffect, at, transform().rotation())) engine::Destroy(fx, 1.5f);
   ArroundNear = engine::Physics::OverlapSphere(at, kInnerRadius);
   Arround = engine::Physics::OverlapSphere(at, kOuterRadius);
-  // Players in both spheres take both; the first kills. Each player once per sphere, even with
-  // several colliders tagged "Player".
-  auto hit = [](const std::vector<engine::Collider*>& colliders, void (*damage)(PlayerNetwork&)) {
-    std::vector<PlayerNetwork*> done;
-    for (engine::Collider* c : colliders) {
-      if (!c || !c->CompareTag("Player")) continue;
-      PlayerNetwork* p = c->gameObject().GetComponentInParent<PlayerNetwork>();
-      if (!p || std::find(done.begin(), done.end(), p) != done.end()) continue;
-      done.push_back(p);
-      damage(*p);
-    }
-  };
-  hit(ArroundNear, &C4::AreaOfEffectDamage);
-  hit(Arround, &C4::AreaOfEffectLongDamage);
+  // Players in both spheres take both; the first kills.
+  for (PlayerNetwork* p : PlayersAmong(ArroundNear)) AreaOfEffectDamage(*p);
+  for (PlayerNetwork* p : PlayersAmong(Arround)) AreaOfEffectLongDamage(*p);
   engine::Destroy(&gameObject(), 2);
   GameSettings& gs = GameSettings::Get();
   gs.WinTeam = gs.teamBName;

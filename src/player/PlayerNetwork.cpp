@@ -432,7 +432,7 @@ void PlayerNetwork::WonCT() { GameSettings::Get().WinTeam = GameSettings::Get().
 void PlayerNetwork::WonT() { GameSettings::Get().WinTeam = GameSettings::Get().teamBName; }
 
 void PlayerNetwork::BoxC4Fire() {
-  engine::Destroy(engine::GameObject::Find("C4Box(Clone)"));
+  engine::Destroy(engine::GameObject::Find(wire::object::C4Box));
   if (C4Box4.empty() || !app().templates.Has(C4Box4)) return;  // the bomb layer registers the box
   engine::GameObject* box = app().templates.Instantiate(C4Box4, transform().position(), transform().rotation());
   if (!box) return;

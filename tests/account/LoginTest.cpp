@@ -1,7 +1,6 @@
 // The login of every start against the real backend: the remembered method, the link to the
 // sign-in account, the generated display name, and the start-up that reaches the menu once — or
 // the fatal-error popup that restarts the launcher.
-#include <regex>
 
 #include "account/AuthParams.hpp"
 #include "account/Authentication.hpp"
@@ -115,7 +114,9 @@ TEST_F(LoginTest, AnEmptyDisplayNameBecomesVopWithFiveDigitsAndIsStored) {
   auto c = Start({});
   ASSERT_TRUE(StepUntil(*c, [&] { return InMenu(*c); })) << c->Log();
   const std::string name = c->app->prefs.GetString("PlayerName");
-  EXPECT_TRUE(std::regex_match(name, std::regex("VOP[0-9]{5}"))) << name;
+  ASSERT_EQ(name.size(), 8u) << name;
+  EXPECT_EQ(name.substr(0, 3), "VOP");
+  EXPECT_EQ(name.find_first_not_of("0123456789", 3), std::string::npos) << name;
   engine::App::Scope scope(*c->app);
   EXPECT_EQ(Bridge::Get().authentication->loginResult->infoResultPayload.playerProfile->displayName, name);
   // The backend took the name: the lobby's own update answered with it.

@@ -6,6 +6,7 @@
 #include "account/Bridge.hpp"
 #include "account/QVSessionApprover.hpp"
 #include "account/Report.hpp"
+#include "account/Singleton.hpp"
 #include "content/Popup.hpp"
 #include "engine/App.hpp"
 #include "engine/Texture.hpp"
@@ -198,6 +199,29 @@ TEST_F(SessionTest, TheBridgePushesFourSkinsAndPostsTheScoreOnlyWhenThereIsOne) 
   EXPECT_EQ(calls->size(), 1u);
   EXPECT_FALSE(app->prefs.HasKey("#score_"));
   EXPECT_FALSE(app->prefs.HasKey("#temp_Score"));
+}
+
+}  // namespace
+
+namespace {
+
+class OnlyOne : public GameFramework::Singleton<OnlyOne> {};
+
+TEST(SingletonTest, TheFirstInstanceWinsAndItsEndClearsTheSlot) {
+  engine::App app(testing_support::QuietConfig());
+  engine::App::Scope scope(app);
+  auto& first = app.CreateObject("First").AddComponent<OnlyOne>();
+  engine::GameObject& secondObject = app.CreateObject("Second");
+  secondObject.AddComponent<OnlyOne>();
+  engine::Ref<engine::GameObject> second(secondObject);
+  app.Step(0.02f);
+  EXPECT_EQ(OnlyOne::Instance(), &first);
+  EXPECT_FALSE(second) << "a later instance removes its own object";
+  engine::Destroy(&first.gameObject());
+  app.Step(0.02f);
+  EXPECT_EQ(OnlyOne::Instance(), nullptr);
+  auto& third = app.CreateObject("Third").AddComponent<OnlyOne>();
+  EXPECT_EQ(OnlyOne::Instance(), &third);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "launcher/xmlReader.hpp"
 #include "lobby/ConnectMenu.hpp"
 #include "lobby/MapSetUp.hpp"
+#include "lobby/RoomParams.hpp"
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 #include "support/GameWorld.hpp"
@@ -16,15 +17,12 @@ using W = ConnectMenu::CurrentWindow;
 
 class RoomBrowserTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { rooms = new gametest::Rooms(); }
-  static void TearDownTestSuite() {
-    delete rooms;
-    rooms = nullptr;
-  }
-  static gametest::Rooms* rooms;
+  // A room service of its own for each test, so that no room of an earlier test is listed.
+  void SetUp() override { rooms = std::make_unique<gametest::Rooms>(); }
+  std::unique_ptr<gametest::Rooms> rooms;
 
   // A player in a room of its own making (not a game client: just the room service).
-  Client& Host(const std::string& room, int maxPlayers, const std::string& spec) {
+  Client& Host(const std::string& room, int maxPlayers, const std::string& specMode) {
     gametest::ClientOptions o;
     o.roomsPort = rooms->port;
     o.game = false;
@@ -36,7 +34,7 @@ class RoomBrowserTest : public ::testing::Test {
       c.rooms->Connect("quorvel_v1.0");
     }
     EXPECT_TRUE(StepUntil(c, [&] { return c.rooms->isConnected(); }));
-    ConnectMenu::JoinRequest r{room, "Depot", maxPlayers, "TDM", spec, 600, -1};
+    ConnectMenu::JoinRequest r{room, "Depot", maxPlayers, "TDM", specMode, 600, -1};
     {
       engine::App::Scope scope(*c.app);
       c.rooms->JoinOrCreateRoom(room, ConnectMenu::Options(r));
@@ -74,13 +72,13 @@ class RoomBrowserTest : public ::testing::Test {
   void TearDown() override {
     lobby.reset();
     hosts.clear();
+    rooms.reset();
   }
 
   std::vector<std::unique_ptr<Client>> hosts;
   std::unique_ptr<Client> lobby;
   ConnectMenu* menu = nullptr;
 };
-gametest::Rooms* RoomBrowserTest::rooms = nullptr;
 
 TEST_F(RoomBrowserTest, QuickPlayWithOnlyAFullPublicAndAPrivateRoomFindsNone) {
   ASSERT_GT(rooms->port, 0);
@@ -120,6 +118,68 @@ TEST_F(RoomBrowserTest, JoinByNameFindsAPrivateRoomByItsExactNameOnly) {
   }
   ASSERT_TRUE(Until([&] { return lobby->rooms->inRoom(); })) << lobby->Log();
   EXPECT_EQ(lobby->rooms->currentRoom()->name(), "Hidden Den");
+}
+
+TEST_F(RoomBrowserTest, TheCanvasListPutsTheFullestRoomFirstAndRebuildsBelowItsHeadings) {
+  ASSERT_GT(rooms->port, 0);
+  Host("Quiet", 8, "CLOSE");
+  Host("Busy", 8, "CLOSE");
+  Client& second = Host("Busy", 8, "CLOSE");  // joins the room of that name
+  ASSERT_EQ(second.rooms->currentRoom()->playerCount(), 2);
+  ConnectMenu& m = Lobby();
+  Refresh();
+  Refresh();  // a second refresh replaces the rows instead of adding to them
+  StepUntil(
+      All(), [] { return false; }, 0.1);
+  ASSERT_TRUE(m.serverListParent);
+  const auto& rows = m.serverListParent->children();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0]->gameObject().name(), "Columns");
+  auto* busy = rows[1]->gameObject().GetComponent<RoomParams>();
+  auto* quiet = rows[2]->gameObject().GetComponent<RoomParams>();
+  ASSERT_TRUE(busy && quiet);
+  EXPECT_EQ(busy->labelServer->text, "Busy");
+  EXPECT_EQ(busy->labelPlayers->text, "2 / 8");
+  EXPECT_EQ(busy->labelMode->text, "TDM");
+  EXPECT_EQ(busy->labelMap->text, "Depot");
+  EXPECT_EQ(quiet->labelServer->text, "Quiet");
+  EXPECT_EQ(m.labelServerListHeader->text,
+            " " + L(31) + " - " + std::to_string(m.totalPlayers) + " " + L(29) + " - 2 " + L(32) + " eu");
+  // A row's click picks its room for the join button.
+  busy->button->onClick.Invoke();
+  ASSERT_TRUE(m.chosenRoom);
+  EXPECT_EQ(m.chosenRoom->name, "Busy");
+}
+
+TEST_F(RoomBrowserTest, QuickPlayJoinsTheFirstJoinableRoomInTheServicesOrder) {
+  ASSERT_GT(rooms->port, 0);
+  Host("QpOne", 8, "CLOSE");
+  Host("QpTwo", 8, "CLOSE");
+  Host("QpThree", 8, "CLOSE");
+  ConnectMenu& m = Lobby();
+  Refresh();
+  ASSERT_EQ(m.availableRooms.size(), 3u);
+  const std::string first = m.availableRooms.front().name;
+  {
+    engine::App::Scope scope(*lobby->app);
+    m.SearchRoomFinder();
+  }
+  ASSERT_TRUE(Until([&] { return lobby->rooms->inRoom(); })) << lobby->Log();
+  EXPECT_EQ(lobby->rooms->currentRoom()->name(), first);
+}
+
+TEST_F(RoomBrowserTest, JoinByNameOfAFullRoomSaysItIsFullEvenWithOthersAfterIt) {
+  ASSERT_GT(rooms->port, 0);
+  Host("Packed", 1, "CLOSE");
+  Host("Roomy", 8, "CLOSE");
+  ConnectMenu& m = Lobby();
+  {
+    engine::App::Scope scope(*lobby->app);
+    m.ConnectByName("Packed");
+  }
+  ASSERT_TRUE(Until([&] { return m.currentWindow == W::FindingRoomName; }));
+  EXPECT_EQ(m.RoomNameWhatis, L(23));
+  EXPECT_FALSE(lobby->rooms->inRoom());
 }
 
 TEST_F(RoomBrowserTest, ACreatedRoomNamesThePlayerPaddedLoadsItsMapAndSetsItUp) {

@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ class BackendProcess {
   // `env` entries are "NAME=value", added to this process's environment.
   BackendProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
                  const std::string& stderrPath) {
+    // A test that kills the process mid-call must see a failed write, not die of SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     int out[2];
     if (pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -97,12 +101,39 @@ class BackendProcess {
   }
   void Signal(int sig) { kill(pid_, sig); }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
   int out_ = -1;
   bool exited_ = false;
 };
+
+// CPU time the process's threads have run so far, in microseconds (the sum of their schedstat run
+// times, nanosecond resolution); -1 when it cannot be read.
+inline double ProcessCpuMicros(pid_t pid) {
+  std::error_code ec;
+  double ns = 0;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    double run = 0;
+    if (in >> run) {
+      ns += run;
+      any = true;
+    }
+  }
+  return any ? ns / 1000.0 : -1;
+}
+
+// A status line of /proc/PID/status in kB ("VmRSS", "VmHWM"); -1 when absent.
+inline long ProcessStatusKb(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+  return -1;
+}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path);

@@ -12,7 +12,9 @@ namespace rooms_test {
 
 class EnetTestLink final : public protocol::rooms::ClientLink {
  public:
-  EnetTestLink(std::string host, uint16_t port) : hostName_(std::move(host)), port_(port) {
+  // `localHost` binds the client's own address (empty: any).
+  EnetTestLink(std::string host, uint16_t port, std::string localHost = {})
+      : hostName_(std::move(host)), port_(port), localHost_(std::move(localHost)) {
     static std::once_flag once;
     std::call_once(once, [] { enet_initialize(); });
   }
@@ -21,7 +23,9 @@ class EnetTestLink final : public protocol::rooms::ClientLink {
   void Connect() override {
     if (state_ != protocol::rooms::LinkState::Disconnected) return;
     Close();
-    host_ = enet_host_create(nullptr, 1, protocol::rooms::kChannelCount, 0, 0);
+    ENetAddress local{};
+    if (!localHost_.empty()) enet_address_set_host_ip(&local, localHost_.c_str());
+    host_ = enet_host_create(localHost_.empty() ? nullptr : &local, 1, protocol::rooms::kChannelCount, 0, 0);
     ENetAddress address{};
     enet_address_set_host_ip(&address, hostName_.c_str());
     address.port = port_;
@@ -103,6 +107,7 @@ class EnetTestLink final : public protocol::rooms::ClientLink {
 
   std::string hostName_;
   uint16_t port_;
+  std::string localHost_;
   ENetHost* host_ = nullptr;
   ENetPeer* peer_ = nullptr;
   protocol::rooms::LinkState state_ = protocol::rooms::LinkState::Disconnected;

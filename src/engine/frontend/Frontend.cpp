@@ -10,8 +10,8 @@
 #include <cerrno>
 
 #include "engine/App.hpp"
-#include "engine/frontend/FontCache.hpp"
 #include "engine/frontend/Gl.hpp"
+#include "engine/frontend/GlyphAtlas.hpp"
 #include "engine/frontend/OverlayPainter.hpp"
 #include "engine/frontend/SceneView.hpp"
 #include "engine/frontend/Screenshot.hpp"
@@ -82,9 +82,9 @@ Frontend::Frontend(App& app, FrontendConfig config) : app_(app), config_(std::mo
 
   input_ = std::make_unique<SdlInput>();
   scene_ = std::make_unique<SceneView>();
-  fonts_ = std::make_unique<FontCache>();
+  glyphs_ = std::make_unique<GlyphAtlas>();
   textures_ = std::make_unique<TextureCache>();
-  painter_ = std::make_unique<OverlayPainter>(*fonts_, *textures_);
+  painter_ = std::make_unique<OverlayPainter>(*glyphs_, *textures_);
   startedAt_ = app_.time.realtimeSinceStartup;
 }
 
@@ -93,6 +93,7 @@ Frontend::~Frontend() {
   if (config_.openLinks) app_.device.urlHandler = nullptr;
   ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
   painter_.reset();
+  glyphs_.reset();
   textures_.reset();
   scene_.reset();
   ImGui_ImplOpenGL3_Shutdown();
@@ -101,7 +102,7 @@ Frontend::~Frontend() {
   window_.reset();
 }
 
-size_t Frontend::fontCount() const { return fonts_->fontCount(); }
+size_t Frontend::fontCount() const { return glyphs_->sizeCount(); }
 
 void Frontend::FollowScreen(int width, int height, bool fullScreen) {
   window_->SetSize(width, height, fullScreen);
@@ -162,7 +163,6 @@ void Frontend::Draw() {
   const gui::GuiService* guiService = app_.GetService<gui::GuiService>();
   const gui::DrawList& guiList = guiService ? guiService->lastRepaint() : kNoGui;
   painter_->Prepare(canvas, guiList);
-  fonts_->Commit();
 
   scene_->Draw(app_, w, h);
 

@@ -22,7 +22,7 @@ namespace engine::frontend {
 
 class SceneView;
 class OverlayPainter;
-class FontCache;
+class GlyphAtlas;
 class TextureCache;
 class SdlInput;
 
@@ -55,8 +55,9 @@ class Frontend : public AppService {
   Window& window() { return *window_; }
   SceneView& sceneView() { return *scene_; }
   int framesDrawn() const { return framesDrawn_; }
-  // Sizes and faces baked so far (the atlas grows with the sizes asked for).
+  // Distinct faces and sizes among the glyphs in the atlas so far.
   size_t fontCount() const;
+  const GlyphAtlas& glyphs() const { return *glyphs_; }
 
  private:
   void Draw();
@@ -67,7 +68,7 @@ class Frontend : public AppService {
   std::unique_ptr<Window> window_;
   std::unique_ptr<SdlInput> input_;
   std::unique_ptr<SceneView> scene_;
-  std::unique_ptr<FontCache> fonts_;
+  std::unique_ptr<GlyphAtlas> glyphs_;
   std::unique_ptr<TextureCache> textures_;
   std::unique_ptr<OverlayPainter> painter_;
   void* imgui_ = nullptr;  // ImGuiContext

@@ -1,7 +1,8 @@
 // Leak-checker settings for programs with the window (sanitizer builds): the X, D-Bus and Mesa
 // libraries keep process-lifetime allocations that they never free, which are not our leaks.
-// Mesa's driver is unloaded at exit before the check; it is held loaded so that its frames keep
-// their names and the suppressions below can match them.
+// Mesa's driver and the D-Bus library SDL opens are unloaded at exit before the check; they are
+// held loaded so that their frames keep their names and the suppressions below can match them
+// (an unloaded D-Bus showed as a leak of an unknown module now and then).
 #include <dlfcn.h>
 
 #include <initializer_list>
@@ -23,7 +24,8 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace engine::frontend {
 
 void HoldGlDriverLoaded() {
-  for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libglapi.so.0"})
+  for (const char* lib :
+       {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libglapi.so.0", "libdbus-1.so.3"})
     dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
 }
 

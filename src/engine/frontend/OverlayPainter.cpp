@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "engine/frontend/FontCache.hpp"
+#include "engine/frontend/GlyphAtlas.hpp"
 #include "engine/frontend/TextureCache.hpp"
 
 namespace engine::frontend {
@@ -24,11 +24,6 @@ ImU32 ToU32(Color c) {
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 ImVec2 V(Vector2 p) { return {p.x, p.y}; }
-
-const std::string& PathOr(const std::string& path) {
-  static const std::string regular = gui::Font::kRegularPath;
-  return path.empty() ? regular : path;
-}
 
 // Applies `m` to the vertices added since `start` (and slants them first for italics).
 void MapVertices(ImDrawList& dl, int start, const GuiMatrix* m, float slantBaseline = 0, bool italic = false) {
@@ -95,11 +90,46 @@ std::vector<size_t> OverlayPainter::PaintOrder(const gui::DrawList& gui) {
 }
 
 void OverlayPainter::Prepare(const std::vector<ui::CanvasDrawItem>& canvas, const gui::DrawList& gui) {
-  for (const auto& item : canvas)
-    if (item.kind == ui::CanvasDrawKind::Text && !item.lines.empty())
-      fonts_.Request(PathOr(item.fontPath), item.fontSize);
+  for (const auto& item : canvas) {
+    if (item.kind != ui::CanvasDrawKind::Text) continue;
+    for (const auto& line : item.lines)
+      for (const auto& run : line.runs) glyphs_.Ensure(run, item.rect.x + run.x);
+  }
   for (const auto& cmd : gui)
-    if (!cmd.lines.empty()) fonts_.Request(PathOr(cmd.style.fontPath), cmd.style.fontSize);
+    for (const auto& line : cmd.lines)
+      for (const auto& run : line.runs) glyphs_.Ensure(run, cmd.rect.x + run.x);
+  glyphs_.Upload();
+}
+
+void OverlayPainter::PaintLines(ImDrawList& dl, const gui::TextLines& lines, Vector2 origin, bool italic,
+                                const GuiMatrix* m, const std::function<Color(const gui::TextRun&)>& colorOf) {
+  const float aw = static_cast<float>(glyphs_.width()), ah = static_cast<float>(glyphs_.height());
+  const ImTextureID tex = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(glyphs_.texture()));
+  for (const auto& line : lines) {
+    // Baselines on whole pixels, as the glyphs were rasterised.
+    const float baseline = std::round(origin.y + line.y + line.ascent);
+    for (const auto& run : line.runs) {
+      Color c = colorOf(run);
+      if (c.a <= 0 || run.glyphs.empty()) continue;
+      const ImU32 col = ToU32(c);
+      const int start = dl.VtxBuffer.Size;
+      dl.PushTextureID(tex);
+      for (const auto& g : run.glyphs) {
+        int px = 0, phase = 0;
+        GlyphAtlas::Place(origin.x + run.x + g.x, px, phase);
+        const GlyphAtlas::Entry* e = glyphs_.Find(run.face, g.index, run.emSize, phase);
+        if (!e || e->width == 0) continue;
+        const float x0 = static_cast<float>(px + e->left);
+        const float y0 = baseline + std::round(g.y) - static_cast<float>(e->top);
+        dl.PrimReserve(6, 4);
+        dl.PrimRectUV({x0, y0}, {x0 + static_cast<float>(e->width), y0 + static_cast<float>(e->height)},
+                      {static_cast<float>(e->x) / aw, static_cast<float>(e->y) / ah},
+                      {static_cast<float>(e->x + e->width) / aw, static_cast<float>(e->y + e->height) / ah}, col);
+      }
+      dl.PopTextureID();
+      if (italic || m) MapVertices(dl, start, m, baseline, italic);
+    }
+  }
 }
 
 void OverlayPainter::Paint(ImDrawList& dl, const std::vector<ui::CanvasDrawItem>& canvas, const gui::DrawList& gui,
@@ -155,24 +185,17 @@ void OverlayPainter::PaintCanvasItem(ImDrawList& dl, const ui::CanvasDrawItem& i
   }
 
   if (item.lines.empty()) return;
-  ImFont* font = fonts_.Get(PathOr(item.fontPath), item.fontSize);
-  const float size = static_cast<float>(FontCache::Clamp(item.fontSize));
   const bool italic = gui::Font::IsItalic(item.fontStyle);
   if (mp) dl.PushClipRect({-1e5f, -1e5f}, {1e5f, 1e5f}, false);  // cull in unrotated space, never wrongly
-  for (const auto& line : item.lines) {
-    const float baseline = r.y + line.y + line.ascent;
-    for (const auto& run : line.runs) {
-      // The outline's alpha already holds the graphic's; a run of another alpha scales it.
-      Color c = outlinePass ? Color(outlineColor.r, outlineColor.g, outlineColor.b,
-                                    outlineColor.a * (item.color.a > 0 ? run.color.a / item.color.a : 0))
-                            : run.color;
-      if (c.a <= 0 || run.text.empty()) continue;
-      int start = dl.VtxBuffer.Size;
-      dl.AddText(font, size, {r.x + run.x, baseline - font->Ascent}, ToU32(c), run.text.c_str(),
-                 run.text.c_str() + run.text.size());
-      if (italic || mp) MapVertices(dl, start, mp, baseline, italic);
-    }
-  }
+  // Outline copies move by whole pixels so that they reuse the text's own glyphs.
+  const Vector2 origin{r.x + (outlinePass ? std::round(offset.x) - offset.x : 0),
+                       r.y + (outlinePass ? std::round(-offset.y) + offset.y : 0)};
+  PaintLines(dl, item.lines, origin, italic, mp, [&](const gui::TextRun& run) {
+    // The outline's alpha already holds the graphic's; a run of another alpha scales it.
+    return outlinePass ? Color(outlineColor.r, outlineColor.g, outlineColor.b,
+                               outlineColor.a * (item.color.a > 0 ? run.color.a / item.color.a : 0))
+                       : run.color;
+  });
   if (mp) dl.PopClipRect();
 }
 
@@ -199,8 +222,9 @@ void OverlayPainter::PaintCommand(ImDrawList& dl, const gui::DrawCommand& cmd, f
   if (!cmd.enabled) tint.a *= kDisabledAlpha;
   const auto& st = cmd.style;
   if (st.background) {
+    // A picture takes GUI.backgroundColor as a tint; a flat swatch's colour already holds it.
     unsigned tex = textures_.Get(st.background);
-    Color c = tex ? tint : Mul(tint, st.background->color);
+    Color c = tex ? Mul(tint, st.backgroundTint) : Mul(tint, st.backgroundColor);
     if (c.a > 0) NineSlice(dl, tex, st.background->width, st.background->height, st.border, cmd.rect, ToU32(c), mp);
   } else if (st.backgroundColor.a > 0) {
     Quad(dl, 0, cmd.rect, {0, 0}, {1, 1}, ToU32(Mul(tint, st.backgroundColor)), mp);
@@ -211,22 +235,9 @@ void OverlayPainter::PaintCommand(ImDrawList& dl, const gui::DrawCommand& cmd, f
     Color c = tex ? tint : Mul(tint, cmd.texture->color);
     if (c.a > 0) Quad(dl, tex, where, {0, 0}, {1, 1}, ToU32(c), mp);
   }
-  if (!cmd.lines.empty()) {
-    ImFont* font = fonts_.Get(PathOr(st.fontPath), st.fontSize);
-    const float size = static_cast<float>(FontCache::Clamp(st.fontSize));
-    const bool italic = gui::Font::IsItalic(st.fontStyle);
-    for (const auto& line : cmd.lines) {
-      const float baseline = cmd.rect.y + line.y + line.ascent;  // padding and content offset are in the layout
-      for (const auto& run : line.runs) {
-        Color c = Mul(run.color, tint);
-        if (c.a <= 0 || run.text.empty()) continue;
-        int start = dl.VtxBuffer.Size;
-        dl.AddText(font, size, {cmd.rect.x + run.x, baseline - font->Ascent}, ToU32(c), run.text.c_str(),
-                   run.text.c_str() + run.text.size());
-        if (italic || mp) MapVertices(dl, start, mp, baseline, italic);
-      }
-    }
-  }
+  if (!cmd.lines.empty())
+    PaintLines(dl, cmd.lines, {cmd.rect.x, cmd.rect.y}, gui::Font::IsItalic(st.fontStyle), mp,
+               [&](const gui::TextRun& run) { return Mul(run.color, tint); });
   dl.PopClipRect();
 }
 

@@ -4,8 +4,9 @@
 // higher GUI depth further back (a stable sort, so paint order holds within one depth).
 //
 // Canvas items come in engine screen pixels (origin bottom-left) and are flipped to ImGui's
-// top-left origin; GUI commands are already top-left. Texts are laid out by the GUI library and
-// drawn run by run at the positions it chose, with the DejaVu face and size it measured with.
+// top-left origin; GUI commands are already top-left. Texts come shaped and placed by the text
+// pipeline; each glyph is drawn from the glyph atlas at the position the layout gave it.
+#include <functional>
 #include <vector>
 
 #include "engine/gui/DrawCommand.hpp"
@@ -15,7 +16,7 @@ struct ImDrawList;
 
 namespace engine::frontend {
 
-class FontCache;
+class GlyphAtlas;
 class TextureCache;
 
 class OverlayPainter {
@@ -25,9 +26,9 @@ class OverlayPainter {
   // Disabled GUI controls draw at this share of their alpha.
   static constexpr float kDisabledAlpha = 0.5f;
 
-  OverlayPainter(FontCache& fonts, TextureCache& textures) : fonts_(fonts), textures_(textures) {}
+  OverlayPainter(GlyphAtlas& glyphs, TextureCache& textures) : glyphs_(glyphs), textures_(textures) {}
 
-  // Asks the font cache for every face and size the frame will use (call before the ImGui frame).
+  // Puts every glyph the frame will draw into the atlas and uploads it (call before the ImGui frame).
   void Prepare(const std::vector<ui::CanvasDrawItem>& canvas, const gui::DrawList& gui);
   // Paints both into `dl` for a screen `height` pixels tall.
   void Paint(ImDrawList& dl, const std::vector<ui::CanvasDrawItem>& canvas, const gui::DrawList& gui, float width,
@@ -41,7 +42,12 @@ class OverlayPainter {
                        Color outlineColor);
   void PaintCommand(ImDrawList& dl, const gui::DrawCommand& cmd, float width, float height);
 
-  FontCache& fonts_;
+  // Draws the lines of a text whose rectangle's top-left corner is `origin`; vertices added are
+  // slanted for italics and mapped through `m` when given.
+  void PaintLines(ImDrawList& dl, const gui::TextLines& lines, Vector2 origin, bool italic, const gui::GuiMatrix* m,
+                  const std::function<Color(const gui::TextRun&)>& colorOf);
+
+  GlyphAtlas& glyphs_;
   TextureCache& textures_;
 };
 

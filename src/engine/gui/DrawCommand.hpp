@@ -5,8 +5,9 @@
 // Coordinates: GUI pixels, origin top-left, y down. `rect` is the control's absolute rectangle
 // before `matrix`; a point p of the rectangle lands on the screen at matrix.Apply(p). `clip` is the
 // absolute rectangle outside which nothing of the command may show (windows and scroll views clip
-// their contents), also before `matrix`. Texts are laid out already: draw each run of `lines` at
-// rect.x + run.x, rect.y + line.y (+ the style's content offset) with `style.fontSize`.
+// their contents), also before `matrix`. Texts are laid out and shaped already (padding and content
+// offset included): draw each glyph of each run of `lines` at rect.x + run.x + glyph.x on the
+// baseline rect.y + line.y + line.ascent, from the run's face at its em size.
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,13 +63,14 @@ struct RectOffset {
 struct ResolvedStyle {
   std::string name;                    // the style's name ("button", "label", "box", ...)
   std::string fontName;                // Font::name
-  std::string fontPath;                // the DejaVu file to draw with
+  std::string fontPath;                // the primary face's file (runs name the face of each glyph)
   int fontSize = kDefaultGuiFontSize;  // pixels, never 0
   FontStyle fontStyle = FontStyle::Normal;
   TextAnchor alignment = TextAnchor::UpperLeft;
   Color textColor = Color::white();             // before the tint
   std::shared_ptr<const Texture2D> background;  // null: no background
-  Color backgroundColor = Color::clear();       // flat fill when there is no background texture
+  Color backgroundColor = Color::clear();       // the background swatch's colour times GUI.backgroundColor
+  Color backgroundTint = Color::white();        // GUI.backgroundColor at the call (tints background pictures)
   RectOffset padding;
   RectOffset border;
   bool wordWrap = false;
@@ -82,7 +84,7 @@ struct DrawCommand {
   Rect clip;                                 // absolute, before the matrix
   std::string text;                          // the content text as given (tags included)
   std::string visibleText;                   // what shows: colour tags removed
-  std::vector<TextLine> lines;               // laid out in rect minus padding; coordinates relative to rect
+  TextLines lines;                           // laid out in rect minus padding; coordinates relative to rect
   std::shared_ptr<const Texture2D> texture;  // picture of a picture button or DrawTexture
   Rect textureRect;                          // where that picture goes (absolute, aspect kept inside rect)
   ResolvedStyle style;

@@ -1,7 +1,8 @@
 #pragma once
 // Fonts, text styles and alignment shared by the canvas and the immediate-mode GUI. Every font is
-// a face of DejaVu Sans (regular or bold file); the frontend draws with the same files, so the
-// sizes measured here are the sizes it draws.
+// DejaVu Sans (regular or bold file) with Noto Sans Arabic UI behind it for the letters DejaVu
+// lacks; the text pipeline (TextLayout) shapes with these files and the frontend rasterises the
+// same glyphs, so the sizes measured here are the sizes it draws.
 #include <memory>
 #include <string>
 
@@ -29,6 +30,10 @@ struct Font {
 
   static constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  // Tried in order, per run of text, when the face above lacks one of the run's characters.
+  static constexpr const char* kFallbackRegularPaths[] = {
+      "/usr/share/fonts/truetype/noto/NotoSansArabicUI-Regular.ttf"};
+  static constexpr const char* kFallbackBoldPaths[] = {"/usr/share/fonts/truetype/noto/NotoSansArabicUI-Bold.ttf"};
 
   // The engine's built-in font (used when a style or text names none).
   static std::shared_ptr<const Font> Default();

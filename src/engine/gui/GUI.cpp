@@ -26,16 +26,14 @@ DrawCommand Make(GuiService& s, DrawKind kind, Rect abs, const GUIContent& conte
   c.on = on;
   c.focused = focused;
   if (!content.text.empty()) {
-    c.visibleText = style.richText ? TextLayout::StripTags(content.text) : content.text;
     TextSettings ts = style.Text(c.style.textColor);
     if (!style.font && s.skin && s.skin->font) ts.font = s.skin->font.get();
     Vector2 inner{abs.width - static_cast<float>(style.padding.horizontal()),
                   abs.height - static_cast<float>(style.padding.vertical())};
-    c.lines = TextLayout::Layout(content.text, ts, inner);
-    for (auto& l : c.lines) {
-      l.y += static_cast<float>(style.padding.top) + style.contentOffset.y;
-      for (auto& r : l.runs) r.x += static_cast<float>(style.padding.left) + style.contentOffset.x;
-    }
+    Vector2 offset{static_cast<float>(style.padding.left) + style.contentOffset.x,
+                   static_cast<float>(style.padding.top) + style.contentOffset.y};
+    c.lines = TextLayout::Lines(content.text, ts, inner, offset);
+    c.visibleText = c.lines.block() ? c.lines.block()->visible : content.text;
   }
   if (content.image) {
     c.texture = content.image;
@@ -105,7 +103,9 @@ bool Clickable(GuiService& s, int id, Rect abs, bool repeat) {
       if (s.hotControl == id) {
         s.hotControl = 0;
         s.UseEvent();
-        return !repeat && abs.Contains(s.PointerAbsolute()) && s.currentClip().Contains(s.PointerAbsolute());
+        // A control disabled since the press does not click.
+        return !repeat && s.enabled && abs.Contains(s.PointerAbsolute()) &&
+               s.currentClip().Contains(s.PointerAbsolute());
       }
       return false;
     default:
@@ -177,6 +177,7 @@ std::string GUI::TextField(Rect r, const std::string& text, int maxLength, const
     case EventType::MouseDown:
       if (s.enabled && abs.Contains(s.PointerAbsolute()) && s.PointerReachesHere()) {
         s.keyboardControl = id;
+        s.keyboardClaimed = true;
         s.hotControl = id;
         s.UseEvent();
       }
@@ -206,6 +207,7 @@ std::string GUI::TextField(Rect r, const std::string& text, int maxLength, const
       break;
     case EventType::Repaint: {
       bool hover = s.enabled && abs.Contains(s.PointerAbsolute()) && s.PointerReachesHere();
+      if (s.keyboardControl == id && s.enabled) s.focusedFieldShown = true;
       DrawCommand c =
           Make(s, DrawKind::TextField, abs, GUIContent(value), style, hover, false, false, s.keyboardControl == id);
       c.controlId = id;

@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/App.hpp"
 #include "engine/gui/GUISkin.hpp"
+#include "engine/gui/GuiService.hpp"
 
 namespace engine::gui {
 
 TextSettings GUIStyle::Text(Color color) const {
   TextSettings s;
   s.font = font ? font.get() : nullptr;
+  if (!s.font) {
+    // A style without a font of its own draws with the pass's skin font, so it measures with it too.
+    App* app = App::CurrentOrNull();
+    const GuiService* gui = app && GuiService::InPass(*app) ? app->GetService<GuiService>() : nullptr;
+    if (gui && gui->skin && gui->skin->font) s.font = gui->skin->font.get();
+  }
   s.fontSize = ResolvedFontSize();
   s.fontStyle = fontStyle;
   s.alignment = alignment;

@@ -35,6 +35,7 @@ bool GuiService::InPass(App& app) {
 // ---- input ----
 
 void GuiService::OnInput() {
+  app_.input.SetKeyboardCaptured(keyboardControl != 0 && focusedFieldWasShown_);
   if (readInput_) EventsFromInput();
 }
 
@@ -71,7 +72,7 @@ void GuiService::EventsFromInput() {
   }
   for (KeyCode k : {KeyCode::Backspace, KeyCode::Delete, KeyCode::Return, KeyCode::Escape, KeyCode::Tab,
                     KeyCode::LeftArrow, KeyCode::RightArrow})
-    if (in.GetKeyDown(k)) fromInput_.push_back({EventType::KeyDown, lastPointer_, {}, k, {}});
+    if (in.GetKeyDownRaw(k)) fromInput_.push_back({EventType::KeyDown, lastPointer_, {}, k, {}});
   const std::string& typed = in.inputString();
   for (size_t i = 0; i < typed.size();) {
     unsigned char c = static_cast<unsigned char>(typed[i]);
@@ -129,12 +130,15 @@ void GuiService::RunPass(const GuiEvent& e) {
   if (e.type == EventType::Layout) layoutRoots.clear();
   layoutStack.clear();
 
-  // Which window a press belongs to: the topmost of the last repaint under the pointer.
+  // Which window a press belongs to: that of the topmost control or window frame of the last
+  // repaint under the pointer.
   pointerWindow = -1;
+  keyboardClaimed = false;
+  if (e.type == EventType::Repaint) focusedFieldShown = false;
   if (e.type == EventType::MouseDown || e.type == EventType::ScrollWheel) {
-    for (auto it = lastWindows.rbegin(); it != lastWindows.rend(); ++it)
-      if (it->rect.Contains(e.mousePosition)) {
-        pointerWindow = it->key;
+    for (auto it = lastTargets.rbegin(); it != lastTargets.rend(); ++it)
+      if (it->rect.Contains(it->matrix.Inverse().Apply(e.mousePosition))) {
+        pointerWindow = it->windowKey;
         break;
       }
   } else {
@@ -168,7 +172,9 @@ void GuiService::RunPass(const GuiEvent& e) {
     DrawList none;
     backend_->OnPass(e.type, none);
   }
-  if (e.type == EventType::MouseUp) hotControl = 0;  // a release always ends a press
+  if (e.type == EventType::MouseUp) hotControl = 0;                             // a release always ends a press
+  if (e.type == EventType::MouseDown && !keyboardClaimed) keyboardControl = 0;  // a press elsewhere
+  if (e.type == EventType::Repaint) focusedFieldWasShown_ = focusedFieldShown && keyboardControl != 0;
 }
 
 void GuiService::AssemblePaint() {
@@ -183,13 +189,37 @@ void GuiService::AssemblePaint() {
   });
   lastRepaint_.clear();
   lastWindows.clear();
+  lastTargets.clear();
   for (size_t i : order) {
     for (auto& c : segments_[i].commands) {
       if (c.kind == DrawKind::Window) lastWindows.push_back({c.controlId, c.rect});
+      if (TakesPresses(c.kind)) {
+        float x0 = std::max(c.rect.x, c.clip.x), y0 = std::max(c.rect.y, c.clip.y);
+        float x1 = std::min(c.rect.xMax(), c.clip.xMax()), y1 = std::min(c.rect.yMax(), c.clip.yMax());
+        if (x1 > x0 && y1 > y0)
+          lastTargets.push_back({segments_[i].windowKey, Rect(x0, y0, x1 - x0, y1 - y0), c.matrix});
+      }
       lastRepaint_.push_back(std::move(c));
     }
   }
   segments_.clear();
+}
+
+bool GuiService::TakesPresses(DrawKind kind) {
+  switch (kind) {
+    case DrawKind::Window:
+    case DrawKind::Button:
+    case DrawKind::TextField:
+    case DrawKind::Slider:
+    case DrawKind::SliderThumb:
+    case DrawKind::Toggle:
+    case DrawKind::ScrollViewBegin:
+    case DrawKind::ScrollbarTrack:
+    case DrawKind::ScrollbarThumb:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // ---- state helpers ----
@@ -246,7 +276,7 @@ void GuiService::Emit(DrawCommand c) {
   c.matrix = matrix;
   c.windowId = windowStack.empty() ? -1 : windowStack.back().id;
   if (c.kind == DrawKind::Window) {
-    segments_.push_back({depth, true, {}});
+    segments_.push_back({depth, true, {}, windowStack.empty() ? -1 : windowStack.back().key});
     if (!windowStack.empty()) windowStack.back().segment = segments_.size() - 1;
   } else if (windowStack.empty()) {
     if (segments_.empty() || segments_.back().window || segments_.back().depth != depth)
@@ -254,7 +284,7 @@ void GuiService::Emit(DrawCommand c) {
   }
   size_t target = windowStack.empty() ? segments_.size() - 1 : windowStack.back().segment;
   if (target >= segments_.size()) {
-    segments_.push_back({depth, !windowStack.empty(), {}});
+    segments_.push_back({depth, !windowStack.empty(), {}, windowStack.empty() ? -1 : windowStack.back().key});
     target = segments_.size() - 1;
   }
   segments_[target].commands.push_back(std::move(c));
@@ -283,6 +313,7 @@ ResolvedStyle GuiService::Resolve(const GUIStyle& style, bool hover, bool active
   r.textColor = st->textColor * contentColor;
   r.background = st->background;
   r.backgroundColor = st->background ? st->background->color * backgroundColor : Color::clear();
+  r.backgroundTint = backgroundColor;
   r.padding = style.padding;
   r.border = style.border;
   r.wordWrap = style.wordWrap;

@@ -11,8 +11,13 @@
 //
 // Paint order of the repaint list: by GUI depth (higher depth first, i.e. further back); within a
 // depth the controls outside windows first, then the windows in call order. A pointer press goes
-// to the topmost window of the previous repaint under it (controls outside windows get it only
-// when no window covers the point).
+// to what the previous repaint showed topmost under it: a window (its controls or its free area)
+// or the controls outside windows, whichever control or window frame was painted last there;
+// labels, boxes and pictures let presses through.
+//
+// Keyboard: a press that no text field takes clears the keyboard focus. While a text field that
+// the last repaint showed has the focus, the App's keyboard is captured (Input::SetKeyboardCaptured)
+// so that the game does not also act on the keys typed into it.
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +82,7 @@ class GuiService : public AppService {
     int depth;
     bool window;
     DrawList commands;
+    int windowKey = -1;
   };
 
   App& app() const { return app_; }
@@ -129,7 +135,15 @@ class GuiService : public AppService {
     Rect rect;
   };
   std::vector<WindowHit> lastWindows;  // in paint order
-  int pointerWindow = -2;              // window key the pointer press belongs to; -1 none
+  struct PressTarget {                 // a control or window frame of the last repaint
+    int windowKey;                     // -1: outside windows
+    Rect rect;                         // absolute, inside its clip, before the matrix
+    GuiMatrix matrix;
+  };
+  std::vector<PressTarget> lastTargets;  // in paint order
+  bool keyboardClaimed = false;          // a text field took this pass's press
+  bool focusedFieldShown = false;        // a text field with the focus was in this repaint
+  int pointerWindow = -2;                // window key the pointer press belongs to; -1 none
 
   // Layout: roots by key (-1 the screen, else the window key), built in the layout pass.
   std::unordered_map<int, std::unique_ptr<LayoutNode>> layoutRoots;
@@ -151,6 +165,7 @@ class GuiService : public AppService {
 
  private:
   void RunPass(const GuiEvent& e);
+  static bool TakesPresses(DrawKind kind);
   void AssemblePaint();
   void EventsFromInput();
 
@@ -167,6 +182,7 @@ class GuiService : public AppService {
   // Pointer tracking for events from the App's input.
   bool pointerDown_ = false;
   Vector2 lastPointer_;
+  bool focusedFieldWasShown_ = false;
 };
 
 }  // namespace engine::gui

@@ -1,96 +1,29 @@
 #include "engine/gui/TextLayout.hpp"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <mutex>
+#include <fribidi.h>
 
-// stb_truetype's code comes from the shared libstb, the same copy the window's font atlas uses.
-#include <stb/stb_truetype.h>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+#include "engine/gui/FontFace.hpp"
+#include "engine/gui/TextShaper.hpp"
 
 namespace engine::gui {
 namespace {
 
-// One loaded face. The file bytes and tables never change after loading, so one copy serves every
-// App of the process.
-struct Face {
-  std::vector<unsigned char> data;
-  stbtt_fontinfo info{};
-  bool ok = false;
-  int ascent = 0, descent = 0, lineGap = 0;
-  float advanceCache[128] = {};  // unscaled advances of ASCII, -1 when not cached
-};
+// Layouts kept per generation; when the current one fills up it becomes the previous one, whose
+// entries come back on their next use. A steady frame's labels all sit in the current one.
+constexpr size_t kCacheGeneration = 4096;
 
-Face LoadFace(const char* path) {
-  Face f;
-  std::ifstream in(path, std::ios::binary);
-  f.data.assign(std::istreambuf_iterator<char>(in), {});
-  if (!f.data.empty() && stbtt_InitFont(&f.info, f.data.data(), stbtt_GetFontOffsetForIndex(f.data.data(), 0))) {
-    f.ok = true;
-    stbtt_GetFontVMetrics(&f.info, &f.ascent, &f.descent, &f.lineGap);
-    for (int i = 0; i < 128; ++i) {
-      int adv = 0, lsb = 0;
-      stbtt_GetCodepointHMetrics(&f.info, i, &adv, &lsb);
-      f.advanceCache[i] = static_cast<float>(adv);
-    }
-  }
-  return f;
-}
-
-const Face& FaceFor(bool bold) {
-  static std::once_flag once;
-  static Face regular, boldFace;
-  std::call_once(once, [] {
-    regular = LoadFace(Font::kRegularPath);
-    boldFace = LoadFace(Font::kBoldPath);
-  });
-  return bold && boldFace.ok ? boldFace : regular;
-}
+std::atomic<uint64_t> gShaped{0};
 
 bool Bold(const TextSettings& s) { return (s.font && s.font->bold) || Font::IsBold(s.fontStyle); }
 
 int Size(const TextSettings& s) { return s.fontSize > 0 ? s.fontSize : kDefaultGuiFontSize; }
-
-// Decodes one code point at `i` and advances it; malformed bytes read as U+FFFD.
-uint32_t NextCodePoint(std::string_view t, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(t[i]);
-  int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-  if (extra < 0 || i + static_cast<size_t>(extra) >= t.size()) {
-    ++i;
-    return extra == 0 ? c : 0xFFFD;
-  }
-  uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-  for (int k = 1; k <= extra; ++k) {
-    unsigned char cc = static_cast<unsigned char>(t[i + static_cast<size_t>(k)]);
-    if ((cc & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  i += static_cast<size_t>(extra) + 1;
-  return cp;
-}
-
-float RawWidth(std::string_view text, const Face& f, float scale) {
-  if (!f.ok) return static_cast<float>(text.size()) * scale * 1000.0f * 0.5f;
-  float w = 0;
-  for (size_t i = 0; i < text.size();) {
-    uint32_t cp = NextCodePoint(text, i);
-    if (cp < 128) {
-      w += f.advanceCache[cp];
-    } else {
-      int adv = 0, lsb = 0;
-      stbtt_GetCodepointHMetrics(&f.info, static_cast<int>(cp), &adv, &lsb);
-      w += static_cast<float>(adv);
-    }
-  }
-  return w * scale;
-}
-
-float ScaleFor(const Face& f, int size) {
-  return f.ok ? stbtt_ScaleForPixelHeight(&f.info, static_cast<float>(size)) : static_cast<float>(size) / 1000.0f;
-}
 
 bool ParseHex(std::string_view h, Color& out) {
   if (h.size() != 6 && h.size() != 8) return false;
@@ -131,22 +64,10 @@ bool NamedColor(std::string_view n, Color& out) {
   return false;
 }
 
-// A span of text in one colour, before line breaking.
-struct Span {
-  std::string text;
-  Color color;
-};
-
-// Splits rich text into coloured spans. A recognised tag ("<color=…>", "</color>", "<b>", "</b>",
-// "<i>", "</i>", "<size=…>", "</size>") never shows; anything else is text.
-std::vector<Span> Spans(std::string_view text, const TextSettings& s) {
-  std::vector<Span> out;
+// The visible text and the colour of each of its bytes. A recognised tag ("<color=…>",
+// "</color>", "<b>", "</b>", "<i>", "</i>", "<size=…>", "</size>") never shows; anything else is text.
+void Spans(std::string_view text, const TextSettings& s, std::string& visible, std::vector<Color>& colors) {
   std::vector<Color> stack{s.color};
-  std::string cur;
-  auto flush = [&] {
-    if (!cur.empty()) out.push_back({std::move(cur), stack.back()});
-    cur.clear();
-  };
   for (size_t i = 0; i < text.size();) {
     if (s.richText && text[i] == '<') {
       size_t close = text.find('>', i);
@@ -157,14 +78,11 @@ std::vector<Span> Spans(std::string_view text, const TextSettings& s) {
         if (tag.substr(0, 6) == "color=") {
           std::string_view v = tag.substr(6);
           if (!v.empty() && v.front() == '"' && v.back() == '"' && v.size() >= 2) v = v.substr(1, v.size() - 2);
-          if ((!v.empty() && v[0] == '#' && ParseHex(v.substr(1), c)) || NamedColor(v, c)) {
-            flush();
+          if ((!v.empty() && v[0] == '#' && ParseHex(v.substr(1), c)) || NamedColor(v, c))
             stack.push_back(Color{c.r, c.g, c.b, c.a * s.color.a});
-          } else {
+          else
             handled = false;
-          }
         } else if (tag == "/color") {
-          flush();
           if (stack.size() > 1) stack.pop_back();
         } else if (tag == "b" || tag == "/b" || tag == "i" || tag == "/i" || tag.substr(0, 5) == "size=" ||
                    tag == "/size") {
@@ -178,113 +96,145 @@ std::vector<Span> Spans(std::string_view text, const TextSettings& s) {
         }
       }
     }
-    cur += text[i];
+    visible += text[i];
+    colors.push_back(stack.back());
     ++i;
   }
-  flush();
-  return out;
 }
 
-struct Word {  // a piece between break opportunities, with its spans
-  std::vector<Span> parts;
-  float width = 0;
-  bool newlineAfter = false;
+// A piece of a line: part of one shaped run in one colour and one (line) level.
+struct Piece {
+  uint32_t begin, end;  // code points
+  const ShapedText::Run* run;
+  int level;
+  uint32_t visual;  // leftmost visual position of its characters on the line
 };
 
-}  // namespace
+float Px(int64_t units) { return static_cast<float>(units) / static_cast<float>(kUnitsPerPixel); }
 
-size_t TextLayout::CodePoints(std::string_view utf8) {
-  size_t n = 0;
-  for (size_t i = 0; i < utf8.size();) {
-    NextCodePoint(utf8, i);
-    ++n;
-  }
-  return n;
-}
+std::shared_ptr<TextBlock> Build(std::string_view text, const TextSettings& s, Vector2 size, Vector2 offset) {
+  gShaped.fetch_add(1, std::memory_order_relaxed);
+  auto block = std::make_shared<TextBlock>();
+  std::vector<Color> colors;
+  Spans(text, s, block->visible, colors);
+  const std::string& vis = block->visible;
+  const bool bold = Bold(s);
+  const int px = Size(s);
+  const float em = TextLayout::EmSize(px, bold);
+  const auto& chain = FontFace::Chain(bold);
+  const float lineH = TextLayout::LineHeight(px);
+  const float ascent = chain.empty() ? lineH * 0.8f
+                                     : static_cast<float>(chain.front()->ascender()) * em /
+                                           static_cast<float>(chain.front()->unitsPerEm());
+  ShapedText t;
+  ShapeText(vis, bold, em, t);
+  auto colorOf = [&](uint32_t cp) { return cp < t.cps.size() ? colors[t.bytes[cp]] : s.color; };
 
-std::string TextLayout::StripTags(std::string_view text) {
-  TextSettings s;
-  std::string out;
-  for (auto& sp : Spans(text, s)) out += sp.text;
-  return out;
-}
-
-float TextLayout::LineHeight(int fontSize) { return static_cast<float>(fontSize > 0 ? fontSize : kDefaultGuiFontSize); }
-
-float TextLayout::MeasureWidth(std::string_view text, const TextSettings& s) {
-  const Face& f = FaceFor(Bold(s));
-  float scale = ScaleFor(f, Size(s));
-  float w = 0, best = 0;
-  for (auto& sp : Spans(text, s)) {
-    size_t start = 0;
-    for (;;) {
-      size_t nl = sp.text.find('\n', start);
-      w += RawWidth(std::string_view(sp.text).substr(start, nl == std::string::npos ? std::string::npos : nl - start),
-                    f, scale);
-      if (nl == std::string::npos) break;
-      best = std::max(best, w);
-      w = 0;
-      start = nl + 1;
-    }
-  }
-  return std::max(best, w);
-}
-
-std::vector<TextLine> TextLayout::Layout(std::string_view text, const TextSettings& s, Vector2 size) {
-  const Face& f = FaceFor(Bold(s));
-  int px = Size(s);
-  float scale = ScaleFor(f, px);
-  float lineH = LineHeight(px);
-  float ascent = f.ok ? static_cast<float>(f.ascent) * scale : lineH * 0.8f;
-
-  // Break the spans into words (text up to and including a blank) and hard line ends.
-  std::vector<Word> words(1);
-  for (auto& sp : Spans(text, s)) {
-    std::string piece;
-    auto push = [&](bool newline) {
-      if (!piece.empty()) {
-        words.back().parts.push_back({piece, sp.color});
-        words.back().width += RawWidth(piece, f, scale);
+  std::vector<TextLine>& lines = block->lines;
+  std::vector<int8_t> levels;
+  std::vector<FriBidiStrIndex> map, visualOf;
+  std::vector<Piece> pieces;
+  size_t runIndex = 0;
+  int64_t widest = 0;
+  for (const auto& para : t.paragraphs) {
+    // Line breaks: after blanks, where the next word would overrun the width (its own trailing
+    // blank may hang over); a word wider than the rectangle stays whole on its own line.
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    uint32_t lineStart = para.begin;
+    int64_t lineW = 0, total = 0;
+    for (uint32_t w = para.begin; w < para.end;) {
+      uint32_t e = w;
+      int64_t wordW = 0;
+      while (e < para.end) {
+        wordW += t.cpAdvance[e];
+        if (t.cps[e++] == ' ') break;
       }
-      piece.clear();
-      if (newline) words.back().newlineAfter = true;
-      words.emplace_back();
-    };
-    for (char ch : sp.text) {
-      if (ch == '\n') {
-        push(true);
-        continue;
+      int64_t trail = t.cps[e - 1] == ' ' ? t.cpAdvance[e - 1] : 0;
+      if (s.wordWrap && size.x > 0 && w > lineStart && Px(lineW + wordW - trail) > size.x) {
+        ranges.emplace_back(lineStart, w);
+        lineStart = w;
+        lineW = 0;
       }
-      piece += ch;
-      if (ch == ' ') push(false);
+      lineW += wordW;
+      total += wordW;
+      w = e;
     }
-    if (!piece.empty()) {
-      words.back().parts.push_back({piece, sp.color});
-      words.back().width += RawWidth(piece, f, scale);
+    ranges.emplace_back(lineStart, para.end);
+    widest = std::max(widest, total);
+
+    const uint32_t plen = para.end - para.begin;
+    levels.assign(t.levels.begin() + para.begin, t.levels.begin() + para.end);
+    map.resize(plen);
+    visualOf.resize(plen);
+    for (uint32_t i = 0; i < plen; ++i) map[i] = static_cast<FriBidiStrIndex>(i);
+    while (runIndex < t.runs.size() && t.runs[runIndex].end <= para.begin) ++runIndex;
+
+    for (auto [l0, l1] : ranges) {
+      TextLine line;
+      if (l1 > l0) {
+        // FriBidi resets the line's trailing blanks to the paragraph's level and reorders it.
+        const FriBidiStrIndex off = static_cast<FriBidiStrIndex>(l0 - para.begin);
+        if (!fribidi_reorder_line(0, reinterpret_cast<const FriBidiCharType*>(t.types.data() + para.begin),
+                                  static_cast<FriBidiStrIndex>(l1 - l0), off,
+                                  para.rightToLeft ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR,
+                                  reinterpret_cast<FriBidiLevel*>(levels.data()), nullptr, map.data()))
+          for (uint32_t i = l0 - para.begin; i < l1 - para.begin; ++i) map[i] = static_cast<FriBidiStrIndex>(i);
+        for (uint32_t v = l0 - para.begin; v < l1 - para.begin; ++v)
+          visualOf[static_cast<size_t>(map[v])] = static_cast<FriBidiStrIndex>(v);
+        pieces.clear();
+        size_t r = runIndex;
+        for (uint32_t i = l0; i < l1;) {
+          while (r < t.runs.size() && t.runs[r].end <= i) ++r;
+          const ShapedText::Run* run = r < t.runs.size() ? &t.runs[r] : nullptr;
+          uint32_t e = i + 1;
+          const int lvl = levels[i - para.begin];
+          while (e < l1 && (!run || e < run->end) && levels[e - para.begin] == lvl && colorOf(e) == colorOf(i)) ++e;
+          uint32_t vis0 = static_cast<uint32_t>(visualOf[i - para.begin]);
+          for (uint32_t k = i; k < e; ++k) vis0 = std::min(vis0, static_cast<uint32_t>(visualOf[k - para.begin]));
+          pieces.push_back({i, e, run, lvl, vis0});
+          i = e;
+        }
+        std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.visual < b.visual; });
+
+        int64_t trail = 0;
+        for (uint32_t i = l1; i > l0 && t.cps[i - 1] == ' ';) trail += t.cpAdvance[--i];
+        int64_t lineUnits = 0;
+        for (uint32_t i = l0; i < l1; ++i) lineUnits += t.cpAdvance[i];
+        line.width = Px(lineUnits - trail);
+        // Trailing blanks sit at the paragraph's end side: for right-to-left text, the left.
+        int64_t pen = para.rightToLeft ? -trail : 0;
+        for (const Piece& p : pieces) {
+          TextRun run;
+          const uint32_t b0 = t.bytes[p.begin], b1 = t.bytes[p.end];
+          run.text.assign(vis, b0, b1 - b0);
+          run.color = colorOf(p.begin);
+          run.face = p.run ? p.run->face : nullptr;
+          run.emSize = em;
+          run.rightToLeft = p.level % 2 != 0;
+          run.x = Px(pen);
+          int64_t start = pen;
+          if (p.run)
+            for (const auto& g : p.run->glyphs) {
+              if (g.cluster < p.begin || g.cluster >= p.end) continue;
+              run.glyphs.push_back({g.index, Px(pen - start + g.dx), -Px(g.dy), t.bytes[g.cluster] - b0});
+              pen += g.advance;
+            }
+          run.width = Px(pen - start);
+          line.runs.push_back(std::move(run));
+        }
+      }
+      lines.push_back(std::move(line));
     }
   }
+  block->advance = Px(widest);
 
-  std::vector<TextLine> lines(1);
-  auto addParts = [&](TextLine& line, const Word& w) {
-    for (auto& p : w.parts) {
-      if (!line.runs.empty() && line.runs.back().color == p.color) {
-        line.runs.back().text += p.text;
-      } else {
-        line.runs.push_back({p.text, p.color, 0, 0});
-      }
-    }
-    line.width += w.width;
-  };
-  for (const Word& w : words) {
-    TextLine& line = lines.back();
-    // A word that would overrun the width starts a new line; its own trailing blank may hang over.
-    float trail = !w.parts.empty() && w.parts.back().text.ends_with(' ') ? RawWidth(" ", f, scale) : 0;
-    if (s.wordWrap && size.x > 0 && !line.runs.empty() && line.width + w.width - trail > size.x) lines.emplace_back();
-    addParts(lines.back(), w);
-    if (w.newlineAfter) lines.emplace_back();
+  if (s.truncate && lines.size() > 1) {
+    size_t keep = 1;
+    while (keep < lines.size() && lineH * static_cast<float>(keep + 1) <= size.y + 0.5f) ++keep;
+    lines.resize(keep);
   }
 
-  // Run widths, trailing blanks of wrapped lines, then placement.
+  // Placement: the block in the rectangle by the vertical alignment, each line by the horizontal one.
   float blockH = lineH * static_cast<float>(lines.size());
   float top = 0;
   switch (s.alignment) {
@@ -303,48 +253,192 @@ std::vector<TextLine> TextLayout::Layout(std::string_view text, const TextSettin
   }
   for (size_t li = 0; li < lines.size(); ++li) {
     TextLine& line = lines[li];
-    while (!line.runs.empty() && line.runs.back().text.empty()) line.runs.pop_back();
-    float width = 0;
-    for (auto& r : line.runs) {
-      r.width = RawWidth(r.text, f, scale);
-      width += r.width;
-    }
-    if (!line.runs.empty() && line.runs.back().text.ends_with(' ')) width -= RawWidth(" ", f, scale);
-    line.width = width;
     float left = 0;
     switch (s.alignment) {
       case TextAnchor::UpperCenter:
       case TextAnchor::MiddleCenter:
       case TextAnchor::LowerCenter:
-        left = (size.x - width) * 0.5f;
+        left = (size.x - line.width) * 0.5f;
         break;
       case TextAnchor::UpperRight:
       case TextAnchor::MiddleRight:
       case TextAnchor::LowerRight:
-        left = size.x - width;
+        left = size.x - line.width;
         break;
       default:
         break;
     }
-    float x = left;
-    for (auto& r : line.runs) {
-      r.x = x;
-      x += r.width;
-    }
-    line.y = top + lineH * static_cast<float>(li);
+    for (auto& r : line.runs) r.x += left + offset.x;
+    line.y = top + lineH * static_cast<float>(li) + offset.y;
     line.height = lineH;
     line.ascent = ascent;
   }
-  return lines;
+  return block;
+}
+
+// ---- the cache ----
+
+struct KeyView {
+  std::string_view text;
+  bool bold;
+  int size;
+  int alignment;
+  bool wrap, rich, truncate;
+  Color color;
+  Vector2 box, offset;
+};
+
+struct Key {
+  std::string text;
+  bool bold;
+  int size;
+  int alignment;
+  bool wrap, rich, truncate;
+  Color color;
+  Vector2 box, offset;
+  KeyView view() const { return {text, bold, size, alignment, wrap, rich, truncate, color, box, offset}; }
+};
+
+// Floats compare by their bits, as they hash: a NaN rectangle still finds its layout again.
+bool SameBits(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+
+bool Same(const KeyView& a, const KeyView& b) {
+  const float fa[8] = {a.color.r, a.color.g, a.color.b, a.color.a, a.box.x, a.box.y, a.offset.x, a.offset.y};
+  const float fb[8] = {b.color.r, b.color.g, b.color.b, b.color.a, b.box.x, b.box.y, b.offset.x, b.offset.y};
+  return a.text == b.text && a.bold == b.bold && a.size == b.size && a.alignment == b.alignment && a.wrap == b.wrap &&
+         a.rich == b.rich && a.truncate == b.truncate && SameBits(fa, fb, 8);
+}
+
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(const KeyView& k) const {
+    size_t h = std::hash<std::string_view>{}(k.text);
+    float f[8] = {k.color.r, k.color.g, k.color.b, k.color.a, k.box.x, k.box.y, k.offset.x, k.offset.y};
+    for (float v : f) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      h = h * 1000003u ^ bits;
+    }
+    h = h * 1000003u ^ static_cast<size_t>(k.size * 64 + k.alignment * 8 + k.bold * 4 + k.wrap * 2 + k.rich) ^
+        (static_cast<size_t>(k.truncate) << 20);
+    return h;
+  }
+  size_t operator()(const Key& k) const { return (*this)(k.view()); }
+};
+
+struct KeyEq {
+  using is_transparent = void;
+  bool operator()(const Key& a, const Key& b) const { return Same(a.view(), b.view()); }
+  bool operator()(const KeyView& a, const Key& b) const { return Same(a, b.view()); }
+  bool operator()(const Key& a, const KeyView& b) const { return Same(a.view(), b); }
+};
+
+using Map = std::unordered_map<Key, std::shared_ptr<const TextBlock>, KeyHash, KeyEq>;
+
+// Shared by every App of the process: a layout is a pure function of its key.
+struct Cache {
+  std::mutex mutex;
+  Map current, previous;
+};
+
+Cache& TheCache() {
+  static Cache* cache = new Cache();  // never destroyed: handles may outlive static teardown
+  return *cache;
+}
+
+}  // namespace
+
+TextLines::TextLines(std::vector<TextLine> lines) {
+  auto b = std::make_shared<TextBlock>();
+  b->lines = std::move(lines);
+  block_ = std::move(b);
+}
+
+const std::vector<TextLine>& TextLines::None() {
+  static const std::vector<TextLine> none;
+  return none;
+}
+
+uint64_t TextLayout::shapedCount() { return gShaped.load(std::memory_order_relaxed); }
+
+float TextLayout::EmSize(int fontSize, bool bold) {
+  // A font size is the height from the primary face's ascender to its descender.
+  const auto& chain = FontFace::Chain(bold);
+  float size = static_cast<float>(fontSize > 0 ? fontSize : kDefaultGuiFontSize);
+  if (chain.empty()) return size;
+  const FontFace& f = *chain.front();
+  return size * static_cast<float>(f.unitsPerEm()) / static_cast<float>(f.ascender() - f.descender());
+}
+
+TextLines TextLayout::Lines(std::string_view text, const TextSettings& s, Vector2 size, Vector2 offset) {
+  KeyView k{text,    Bold(s), Size(s), static_cast<int>(s.alignment), s.wordWrap, s.richText, s.truncate,
+            s.color, size,    offset};
+  Cache& c = TheCache();
+  {
+    std::lock_guard lock(c.mutex);
+    auto it = c.current.find(k);
+    if (it != c.current.end()) return TextLines(it->second);
+    auto old = c.previous.find(k);
+    if (old != c.previous.end()) {
+      auto node = c.previous.extract(old);
+      auto block = node.mapped();
+      c.current.insert(std::move(node));
+      return TextLines(std::move(block));
+    }
+  }
+  std::shared_ptr<const TextBlock> block = Build(text, s, size, offset);
+  std::lock_guard lock(c.mutex);
+  if (c.current.size() >= kCacheGeneration) {
+    c.previous = std::move(c.current);
+    c.current = Map();
+  }
+  c.current.emplace(
+      Key{std::string(text), k.bold, k.size, k.alignment, k.wrap, k.rich, k.truncate, k.color, size, offset}, block);
+  return TextLines(std::move(block));
+}
+
+std::vector<TextLine> TextLayout::Layout(std::string_view text, const TextSettings& s, Vector2 size) {
+  return Lines(text, s, size).lines();
+}
+
+size_t TextLayout::CodePoints(std::string_view utf8) {
+  size_t n = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    NextCodePoint(utf8, i);
+    ++n;
+  }
+  return n;
+}
+
+std::string TextLayout::StripTags(std::string_view text) {
+  TextSettings s;
+  std::string out;
+  std::vector<Color> colors;
+  Spans(text, s, out, colors);
+  return out;
+}
+
+float TextLayout::LineHeight(int fontSize) { return static_cast<float>(fontSize > 0 ? fontSize : kDefaultGuiFontSize); }
+
+float TextLayout::MeasureWidth(std::string_view text, const TextSettings& s) {
+  TextSettings t = s;
+  t.wordWrap = false;
+  t.truncate = false;
+  t.alignment = TextAnchor::UpperLeft;
+  t.color = Color::white();
+  TextLines lines = Lines(text, t, {0, 0});
+  return lines.block() ? lines.block()->advance : 0;
 }
 
 Vector2 TextLayout::MeasureBlock(std::string_view text, const TextSettings& s, float wrapWidth) {
   TextSettings t = s;
   t.wordWrap = wrapWidth > 0 && s.wordWrap;
+  t.truncate = false;
   t.alignment = TextAnchor::UpperLeft;
-  auto lines = Layout(text, t, {wrapWidth > 0 ? wrapWidth : 0, 0});
+  t.color = Color::white();
+  TextLines lines = Lines(text, t, {wrapWidth > 0 ? wrapWidth : 0, 0});
   float w = 0;
-  for (auto& l : lines) w = std::max(w, l.width);
+  for (const auto& l : lines) w = std::max(w, l.width);
   return {w, LineHeight(Size(s)) * static_cast<float>(lines.size())};
 }
 

@@ -44,11 +44,8 @@ void Walk(const GameObject& o, std::vector<CanvasDrawItem>& out) {
       item.fontSize = t->fontSize > 0 ? t->fontSize : gui::kDefaultCanvasFontSize;
       item.fontStyle = t->fontStyle;
       item.alignment = t->alignment;
-      item.lines = t->Lines();
-      // Runs carry the colour before the groups' alpha; apply it here as well.
-      float groupAlpha = t->color.a > 0 ? item.color.a / t->color.a : 0;
-      for (auto& l : item.lines)
-        for (auto& r : l.runs) r.color.a *= groupAlpha;
+      // Runs carry the colour before the groups' alpha; lay them out with it applied.
+      item.lines = t->SharedLines(t->color.a > 0 ? item.color.a / t->color.a : 0);
     } else {
       continue;
     }

@@ -44,7 +44,7 @@ struct CanvasDrawItem {
   int fontSize = gui::kDefaultCanvasFontSize;
   gui::FontStyle fontStyle = gui::FontStyle::Normal;
   gui::TextAnchor alignment = gui::TextAnchor::UpperLeft;
-  std::vector<gui::TextLine> lines;
+  gui::TextLines lines;
   // Outline effect (texts and images): the graphic drawn four more times, offset by
   // (±distance.x, ±distance.y) in `outlineColor`, under the graphic itself. `outlineColor`'s alpha
   // is final: the canvas groups' alpha and (with useGraphicAlpha) the graphic's are in it.

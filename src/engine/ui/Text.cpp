@@ -10,43 +10,20 @@ gui::TextSettings Settings(const Text& t) {
   s.alignment = t.alignment;
   s.wordWrap = t.horizontalOverflow == HorizontalWrapMode::Wrap;
   s.richText = t.supportRichText;
+  // Lines that do not fit the rectangle's height are cut (the first always shows).
+  s.truncate = t.verticalOverflow == VerticalWrapMode::Truncate;
   s.color = t.color;
   return s;
 }
 }  // namespace
 
-std::vector<gui::TextLine> Text::Lines() const {
-  Rect r = rectTransform().rect();
-  auto lines = gui::TextLayout::Layout(text, Settings(*this), r.size());
-  if (verticalOverflow == VerticalWrapMode::Truncate && lines.size() > 1) {
-    // Keep the lines that fit inside the rectangle's height (the first line always shows).
-    size_t keep = 1;
-    float lineH = lines[0].height;
-    while (keep < lines.size() && lineH * static_cast<float>(keep + 1) <= r.height + 0.5f) ++keep;
-    if (keep < lines.size()) {
-      lines.resize(keep);
-      auto s = Settings(*this);
-      float blockH = lineH * static_cast<float>(keep);
-      float top = 0;
-      switch (s.alignment) {
-        case gui::TextAnchor::MiddleLeft:
-        case gui::TextAnchor::MiddleCenter:
-        case gui::TextAnchor::MiddleRight:
-          top = (r.height - blockH) * 0.5f;
-          break;
-        case gui::TextAnchor::LowerLeft:
-        case gui::TextAnchor::LowerCenter:
-        case gui::TextAnchor::LowerRight:
-          top = r.height - blockH;
-          break;
-        default:
-          break;
-      }
-      for (size_t i = 0; i < lines.size(); ++i) lines[i].y = top + lineH * static_cast<float>(i);
-    }
-  }
-  return lines;
+gui::TextLines Text::SharedLines(float alpha) const {
+  gui::TextSettings s = Settings(*this);
+  s.color.a *= alpha;
+  return gui::TextLayout::Lines(text, s, rectTransform().rect().size());
 }
+
+std::vector<gui::TextLine> Text::Lines() const { return SharedLines().lines(); }
 
 float Text::preferredWidth() const { return gui::TextLayout::MeasureWidth(text, Settings(*this)); }
 

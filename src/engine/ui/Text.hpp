@@ -28,6 +28,8 @@ class Text : public Graphic {
 
   // The visible lines in the element's rectangle (relative to its top-left corner, y down).
   std::vector<gui::TextLine> Lines() const;
+  // The same from the text cache, every colour's alpha times `alpha` (the canvas groups' fade).
+  gui::TextLines SharedLines(float alpha = 1) const;
   // Width and height the text needs on one line (no wrap).
   float preferredWidth() const;
   float preferredHeight() const;

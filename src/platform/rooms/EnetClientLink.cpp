@@ -6,11 +6,16 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "protocol/rooms/Messages.hpp"
+
 namespace platform {
 
 namespace pr = protocol::rooms;
 
 namespace {
+
+// One datagram at ENet's default MTU with room for its headers; larger messages go alone.
+constexpr size_t kBatchBytes = 1200;
 
 double SteadyNow() {
   using namespace std::chrono;
@@ -36,6 +41,7 @@ EnetClientLink::EnetClientLink(std::string host, uint16_t port, EnetLinkOptions 
 EnetClientLink::~EnetClientLink() {
   if (peer_ && state_ != pr::LinkState::Disconnected) {
     // Best effort: tell the server now rather than letting it time us out.
+    for (uint8_t ch = 0; ch < pr::kChannelCount; ++ch) Pack(ch);
     enet_peer_disconnect_now(peer_, pr::kEnetGoodbyeData);
     enet_host_flush(enetHost_);
   }
@@ -43,6 +49,7 @@ EnetClientLink::~EnetClientLink() {
 }
 
 void EnetClientLink::CloseHost() {
+  for (auto& b : batch_) b.clear();
   if (enetHost_) enet_host_destroy(enetHost_);
   enetHost_ = nullptr;
   peer_ = nullptr;
@@ -66,6 +73,9 @@ void EnetClientLink::Connect() {
   address.port = port_;
   enetHost_ = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
   if (!enetHost_) return Close("could not open a UDP socket");
+  // What the server may make this client assemble: its largest message, not ENet's 32 MB.
+  enetHost_->maximumPacketSize = pr::kMaxServerMessageBytes;
+  enetHost_->maximumWaitingData = 2 * pr::kMaxServerMessageBytes;
   peer_ = enet_host_connect(enetHost_, &address, pr::kChannelCount, 0);
   if (!peer_) return Close("could not start a connection");
   enet_peer_timeout(peer_, 0, options_.peerTimeoutMs, options_.peerTimeoutMs);
@@ -73,16 +83,27 @@ void EnetClientLink::Connect() {
   deadline_ = SteadyNow() + options_.connectTimeout;
 }
 
+void EnetClientLink::Pack(uint8_t channel) {
+  auto& batch = batch_[channel];
+  if (batch.empty() || !peer_) return batch.clear();
+  const bool reliable = channel == uint8_t(pr::Channel::Reliable);
+  ENetPacket* packet = enet_packet_create(batch.data(), batch.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  batch.clear();
+  if (!packet) return;
+  if (enet_peer_send(peer_, channel, packet) != 0) enet_packet_destroy(packet);
+}
+
 void EnetClientLink::Send(pr::Channel channel, std::span<const uint8_t> bytes) {
   if (state_ != pr::LinkState::Connected || !peer_) return;
-  const bool reliable = channel == pr::Channel::Reliable;
-  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-  if (!packet) return;
-  if (enet_peer_send(peer_, uint8_t(channel), packet) != 0) enet_packet_destroy(packet);
+  auto& batch = batch_[uint8_t(channel)];
+  if (batch.size() + bytes.size() > kBatchBytes) Pack(uint8_t(channel));
+  batch.insert(batch.end(), bytes.begin(), bytes.end());
+  if (batch.size() > kBatchBytes) Pack(uint8_t(channel));
 }
 
 void EnetClientLink::Service() {
   if (!enetHost_) return;
+  for (uint8_t ch = 0; ch < pr::kChannelCount; ++ch) Pack(ch);
   ENetEvent ev;
   // enet_host_service also sends what Send queued.
   while (enetHost_ && enet_host_service(enetHost_, &ev, 0) > 0) {
@@ -124,7 +145,7 @@ void EnetClientLink::Service() {
 }
 
 bool EnetClientLink::Poll(pr::LinkEvent& out) {
-  if (events_.empty()) Service();
+  if (events_.empty() || !batch_[0].empty() || !batch_[1].empty()) Service();
   if (events_.empty()) return false;
   out = std::move(events_.front());
   events_.pop_front();
@@ -138,6 +159,7 @@ void EnetClientLink::Disconnect() {
     return Close("disconnected by the client");
   }
   // Queued reliable messages still go out before the close.
+  for (uint8_t ch = 0; ch < pr::kChannelCount; ++ch) Pack(ch);
   enet_peer_disconnect_later(peer_, pr::kEnetGoodbyeData);
   state_ = pr::LinkState::Disconnecting;
   deadline_ = SteadyNow() + options_.disconnectTimeout;

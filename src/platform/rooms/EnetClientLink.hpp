@@ -1,10 +1,12 @@
 #pragma once
 // The client end of a room-service connection over ENet (UDP): channel 0 reliable and ordered,
 // channel 1 unreliable and sequenced. Serviced on the caller's thread by Poll; nothing runs in
-// the background.
+// the background. Messages sent between two services are packed into as few packets as the MTU
+// allows.
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "protocol/rooms/Link.hpp"
 
@@ -34,6 +36,7 @@ class EnetClientLink final : public protocol::rooms::ClientLink {
 
  private:
   void Service();
+  void Pack(uint8_t channel);
   void Close(const std::string& reason);
   void CloseHost();
 
@@ -45,6 +48,7 @@ class EnetClientLink final : public protocol::rooms::ClientLink {
   protocol::rooms::LinkState state_ = protocol::rooms::LinkState::Disconnected;
   double deadline_ = 0;  // for Connecting and Disconnecting, on the steady clock
   std::deque<protocol::rooms::LinkEvent> events_;
+  std::vector<uint8_t> batch_[protocol::rooms::kChannelCount];
 };
 
 }  // namespace platform

@@ -3,18 +3,31 @@
 // to engine::Component and overrides the ones it handles. The room client calls them on the main
 // thread in frame phase 1, in arrival order, on every live component of its App (creation order);
 // OnNetworkInstantiate and OnSerializeView go only to the components of the view's own object.
+// Each RoomCallbacks joins its App's registry when it is made and leaves it when it goes, so a
+// message reaches the callbacks without a look at every other component.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/rooms/MessageInfo.hpp"
 #include "platform/rooms/Room.hpp"
 #include "platform/rooms/RoomPlayer.hpp"
 #include "platform/rooms/RoomStream.hpp"
 
+namespace engine {
+class Component;
+}
+
 namespace platform {
+
+class RoomCallbackRegistry;
 
 class RoomCallbacks {
  public:
-  virtual ~RoomCallbacks() = default;
+  RoomCallbacks();
+  RoomCallbacks(const RoomCallbacks&);  // a copy (a cloned component) is a callback of its own
+  RoomCallbacks& operator=(const RoomCallbacks&) { return *this; }
+  virtual ~RoomCallbacks();
 
   // Connected to the room service and in its lobby (the room list follows).
   virtual void OnConnectedToServer() {}
@@ -44,6 +57,43 @@ class RoomCallbacks {
   virtual void OnNetworkInstantiate(const MessageInfo& /*info*/) {}
   // On the components a view observes: the owner writes, the others read.
   virtual void OnSerializeView(RoomStream& /*stream*/, const MessageInfo& /*info*/) {}
+
+ private:
+  friend class RoomCallbackRegistry;
+  // The component this callback is part of, found on first use (the object is whole by then).
+  engine::Component* component();
+
+  RoomCallbackRegistry* registry_ = nullptr;
+  size_t slot_ = 0;
+  engine::Component* component_ = nullptr;
+  bool resolved_ = false;
+};
+
+// The live callbacks of one App, in the order they were made.
+class RoomCallbackRegistry {
+ public:
+  // Calls `f` on every callback whose component is live, made before the walk began; callbacks
+  // made or gone during the walk are handled safely.
+  template <class F>
+  void ForEachLive(F&& f) {
+    ++walking_;
+    const size_t n = entries_.size();
+    for (size_t i = 0; i < n; ++i)
+      if (RoomCallbacks* cb = entries_[i]; cb && IsLive(*cb)) f(*cb);
+    if (--walking_ == 0 && holes_ > 0) Compact();
+  }
+  size_t size() const { return entries_.size() - holes_; }
+
+ private:
+  friend class RoomCallbacks;
+  void Add(RoomCallbacks& cb);
+  void Remove(RoomCallbacks& cb);
+  static bool IsLive(RoomCallbacks& cb);
+  void Compact();
+
+  std::vector<RoomCallbacks*> entries_;
+  size_t holes_ = 0;
+  int walking_ = 0;
 };
 
 }  // namespace platform

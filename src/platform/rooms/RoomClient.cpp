@@ -19,14 +19,19 @@ constexpr size_t kMaxMessageBytes = 16 * 1024;
 constexpr int kQuickPings = 5;
 constexpr double kQuickPingInterval = 0.2;
 constexpr double kPingInterval = 1.0;
-constexpr size_t kClockSamples = 8;
 
-// The server is trusted with larger messages than it accepts: a join snapshot carries every
-// table and cached instantiation of the room, each written within the server's own limits.
+// The server's messages may be larger than what it accepts: a join snapshot carries every table
+// and cached instantiation of the room, which the server keeps below this bound.
 pr::DecodeLimits ServerMessageLimits() {
   pr::DecodeLimits l;
-  l.maxMessageBytes = 32 * 1024 * 1024;
+  l.maxMessageBytes = pr::kMaxServerMessageBytes;
   return l;
+}
+
+// Numbers that are not finite are never taken from the wire: the entries go, and a message that
+// carries one in its values is dropped whole.
+void DropNonFinite(pr::Table& t) {
+  std::erase_if(t, [](const auto& kv) { return !pr::IsFinite(kv.second); });
 }
 }  // namespace
 
@@ -76,8 +81,7 @@ bool RoomClient::Connect(const RoomAppSettings& settings, const std::string& gam
   connectFailQueued_ = false;
   closeReason_.clear();
   region_.clear();
-  samples_.clear();
-  clockKnown_ = false;
+  clock_.Reset();
   pingsSent_ = 0;
   state_ = ConnectionState::Connecting;
   link_->Connect();
@@ -186,10 +190,7 @@ bool RoomClient::SetPlayerProperties(const RoomPlayer& player, const Table& chan
   return true;
 }
 
-double RoomClient::time() const {
-  if (!clockKnown_) return 0;
-  return std::max(0.0, LocalNow() + clockOffset_);
-}
+double RoomClient::time() const { return clock_.Time(LocalNow()); }
 
 // ---- views and objects --------------------------------------------------------------------------
 
@@ -306,9 +307,7 @@ bool RoomClient::SendRpc(NetworkView& view, const std::string& method, RpcTarget
 
 template <class F>
 void RoomClient::Broadcast(F&& f) {
-  app_.ForEachLiveComponent([&](engine::Component& c) {
-    if (auto cb = dynamic_cast<RoomCallbacks*>(&c)) f(*cb);
-  });
+  app_.Global<RoomCallbackRegistry>().ForEachLive(f);
 }
 
 void RoomClient::LinkDown(const std::string& linkReason) {
@@ -341,68 +340,71 @@ void RoomClient::Drain() {
         LinkDown(ev.reason);
         break;
       case pr::LinkEvent::Kind::Received: {
+        // A packet holds one or more whole messages.
         static const pr::DecodeLimits limits = ServerMessageLimits();
-        auto decoded = pr::DecodeServerMessage(ev.bytes, limits);
-        if (!decoded) {
-          app_.log.Error("room service sent a message this client cannot read: " + decoded.error);
-          closeReason_ = "unreadable message from the room service";
-          Disconnect();
-          break;
-        }
-        pr::ServerMessage& m = *decoded.message;
-        if (auto pong = std::get_if<pr::Pong>(&m)) {
-          double rtt = LocalNow() - pong->clientTime;
-          if (rtt < 0 || !std::isfinite(pong->serverTime)) break;
-          samples_.push_back({rtt, pong->serverTime - (pong->clientTime + rtt / 2)});
-          while (samples_.size() > kClockSamples) samples_.pop_front();
-          auto best = std::min_element(samples_.begin(), samples_.end(),
-                                       [](const ClockSample& a, const ClockSample& b) { return a.rtt < b.rtt; });
-          clockOffset_ = best->offset;
-          clockKnown_ = true;
-          ping_ = int(std::lround(rtt * 1000));
-          break;
-        }
-        if (auto c = std::get_if<pr::Connected>(&m)) {
-          if (state_ != ConnectionState::Initialising) break;
-          state_ = ConnectionState::Connected;
-          everConnected_ = true;
-          region_ = c->region;
-          if (!clockKnown_ && std::isfinite(c->serverTime)) {
-            clockOffset_ = c->serverTime - LocalNow();
-            clockKnown_ = true;
+        size_t offset = 0;
+        while (offset < ev.bytes.size()) {
+          auto decoded = pr::DecodeServerMessageAt(ev.bytes, offset, limits);
+          if (!decoded) {
+            app_.log.Error("room service sent a message this client cannot read: " + decoded.error);
+            closeReason_ = "unreadable message from the room service";
+            Disconnect();
+            break;
           }
-          SendPing();
-          Inbound in;
-          in.kind = Inbound::Kind::Connected;
-          inbox_.push_back(std::move(in));
-          break;
+          Take(*decoded.message);
         }
-        if (auto f = std::get_if<pr::ConnectFailed>(&m)) {
-          closeReason_ = f->reason;
-          connectFailQueued_ = true;
-          Inbound in;
-          in.kind = Inbound::Kind::ConnectFailed;
-          in.reason = f->reason;
-          inbox_.push_back(std::move(in));
-          break;
-        }
-        if (auto d = std::get_if<pr::Disconnected>(&m)) {
-          closeReason_ = d->reason;
-          app_.log.Error("room service closed the connection: " + d->reason);
-          break;
-        }
-        if (std::holds_alternative<pr::StreamRelayed>(m)) {
-          // Unreliable anyway: while the queue is held, a flood of them is cut off.
-          if (heldStreams_ >= kMaxHeldStreams) break;
-          ++heldStreams_;
-        }
-        Inbound in;
-        in.message = std::move(m);
-        inbox_.push_back(std::move(in));
         break;
       }
     }
   }
+}
+
+// What must happen on arrival (the clock, the connection's state) happens here; the rest is
+// queued for delivery in order.
+void RoomClient::Take(pr::ServerMessage& m) {
+  if (auto pong = std::get_if<pr::Pong>(&m)) return Apply(*pong);
+  if (auto c = std::get_if<pr::Connected>(&m)) return Apply(*c);
+  if (auto f = std::get_if<pr::ConnectFailed>(&m)) return Apply(*f);
+  if (auto d = std::get_if<pr::Disconnected>(&m)) return Apply(*d);
+  if (auto st = std::get_if<pr::StreamRelayed>(&m)) {
+    if (!pr::AllFinite(st->values)) return;
+    // Unreliable anyway: while the queue is held, a flood of them is cut off.
+    if (heldStreams_ >= kMaxHeldStreams) return;
+    ++heldStreams_;
+  }
+  Inbound in;
+  in.message = std::move(m);
+  inbox_.push_back(std::move(in));
+}
+
+void RoomClient::Apply(pr::Pong& pong) {
+  if (auto rtt = clock_.AddPong(pong.clientTime, pong.serverTime, LocalNow())) ping_ = int(std::lround(*rtt * 1000));
+}
+
+void RoomClient::Apply(pr::Connected& c) {
+  if (state_ != ConnectionState::Initialising) return;
+  state_ = ConnectionState::Connected;
+  everConnected_ = true;
+  region_ = c.region;
+  clock_.Seed(c.serverTime, LocalNow());
+  SendPing();
+  Inbound in;
+  in.kind = Inbound::Kind::Connected;
+  inbox_.push_back(std::move(in));
+}
+
+void RoomClient::Apply(pr::ConnectFailed& f) {
+  closeReason_ = f.reason;
+  connectFailQueued_ = true;
+  Inbound in;
+  in.kind = Inbound::Kind::ConnectFailed;
+  in.reason = f.reason;
+  inbox_.push_back(std::move(in));
+}
+
+void RoomClient::Apply(pr::Disconnected& d) {
+  closeReason_ = d.reason;
+  app_.log.Error("room service closed the connection: " + d.reason);
 }
 
 void RoomClient::Deliver() {
@@ -434,81 +436,93 @@ void RoomClient::Apply(Inbound& in) {
       Broadcast([&](RoomCallbacks& cb) { cb.OnDisconnected(in.reason); });
       return;
     case Inbound::Kind::Message:
-      Apply(in.message);
+      std::visit([this](auto& m) { Apply(m); }, in.message);
       return;
   }
 }
 
-void RoomClient::Apply(pr::ServerMessage& message) {
-  if (auto m = std::get_if<pr::LobbyStats>(&message)) {
-    playersOnline_ = m->playersOnline;
-    roomsCount_ = m->rooms;
-  } else if (auto m = std::get_if<pr::RoomList>(&message)) {
-    roomList_.clear();
-    for (auto& r : m->rooms)
-      roomList_.push_back(
-          RoomListEntry{r.name, r.playerCount, r.maxPlayers, r.open, r.visible, std::move(r.properties)});
-    Broadcast([](RoomCallbacks& cb) { cb.OnRoomListUpdate(); });
-  } else if (auto m = std::get_if<pr::Joined>(&message)) {
-    ApplyJoined(*m);
-  } else if (auto m = std::get_if<pr::JoinFailed>(&message)) {
-    joining_ = false;
-    app_.log.Info("room service: " + std::string(m->creating ? "creating" : "joining") +
-                  " the room failed: " + m->reason);
-    if (m->creating)
-      Broadcast([&](RoomCallbacks& cb) { cb.OnCreateRoomFailed(m->code, m->reason); });
-    else
-      Broadcast([&](RoomCallbacks& cb) { cb.OnJoinRoomFailed(m->code, m->reason); });
-  } else if (std::holds_alternative<pr::Left>(message)) {
-    if (!room_) return;
-    ClearRoom();
-    Broadcast([](RoomCallbacks& cb) { cb.OnLeftRoom(); });
-  } else if (auto m = std::get_if<pr::PlayerJoined>(&message)) {
-    if (!room_ || m->player.actor <= 0 || players_.count(m->player.actor)) return;
-    auto p = std::make_shared<RoomPlayer>();
-    p->actor_ = m->player.actor;
-    p->nickname_ = m->player.nickname;
-    p->properties_ = std::move(m->player.properties);
-    p->inRoom_ = true;
-    p->isMaster_ = p->actor_ == masterActor_;
-    players_[p->actor_] = p;
-    room_->playerCount_ = int32_t(players_.size());
-    Broadcast([&](RoomCallbacks& cb) { cb.OnPlayerConnected(*p); });
-  } else if (auto m = std::get_if<pr::PlayerLeft>(&message)) {
-    auto p = FindPlayer(m->actor);
-    if (!room_ || !p || p->isLocal_) return;
-    players_.erase(m->actor);
-    p->inRoom_ = false;
-    room_->playerCount_ = int32_t(players_.size());
-    Broadcast([&](RoomCallbacks& cb) { cb.OnPlayerDisconnected(*p); });
-  } else if (auto m = std::get_if<pr::MasterSwitched>(&message)) {
-    if (!room_) return;
-    masterActor_ = m->newMaster;
-    for (auto& [actor, p] : players_) p->isMaster_ = actor == masterActor_;
-    if (auto p = FindPlayer(masterActor_)) Broadcast([&](RoomCallbacks& cb) { cb.OnMasterClientSwitched(*p); });
-  } else if (auto m = std::get_if<pr::PropertiesChanged>(&message)) {
-    if (!room_) return;
-    if (m->actor == pr::kRoomActor) {
-      ApplyChanges(room_->properties_, m->changes);
-      Broadcast([&](RoomCallbacks& cb) { cb.OnRoomPropertiesChanged(m->changes); });
-    } else if (auto p = FindPlayer(m->actor)) {
-      ApplyChanges(p->properties_, m->changes);
-      Broadcast([&](RoomCallbacks& cb) { cb.OnPlayerPropertiesChanged(*p, m->changes); });
-    }
-  } else if (auto m = std::get_if<pr::Instantiated>(&message)) {
-    ApplyInstantiated(*m);
-  } else if (auto m = std::get_if<pr::Destroyed>(&message)) {
-    ApplyDestroyed(*m);
-  } else if (auto m = std::get_if<pr::RpcRelayed>(&message)) {
-    ApplyRpc(*m);
-  } else if (auto m = std::get_if<pr::StreamRelayed>(&message)) {
-    ApplyStream(*m);
-  } else if (auto m = std::get_if<pr::Refused>(&message)) {
-    app_.log.Error("room service refused " + std::string(pr::OpName(m->request)) + ": " + m->reason);
+void RoomClient::Apply(pr::LobbyStats& m) {
+  playersOnline_ = m.playersOnline;
+  roomsCount_ = m.rooms;
+}
+
+void RoomClient::Apply(pr::RoomList& m) {
+  roomList_.clear();
+  for (auto& r : m.rooms) {
+    DropNonFinite(r.properties);
+    roomList_.push_back(RoomListEntry{r.name, r.playerCount, r.maxPlayers, r.open, r.visible, std::move(r.properties)});
+  }
+  Broadcast([](RoomCallbacks& cb) { cb.OnRoomListUpdate(); });
+}
+
+void RoomClient::Apply(pr::JoinFailed& m) {
+  joining_ = false;
+  app_.log.Info("room service: " + std::string(m.creating ? "creating" : "joining") + " the room failed: " + m.reason);
+  if (m.creating)
+    Broadcast([&](RoomCallbacks& cb) { cb.OnCreateRoomFailed(m.code, m.reason); });
+  else
+    Broadcast([&](RoomCallbacks& cb) { cb.OnJoinRoomFailed(m.code, m.reason); });
+}
+
+void RoomClient::Apply(pr::Left&) {
+  if (!room_) return;
+  ClearRoom();
+  Broadcast([](RoomCallbacks& cb) { cb.OnLeftRoom(); });
+}
+
+void RoomClient::Apply(pr::PlayerJoined& m) {
+  if (!room_ || m.player.actor <= 0 || players_.count(m.player.actor)) return;
+  auto p = std::make_shared<RoomPlayer>();
+  p->actor_ = m.player.actor;
+  p->nickname_ = m.player.nickname;
+  DropNonFinite(m.player.properties);
+  p->properties_ = std::move(m.player.properties);
+  p->inRoom_ = true;
+  p->isMaster_ = p->actor_ == masterActor_;
+  players_[p->actor_] = p;
+  room_->playerCount_ = int32_t(players_.size());
+  Broadcast([&](RoomCallbacks& cb) { cb.OnPlayerConnected(*p); });
+}
+
+void RoomClient::Apply(pr::PlayerLeft& m) {
+  auto p = FindPlayer(m.actor);
+  if (!room_ || !p || p->isLocal_) return;
+  players_.erase(m.actor);
+  p->inRoom_ = false;
+  room_->playerCount_ = int32_t(players_.size());
+  Broadcast([&](RoomCallbacks& cb) { cb.OnPlayerDisconnected(*p); });
+}
+
+void RoomClient::Apply(pr::MasterSwitched& m) {
+  if (!room_) return;
+  masterActor_ = m.newMaster;
+  for (auto& [actor, p] : players_) p->isMaster_ = actor == masterActor_;
+  if (auto p = FindPlayer(masterActor_)) Broadcast([&](RoomCallbacks& cb) { cb.OnMasterClientSwitched(*p); });
+}
+
+void RoomClient::Apply(pr::PropertiesChanged& m) {
+  if (!room_) return;
+  if (!pr::AllFinite(m.changes)) {
+    app_.log.Error("room service: a property change with a number that is not finite was ignored");
+    return;
+  }
+  if (m.actor == pr::kRoomActor) {
+    ApplyChanges(room_->properties_, m.changes);
+    Broadcast([&](RoomCallbacks& cb) { cb.OnRoomPropertiesChanged(m.changes); });
+  } else if (auto p = FindPlayer(m.actor)) {
+    ApplyChanges(p->properties_, m.changes);
+    Broadcast([&](RoomCallbacks& cb) { cb.OnPlayerPropertiesChanged(*p, m.changes); });
   }
 }
 
-void RoomClient::ApplyJoined(pr::Joined& m) {
+void RoomClient::Apply(pr::Refused& m) {
+  app_.log.Error("room service refused " + std::string(pr::OpName(m.request)) + ": " + m.reason);
+}
+
+void RoomClient::Apply(pr::Joined& m) {
+  DropNonFinite(m.properties);
+  for (auto& info : m.players) DropNonFinite(info.properties);
+  std::erase_if(m.instantiations, [](const pr::Instantiated& v) { return !pr::AllFinite(v.data); });
   joining_ = false;
   leaving_ = false;
   room_ = std::make_unique<Room>();
@@ -584,31 +598,35 @@ void RoomClient::ClearRoom() {
   leaving_ = false;
 }
 
-void RoomClient::ApplyInstantiated(const pr::Instantiated& m) {
-  if (!room_ || FindView(m.viewId)) return;
+void RoomClient::Apply(pr::Instantiated& m) {
+  if (!room_ || FindView(m.viewId) || !pr::AllFinite(m.data)) return;
   Build(m.templateName, {m.position.x, m.position.y, m.position.z},
         {m.rotation.x, m.rotation.y, m.rotation.z, m.rotation.w}, m.viewId, m.owner, m.data,
         MessageInfo{SenderRecord(m.owner), m.serverTime, nullptr});
 }
 
-void RoomClient::ApplyDestroyed(const pr::Destroyed& m) {
+void RoomClient::Apply(pr::Destroyed& m) {
   NetworkView* view = FindView(m.viewId);
   if (!view) return;
   UnregisterView(*view);
   engine::Destroy(&view->gameObject());
 }
 
-void RoomClient::ApplyRpc(const pr::RpcRelayed& m) {
+void RoomClient::Apply(pr::RpcRelayed& m) {
   // A call for a view this client does not have is dropped: the object may be gone already.
   NetworkView* view = FindView(m.viewId);
   if (!view || !room_) return;
+  if (!pr::AllFinite(m.params)) {
+    app_.log.Error("room service: remote call \"" + m.method + "\" with a number that is not finite was ignored");
+    return;
+  }
   MessageInfo info{SenderRecord(m.sender), m.serverTime, view};
   if (!view->Dispatch(m.method, m.params, info))
     app_.log.Error("room service: remote call \"" + m.method + "\" on view " + std::to_string(m.viewId) +
                    " found no method that takes its parameters");
 }
 
-void RoomClient::ApplyStream(const pr::StreamRelayed& m) {
+void RoomClient::Apply(pr::StreamRelayed& m) {
   NetworkView* view = FindView(m.viewId);
   if (!view || !room_ || view->isMine()) return;
   // Sequenced: an older record than the last one taken from this sender is dropped.

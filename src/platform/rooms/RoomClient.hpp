@@ -19,6 +19,7 @@
 #include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/Room.hpp"
 #include "platform/rooms/RoomPlayer.hpp"
+#include "platform/rooms/ServerClock.hpp"
 #include "protocol/rooms/Link.hpp"
 #include "protocol/rooms/Messages.hpp"
 
@@ -155,14 +156,28 @@ class RoomClient final : public engine::AppService {
   void Send(const protocol::rooms::ClientMessage& message,
             protocol::rooms::Channel channel = protocol::rooms::Channel::Reliable);
   void Drain();
+  void Take(protocol::rooms::ServerMessage& m);
   void Deliver();
   void Apply(Inbound& in);
-  void Apply(protocol::rooms::ServerMessage& message);
-  void ApplyJoined(protocol::rooms::Joined& m);
-  void ApplyInstantiated(const protocol::rooms::Instantiated& m);
-  void ApplyDestroyed(const protocol::rooms::Destroyed& m);
-  void ApplyRpc(const protocol::rooms::RpcRelayed& m);
-  void ApplyStream(const protocol::rooms::StreamRelayed& m);
+  // One overload per server message, dispatched with std::visit.
+  void Apply(protocol::rooms::Connected& m);
+  void Apply(protocol::rooms::ConnectFailed& m);
+  void Apply(protocol::rooms::LobbyStats& m);
+  void Apply(protocol::rooms::RoomList& m);
+  void Apply(protocol::rooms::Joined& m);
+  void Apply(protocol::rooms::JoinFailed& m);
+  void Apply(protocol::rooms::Left& m);
+  void Apply(protocol::rooms::PlayerJoined& m);
+  void Apply(protocol::rooms::PlayerLeft& m);
+  void Apply(protocol::rooms::MasterSwitched& m);
+  void Apply(protocol::rooms::PropertiesChanged& m);
+  void Apply(protocol::rooms::Instantiated& m);
+  void Apply(protocol::rooms::Destroyed& m);
+  void Apply(protocol::rooms::RpcRelayed& m);
+  void Apply(protocol::rooms::StreamRelayed& m);
+  void Apply(protocol::rooms::Pong& m);
+  void Apply(protocol::rooms::Refused& m);
+  void Apply(protocol::rooms::Disconnected& m);
   void ClearRoom();
   void LinkDown(const std::string& reason);
   void SendPing();
@@ -203,14 +218,7 @@ class RoomClient final : public engine::AppService {
   size_t heldStreams_ = 0;
   bool queueRunning_ = true;
 
-  // Clock: the offset of the best (shortest round trip) of the recent samples.
-  struct ClockSample {
-    double rtt;
-    double offset;
-  };
-  std::deque<ClockSample> samples_;
-  double clockOffset_ = 0;
-  bool clockKnown_ = false;
+  ServerClock clock_;
   double lastPingSent_ = -1e9;
   int pingsSent_ = 0;
 

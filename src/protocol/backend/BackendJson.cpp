@@ -1,6 +1,7 @@
 #include "protocol/backend/BackendJson.hpp"
 
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 namespace protocol::backend {
 
@@ -10,64 +11,311 @@ namespace {
 
 constexpr int kMaxDepth = 16;  // our records nest three deep; anything deeper is not ours
 
-[[noreturn]] void Fail(ErrorCode fault, const std::string& message) { throw BackendException(fault, message); }
+[[noreturn]] void Fail(ErrorCode fault, const std::string& message, const std::string& field = {}) {
+  throw BackendException(
+      BackendError::Make(fault, message, field.empty() ? std::string() : json{{"field", field}}.dump()));
+}
 
-// Strict typed access to the members of one JSON object.
-class Fields {
+enum Presence { kOptional, kRequired };
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsMap : std::false_type {};
+template <class T>
+struct IsMap<std::map<std::string, T>> : std::true_type {};
+
+// ---- the records: one field list serves reading and writing --------------------------------------
+// io(key, member) or io(key, member, kRequired). A reader leaves an absent optional member at its
+// default; a writer omits an empty std::optional.
+
+template <class IO, class R>
+void Fields(IO&, R&) {}  // records without fields: {} on the wire, any object accepted
+
+template <class IO>
+void Fields(IO& io, InfoRequestParameters& v) {
+  io("getUserInventory", v.getUserInventory);
+  io("getUserVirtualCurrency", v.getUserVirtualCurrency);
+  io("getPlayerProfile", v.getPlayerProfile);
+  io("getPlayerStatistics", v.getPlayerStatistics);
+  io("getTitleData", v.getTitleData);
+}
+template <class IO>
+void Fields(IO& io, PlayerProfile& v) {
+  io("playerId", v.playerId);
+  io("displayName", v.displayName);
+  io("created", v.created);
+}
+template <class IO>
+void Fields(IO& io, ItemInstance& v) {
+  io("itemId", v.itemId);
+  io("itemInstanceId", v.itemInstanceId);
+  io("itemClass", v.itemClass);
+  io("catalogVersion", v.catalogVersion);
+  io("unitPrice", v.unitPrice);
+  io("unitCurrency", v.unitCurrency);
+  io("purchaseDate", v.purchaseDate);
+}
+template <class IO>
+void Fields(IO& io, CatalogItem& v) {
+  io("itemId", v.itemId);
+  io("itemClass", v.itemClass);
+  io("catalogVersion", v.catalogVersion);
+  io("displayName", v.displayName);
+  io("virtualCurrencyPrices", v.virtualCurrencyPrices);
+}
+template <class IO>
+void Fields(IO& io, StatisticValue& v) {
+  io("statisticName", v.statisticName);
+  io("value", v.value);
+  io("version", v.version);
+}
+template <class IO>
+void Fields(IO& io, StatisticUpdate& v) {
+  io("statisticName", v.statisticName, kRequired);
+  io("value", v.value, kRequired);
+}
+template <class IO>
+void Fields(IO& io, LeaderboardEntry& v) {
+  io("playerId", v.playerId);
+  io("displayName", v.displayName);
+  io("statValue", v.statValue);
+  io("position", v.position);
+}
+template <class IO>
+void Fields(IO& io, InfoResultPayload& v) {
+  io("playerProfile", v.playerProfile);
+  io("userInventory", v.userInventory);
+  io("userVirtualCurrency", v.userVirtualCurrency);
+  io("playerStatistics", v.playerStatistics);
+  io("titleData", v.titleData);
+}
+
+// client operations
+template <class IO>
+void Fields(IO& io, LoginWithCustomIdRequest& v) {
+  io("titleId", v.titleId, kRequired);
+  io("createAccount", v.createAccount);
+  io("customId", v.customId, kRequired);
+  io("infoRequestParameters", v.infoRequestParameters);
+}
+template <class IO>
+void Fields(IO& io, LoginWithSignInRequest& v) {
+  io("titleId", v.titleId, kRequired);
+  io("createAccount", v.createAccount);
+  io("serverAuthCode", v.serverAuthCode, kRequired);
+  io("infoRequestParameters", v.infoRequestParameters);
+}
+template <class IO>
+void Fields(IO& io, LoginResult& v) {
+  io("playerId", v.playerId, kRequired);
+  io("sessionTicket", v.sessionTicket, kRequired);
+  io("newlyCreated", v.newlyCreated);
+  io("ticketExpires", v.ticketExpires);
+  io("infoResultPayload", v.infoResultPayload);
+}
+template <class IO>
+void Fields(IO& io, LinkSignInAccountRequest& v) {
+  io("serverAuthCode", v.serverAuthCode, kRequired);
+  io("forceLink", v.forceLink);
+}
+template <class IO>
+void Fields(IO& io, UpdateDisplayNameRequest& v) {
+  io("displayName", v.displayName, kRequired);
+}
+template <class IO>
+void Fields(IO& io, UpdateDisplayNameResult& v) {
+  io("displayName", v.displayName);
+}
+template <class IO>
+void Fields(IO& io, GetCatalogItemsRequest& v) {
+  io("catalogVersion", v.catalogVersion, kRequired);
+}
+template <class IO>
+void Fields(IO& io, GetCatalogItemsResult& v) {
+  io("catalog", v.catalog);
+}
+template <class IO>
+void Fields(IO& io, GetServerTimeResult& v) {
+  io("ticks", v.ticks, kRequired);
+  io("unixMicros", v.unixMicros);
+  io("time", v.time);
+}
+template <class IO>
+void Fields(IO& io, GetUserInventoryResult& v) {
+  io("inventory", v.inventory);
+  io("virtualCurrency", v.virtualCurrency);
+}
+template <class IO>
+void Fields(IO& io, PurchaseItemRequest& v) {
+  io("catalogVersion", v.catalogVersion, kRequired);
+  io("itemId", v.itemId, kRequired);
+  io("virtualCurrency", v.virtualCurrency, kRequired);
+  // Required: an absent price must not pass for a free item's 0.
+  io("price", v.price, kRequired);
+}
+template <class IO>
+void Fields(IO& io, PurchaseItemResult& v) {
+  io("items", v.items);
+  io("balance", v.balance);
+}
+template <class IO>
+void Fields(IO& io, UpdatePlayerStatisticsRequest& v) {
+  io("statistics", v.statistics, kRequired);
+}
+template <class IO>
+void Fields(IO& io, GetLeaderboardRequest& v) {
+  io("statisticName", v.statisticName, kRequired);
+  io("startPosition", v.startPosition);
+  io("maxResultsCount", v.maxResultsCount);
+}
+template <class IO>
+void Fields(IO& io, GetLeaderboardAroundPlayerRequest& v) {
+  io("statisticName", v.statisticName, kRequired);
+  io("maxResultsCount", v.maxResultsCount);
+}
+template <class IO>
+void Fields(IO& io, GetLeaderboardResult& v) {
+  io("leaderboard", v.leaderboard);
+  io("version", v.version);
+}
+template <class IO>
+void Fields(IO& io, ValidateSessionResult& v) {
+  io("playerId", v.playerId, kRequired);
+  io("ticketExpires", v.ticketExpires);
+}
+template <class IO>
+void Fields(IO& io, RedeemStoreReceiptRequest& v) {
+  io("receipt", v.receipt, kRequired);
+  io("signature", v.signature, kRequired);
+}
+template <class IO>
+void Fields(IO& io, RedeemStoreReceiptResult& v) {
+  io("orderId", v.orderId);
+  io("productId", v.productId);
+  io("amount", v.amount);
+  io("balance", v.balance);
+}
+
+// server operations
+template <class IO>
+void Fields(IO& io, AuthenticateSessionTicketRequest& v) {
+  io("sessionTicket", v.sessionTicket, kRequired);
+}
+template <class IO>
+void Fields(IO& io, AuthenticateSessionTicketResult& v) {
+  io("playerId", v.playerId, kRequired);
+  io("ticketExpires", v.ticketExpires);
+}
+template <class IO>
+void Fields(IO& io, AddUserVirtualCurrencyRequest& v) {
+  io("playerId", v.playerId, kRequired);
+  io("virtualCurrency", v.virtualCurrency, kRequired);
+  io("amount", v.amount, kRequired);
+}
+template <class IO>
+void Fields(IO& io, AddUserVirtualCurrencyResult& v) {
+  io("playerId", v.playerId);
+  io("virtualCurrency", v.virtualCurrency);
+  io("balanceChange", v.balanceChange);
+  io("balance", v.balance);
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+class Writer {
  public:
-  Fields(const json& j, std::string where, ErrorCode fault) : j_(j), where_(std::move(where)), fault_(fault) {
-    if (!j_.is_object()) Fail(fault_, where_ + " must be an object");
+  json out = json::object();
+
+  template <class T>
+  void operator()(const char* key, const T& v, Presence = kOptional) {
+    if constexpr (IsOptional<T>::value) {
+      if (v) out[key] = Encode(*v);
+    } else {
+      out[key] = Encode(v);
+    }
   }
 
-  const json* Find(const char* key) const {
-    auto it = j_.find(key);
-    if (it == j_.end() || it->is_null()) return nullptr;
-    return &*it;
-  }
-  const json& Need(const char* key) const {
-    const json* v = Find(key);
-    if (!v) Fail(fault_, Name(key) + " is required");
-    return *v;
-  }
-  std::string String(const char* key, bool required = false) const {
-    const json* v = required ? &Need(key) : Find(key);
-    if (!v) return {};
-    if (!v->is_string()) Fail(fault_, Name(key) + " must be a string");
-    return v->get<std::string>();
-  }
-  bool Bool(const char* key, bool fallback = false) const {
-    const json* v = Find(key);
-    if (!v) return fallback;
-    if (!v->is_boolean()) Fail(fault_, Name(key) + " must be a boolean");
-    return v->get<bool>();
-  }
-  std::int64_t Int(const char* key, std::int64_t fallback = 0, bool required = false) const {
-    const json* v = required ? &Need(key) : Find(key);
-    if (!v) return fallback;
-    return AsInt(*v, Name(key));
-  }
-  std::int64_t AsInt(const json& v, const std::string& name) const {
-    if (v.is_number_unsigned()) {
-      if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) Fail(fault_, name + " is out of range");
-      return static_cast<std::int64_t>(v.get<std::uint64_t>());
+  template <class T>
+  static json Encode(const T& v) {
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t>) {
+      return v;
+    } else if constexpr (IsVector<T>::value) {
+      json a = json::array();
+      for (const auto& e : v) a.push_back(Encode(e));
+      return a;
+    } else if constexpr (IsMap<T>::value) {
+      json o = json::object();
+      for (const auto& [k, e] : v) o[k] = Encode(e);
+      return o;
+    } else {
+      Writer w;
+      Fields(w, const_cast<T&>(v));  // a writer only reads the members
+      return std::move(w.out);
     }
-    if (!v.is_number_integer()) Fail(fault_, name + " must be an integer");
-    return v.get<std::int64_t>();
   }
-  const json* Array(const char* key) const {
-    const json* v = Find(key);
-    if (v && !v->is_array()) Fail(fault_, Name(key) + " must be an array");
-    return v;
+};
+
+// ---- reading: strict about types, tolerant of unknown members -----------------------------------
+
+class Reader {
+ public:
+  Reader(const json& j, std::string where, ErrorCode fault) : j_(j), where_(std::move(where)), fault_(fault) {
+    if (!j_.is_object()) Fail(fault_, where_ + " must be an object", where_);
   }
-  const json* Object(const char* key) const {
-    const json* v = Find(key);
-    if (v && !v->is_object()) Fail(fault_, Name(key) + " must be an object");
-    return v;
+
+  template <class T>
+  void operator()(const char* key, T& v, Presence presence = kOptional) {
+    const std::string name = where_.empty() ? std::string(key) : where_ + "." + key;
+    auto it = j_.find(key);
+    if (it == j_.end() || it->is_null()) {
+      if (presence == kRequired) Fail(fault_, name + " is required", name);
+      return;
+    }
+    Decode(*it, name, v);
   }
-  std::string Name(const char* key) const { return where_.empty() ? std::string(key) : where_ + "." + key; }
-  ErrorCode fault() const { return fault_; }
 
  private:
+  template <class T>
+  void Decode(const json& j, const std::string& name, T& v) const {
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (!j.is_string()) Fail(fault_, name + " must be a string", name);
+      v = j.get_ref<const std::string&>();
+    } else if constexpr (std::is_same_v<T, bool>) {
+      if (!j.is_boolean()) Fail(fault_, name + " must be a boolean", name);
+      v = j.get<bool>();
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+      if (j.is_number_unsigned()) {
+        if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+          Fail(fault_, name + " is out of range", name);
+        v = static_cast<std::int64_t>(j.get<std::uint64_t>());
+      } else {
+        if (!j.is_number_integer()) Fail(fault_, name + " must be an integer", name);
+        v = j.get<std::int64_t>();
+      }
+    } else if constexpr (IsOptional<T>::value) {
+      v.emplace();
+      Decode(j, name, *v);
+    } else if constexpr (IsVector<T>::value) {
+      if (!j.is_array()) Fail(fault_, name + " must be an array", name);
+      v.clear();
+      v.reserve(j.size());
+      for (std::size_t i = 0; i < j.size(); ++i) Decode(j[i], name + "[" + std::to_string(i) + "]", v.emplace_back());
+    } else if constexpr (IsMap<T>::value) {
+      if (!j.is_object()) Fail(fault_, name + " must be an object", name);
+      for (auto it = j.begin(); it != j.end(); ++it) Decode(it.value(), name + "." + it.key(), v[it.key()]);
+    } else {
+      Reader r(j, name, fault_);
+      Fields(r, v);
+    }
+  }
+
   const json& j_;
   std::string where_;
   ErrorCode fault_;
@@ -85,359 +333,13 @@ json Parse(std::string_view text, ErrorCode fault) {
   return j;
 }
 
-// ---- records -------------------------------------------------------------------------------
-
-json ToJson(const InfoRequestParameters& v) {
-  return {{"getUserInventory", v.getUserInventory},
-          {"getUserVirtualCurrency", v.getUserVirtualCurrency},
-          {"getPlayerProfile", v.getPlayerProfile},
-          {"getPlayerStatistics", v.getPlayerStatistics},
-          {"getTitleData", v.getTitleData}};
-}
-void Read(const Fields& f, InfoRequestParameters& v) {
-  v.getUserInventory = f.Bool("getUserInventory");
-  v.getUserVirtualCurrency = f.Bool("getUserVirtualCurrency");
-  v.getPlayerProfile = f.Bool("getPlayerProfile");
-  v.getPlayerStatistics = f.Bool("getPlayerStatistics");
-  v.getTitleData = f.Bool("getTitleData");
-}
-
-json ToJson(const PlayerProfile& v) {
-  return {{"playerId", v.playerId}, {"displayName", v.displayName}, {"created", v.created}};
-}
-void Read(const Fields& f, PlayerProfile& v) {
-  v.playerId = f.String("playerId");
-  v.displayName = f.String("displayName");
-  v.created = f.Int("created");
-}
-
-json ToJson(const ItemInstance& v) {
-  return {{"itemId", v.itemId},
-          {"itemInstanceId", v.itemInstanceId},
-          {"itemClass", v.itemClass},
-          {"catalogVersion", v.catalogVersion},
-          {"unitPrice", v.unitPrice},
-          {"unitCurrency", v.unitCurrency},
-          {"purchaseDate", v.purchaseDate}};
-}
-void Read(const Fields& f, ItemInstance& v) {
-  v.itemId = f.String("itemId");
-  v.itemInstanceId = f.String("itemInstanceId");
-  v.itemClass = f.String("itemClass");
-  v.catalogVersion = f.String("catalogVersion");
-  v.unitPrice = f.Int("unitPrice");
-  v.unitCurrency = f.String("unitCurrency");
-  v.purchaseDate = f.Int("purchaseDate");
-}
-
-json ToJson(const std::map<std::string, std::int64_t>& m) {
-  json j = json::object();
-  for (const auto& [k, n] : m) j[k] = n;
-  return j;
-}
-void ReadIntMap(const Fields& owner, const json& j, const std::string& name, std::map<std::string, std::int64_t>& out) {
-  if (!j.is_object()) Fail(owner.fault(), name + " must be an object");
-  for (auto it = j.begin(); it != j.end(); ++it) out[it.key()] = owner.AsInt(it.value(), name + "." + it.key());
-}
-
-json ToJson(const CatalogItem& v) {
-  return {{"itemId", v.itemId},
-          {"itemClass", v.itemClass},
-          {"catalogVersion", v.catalogVersion},
-          {"displayName", v.displayName},
-          {"virtualCurrencyPrices", ToJson(v.virtualCurrencyPrices)}};
-}
-void Read(const Fields& f, CatalogItem& v) {
-  v.itemId = f.String("itemId");
-  v.itemClass = f.String("itemClass");
-  v.catalogVersion = f.String("catalogVersion");
-  v.displayName = f.String("displayName");
-  if (const json* p = f.Object("virtualCurrencyPrices"))
-    ReadIntMap(f, *p, f.Name("virtualCurrencyPrices"), v.virtualCurrencyPrices);
-}
-
-json ToJson(const StatisticValue& v) {
-  return {{"statisticName", v.statisticName}, {"value", v.value}, {"version", v.version}};
-}
-void Read(const Fields& f, StatisticValue& v) {
-  v.statisticName = f.String("statisticName");
-  v.value = f.Int("value");
-  v.version = f.Int("version");
-}
-
-json ToJson(const StatisticUpdate& v) { return {{"statisticName", v.statisticName}, {"value", v.value}}; }
-void Read(const Fields& f, StatisticUpdate& v) {
-  v.statisticName = f.String("statisticName", true);
-  v.value = f.Int("value", 0, true);
-}
-
-json ToJson(const LeaderboardEntry& v) {
-  return {
-      {"playerId", v.playerId}, {"displayName", v.displayName}, {"statValue", v.statValue}, {"position", v.position}};
-}
-void Read(const Fields& f, LeaderboardEntry& v) {
-  v.playerId = f.String("playerId");
-  v.displayName = f.String("displayName");
-  v.statValue = f.Int("statValue");
-  v.position = f.Int("position");
-}
-
-template <class T>
-json ToJsonList(const std::vector<T>& list) {
-  json j = json::array();
-  for (const auto& v : list) j.push_back(ToJson(v));
-  return j;
-}
-template <class T>
-void ReadList(const Fields& owner, const char* key, std::vector<T>& out) {
-  const json* a = owner.Array(key);
-  if (!a) return;
-  for (std::size_t i = 0; i < a->size(); ++i) {
-    T v;
-    Read(Fields((*a)[i], owner.Name(key) + "[" + std::to_string(i) + "]", owner.fault()), v);
-    out.push_back(std::move(v));
-  }
-}
-
-json ToJson(const InfoResultPayload& v) {
-  json j = json::object();
-  if (v.playerProfile) j["playerProfile"] = ToJson(*v.playerProfile);
-  if (v.userInventory) j["userInventory"] = ToJsonList(*v.userInventory);
-  if (v.userVirtualCurrency) j["userVirtualCurrency"] = ToJson(*v.userVirtualCurrency);
-  if (v.playerStatistics) j["playerStatistics"] = ToJsonList(*v.playerStatistics);
-  if (v.titleData) j["titleData"] = *v.titleData;
-  return j;
-}
-void Read(const Fields& f, InfoResultPayload& v) {
-  if (const json* p = f.Object("playerProfile")) {
-    v.playerProfile.emplace();
-    Read(Fields(*p, f.Name("playerProfile"), f.fault()), *v.playerProfile);
-  }
-  if (f.Array("userInventory")) {
-    v.userInventory.emplace();
-    ReadList(f, "userInventory", *v.userInventory);
-  }
-  if (const json* c = f.Object("userVirtualCurrency")) {
-    v.userVirtualCurrency.emplace();
-    ReadIntMap(f, *c, f.Name("userVirtualCurrency"), *v.userVirtualCurrency);
-  }
-  if (f.Array("playerStatistics")) {
-    v.playerStatistics.emplace();
-    ReadList(f, "playerStatistics", *v.playerStatistics);
-  }
-  if (const json* t = f.Object("titleData")) {
-    v.titleData.emplace();
-    for (auto it = t->begin(); it != t->end(); ++it) {
-      if (!it.value().is_string()) Fail(f.fault(), f.Name("titleData") + "." + it.key() + " must be a string");
-      (*v.titleData)[it.key()] = it.value().get<std::string>();
-    }
-  }
-}
-
-// ---- client operations -------------------------------------------------------------------------
-
-json ToJson(const LoginWithCustomIdRequest& v) {
-  return {{"titleId", v.titleId},
-          {"createAccount", v.createAccount},
-          {"customId", v.customId},
-          {"infoRequestParameters", ToJson(v.infoRequestParameters)}};
-}
-void Read(const Fields& f, LoginWithCustomIdRequest& v) {
-  v.titleId = f.String("titleId", true);
-  v.createAccount = f.Bool("createAccount");
-  v.customId = f.String("customId", true);
-  if (const json* p = f.Object("infoRequestParameters"))
-    Read(Fields(*p, f.Name("infoRequestParameters"), f.fault()), v.infoRequestParameters);
-}
-
-json ToJson(const LoginWithSignInRequest& v) {
-  return {{"titleId", v.titleId},
-          {"createAccount", v.createAccount},
-          {"serverAuthCode", v.serverAuthCode},
-          {"infoRequestParameters", ToJson(v.infoRequestParameters)}};
-}
-void Read(const Fields& f, LoginWithSignInRequest& v) {
-  v.titleId = f.String("titleId", true);
-  v.createAccount = f.Bool("createAccount");
-  v.serverAuthCode = f.String("serverAuthCode", true);
-  if (const json* p = f.Object("infoRequestParameters"))
-    Read(Fields(*p, f.Name("infoRequestParameters"), f.fault()), v.infoRequestParameters);
-}
-
-json ToJson(const LoginResult& v) {
-  return {{"playerId", v.playerId},
-          {"sessionTicket", v.sessionTicket},
-          {"newlyCreated", v.newlyCreated},
-          {"ticketExpires", v.ticketExpires},
-          {"infoResultPayload", ToJson(v.infoResultPayload)}};
-}
-void Read(const Fields& f, LoginResult& v) {
-  v.playerId = f.String("playerId", true);
-  v.sessionTicket = f.String("sessionTicket", true);
-  v.newlyCreated = f.Bool("newlyCreated");
-  v.ticketExpires = f.Int("ticketExpires");
-  if (const json* p = f.Object("infoResultPayload"))
-    Read(Fields(*p, f.Name("infoResultPayload"), f.fault()), v.infoResultPayload);
-}
-
-json ToJson(const LinkSignInAccountRequest& v) {
-  return {{"serverAuthCode", v.serverAuthCode}, {"forceLink", v.forceLink}};
-}
-void Read(const Fields& f, LinkSignInAccountRequest& v) {
-  v.serverAuthCode = f.String("serverAuthCode", true);
-  v.forceLink = f.Bool("forceLink");
-}
-
-json ToJson(const UpdateDisplayNameRequest& v) { return {{"displayName", v.displayName}}; }
-void Read(const Fields& f, UpdateDisplayNameRequest& v) { v.displayName = f.String("displayName", true); }
-json ToJson(const UpdateDisplayNameResult& v) { return {{"displayName", v.displayName}}; }
-void Read(const Fields& f, UpdateDisplayNameResult& v) { v.displayName = f.String("displayName"); }
-
-json ToJson(const GetCatalogItemsRequest& v) { return {{"catalogVersion", v.catalogVersion}}; }
-void Read(const Fields& f, GetCatalogItemsRequest& v) { v.catalogVersion = f.String("catalogVersion", true); }
-json ToJson(const GetCatalogItemsResult& v) { return {{"catalog", ToJsonList(v.catalog)}}; }
-void Read(const Fields& f, GetCatalogItemsResult& v) { ReadList(f, "catalog", v.catalog); }
-
-json ToJson(const GetServerTimeResult& v) {
-  return {{"ticks", v.ticks}, {"unixMicros", v.unixMicros}, {"time", v.time}};
-}
-void Read(const Fields& f, GetServerTimeResult& v) {
-  v.ticks = f.Int("ticks", 0, true);
-  v.unixMicros = f.Int("unixMicros");
-  v.time = f.String("time");
-}
-
-json ToJson(const GetUserInventoryResult& v) {
-  return {{"inventory", ToJsonList(v.inventory)}, {"virtualCurrency", ToJson(v.virtualCurrency)}};
-}
-void Read(const Fields& f, GetUserInventoryResult& v) {
-  ReadList(f, "inventory", v.inventory);
-  if (const json* c = f.Object("virtualCurrency")) ReadIntMap(f, *c, f.Name("virtualCurrency"), v.virtualCurrency);
-}
-
-json ToJson(const PurchaseItemRequest& v) {
-  return {{"catalogVersion", v.catalogVersion},
-          {"itemId", v.itemId},
-          {"virtualCurrency", v.virtualCurrency},
-          {"price", v.price}};
-}
-void Read(const Fields& f, PurchaseItemRequest& v) {
-  v.catalogVersion = f.String("catalogVersion", true);
-  v.itemId = f.String("itemId", true);
-  v.virtualCurrency = f.String("virtualCurrency", true);
-  v.price = f.Int("price");  // absent = 0, the form a free item is bought in
-}
-json ToJson(const PurchaseItemResult& v) { return {{"items", ToJsonList(v.items)}, {"balance", v.balance}}; }
-void Read(const Fields& f, PurchaseItemResult& v) {
-  ReadList(f, "items", v.items);
-  v.balance = f.Int("balance");
-}
-
-json ToJson(const UpdatePlayerStatisticsRequest& v) { return {{"statistics", ToJsonList(v.statistics)}}; }
-void Read(const Fields& f, UpdatePlayerStatisticsRequest& v) {
-  f.Need("statistics");
-  ReadList(f, "statistics", v.statistics);
-}
-
-json ToJson(const GetLeaderboardRequest& v) {
-  return {
-      {"statisticName", v.statisticName}, {"startPosition", v.startPosition}, {"maxResultsCount", v.maxResultsCount}};
-}
-void Read(const Fields& f, GetLeaderboardRequest& v) {
-  v.statisticName = f.String("statisticName", true);
-  v.startPosition = f.Int("startPosition", 0);
-  v.maxResultsCount = f.Int("maxResultsCount", 50);
-}
-json ToJson(const GetLeaderboardAroundPlayerRequest& v) {
-  return {{"statisticName", v.statisticName}, {"maxResultsCount", v.maxResultsCount}};
-}
-void Read(const Fields& f, GetLeaderboardAroundPlayerRequest& v) {
-  v.statisticName = f.String("statisticName", true);
-  v.maxResultsCount = f.Int("maxResultsCount", 1);
-}
-json ToJson(const GetLeaderboardResult& v) {
-  return {{"leaderboard", ToJsonList(v.leaderboard)}, {"version", v.version}};
-}
-void Read(const Fields& f, GetLeaderboardResult& v) {
-  ReadList(f, "leaderboard", v.leaderboard);
-  v.version = f.Int("version");
-}
-
-json ToJson(const ValidateSessionResult& v) { return {{"playerId", v.playerId}, {"ticketExpires", v.ticketExpires}}; }
-void Read(const Fields& f, ValidateSessionResult& v) {
-  v.playerId = f.String("playerId", true);
-  v.ticketExpires = f.Int("ticketExpires");
-}
-
-json ToJson(const RedeemStoreReceiptRequest& v) { return {{"receipt", v.receipt}, {"signature", v.signature}}; }
-void Read(const Fields& f, RedeemStoreReceiptRequest& v) {
-  v.receipt = f.String("receipt", true);
-  v.signature = f.String("signature", true);
-}
-json ToJson(const RedeemStoreReceiptResult& v) {
-  return {{"orderId", v.orderId}, {"productId", v.productId}, {"amount", v.amount}, {"balance", v.balance}};
-}
-void Read(const Fields& f, RedeemStoreReceiptResult& v) {
-  v.orderId = f.String("orderId");
-  v.productId = f.String("productId");
-  v.amount = f.Int("amount");
-  v.balance = f.Int("balance");
-}
-
-// ---- server operations ---------------------------------------------------------------------------
-
-json ToJson(const AuthenticateSessionTicketRequest& v) { return {{"sessionTicket", v.sessionTicket}}; }
-void Read(const Fields& f, AuthenticateSessionTicketRequest& v) { v.sessionTicket = f.String("sessionTicket", true); }
-json ToJson(const AuthenticateSessionTicketResult& v) {
-  return {{"playerId", v.playerId}, {"ticketExpires", v.ticketExpires}};
-}
-void Read(const Fields& f, AuthenticateSessionTicketResult& v) {
-  v.playerId = f.String("playerId", true);
-  v.ticketExpires = f.Int("ticketExpires");
-}
-
-json ToJson(const AddUserVirtualCurrencyRequest& v) {
-  return {{"playerId", v.playerId}, {"virtualCurrency", v.virtualCurrency}, {"amount", v.amount}};
-}
-void Read(const Fields& f, AddUserVirtualCurrencyRequest& v) {
-  v.playerId = f.String("playerId", true);
-  v.virtualCurrency = f.String("virtualCurrency", true);
-  v.amount = f.Int("amount", 0, true);
-}
-json ToJson(const AddUserVirtualCurrencyResult& v) {
-  return {{"playerId", v.playerId},
-          {"virtualCurrency", v.virtualCurrency},
-          {"balanceChange", v.balanceChange},
-          {"balance", v.balance}};
-}
-void Read(const Fields& f, AddUserVirtualCurrencyResult& v) {
-  v.playerId = f.String("playerId");
-  v.virtualCurrency = f.String("virtualCurrency");
-  v.balanceChange = f.Int("balanceChange");
-  v.balance = f.Int("balance");
-}
-
-// Records without fields encode as {} and accept any object.
-template <class T>
-json EmptyToJson(const T&) {
-  return json::object();
-}
-json ToJson(const LinkSignInAccountResult& v) { return EmptyToJson(v); }
-json ToJson(const GetServerTimeRequest& v) { return EmptyToJson(v); }
-json ToJson(const GetUserInventoryRequest& v) { return EmptyToJson(v); }
-json ToJson(const UpdatePlayerStatisticsResult& v) { return EmptyToJson(v); }
-json ToJson(const ValidateSessionRequest& v) { return EmptyToJson(v); }
-void Read(const Fields&, LinkSignInAccountResult&) {}
-void Read(const Fields&, GetServerTimeRequest&) {}
-void Read(const Fields&, GetUserInventoryRequest&) {}
-void Read(const Fields&, UpdatePlayerStatisticsResult&) {}
-void Read(const Fields&, ValidateSessionRequest&) {}
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace
 
 template <class T>
 std::string EncodeBody(const T& value) {
-  return ToJson(value).dump(-1, ' ', false, json::error_handler_t::replace);
+  return Dump(Writer::Encode(value));
 }
 
 template <class T>
@@ -446,7 +348,8 @@ T DecodeBody(std::string_view text, ErrorCode fault) {
   json j = text.empty() ? json::object() : Parse(text, fault);
   T value;
   try {
-    Read(Fields(j, "", fault), value);
+    Reader r(j, "", fault);
+    Fields(r, value);
   } catch (const json::exception& e) {
     Fail(fault, std::string("bad JSON value: ") + e.what());
   }
@@ -488,11 +391,10 @@ VANTRELL_BACKEND_RECORD(AddUserVirtualCurrencyResult)
 
 std::string EncodeError(const BackendError& error) {
   json e = {{"code", error.code}, {"name", error.name}, {"message", error.message}};
-  if (!error.details.empty()) {
-    json d = json::parse(error.details, nullptr, false);
-    e["details"] = d.is_discarded() ? json(error.details) : d;
-  }
-  return json{{"error", e}}.dump(-1, ' ', false, json::error_handler_t::replace);
+  // Always an object, {} when there is nothing to add, so readers need not test for it.
+  json d = error.details.empty() ? json::object() : json::parse(error.details, nullptr, false);
+  e["details"] = d.is_object() ? d : json{{"text", error.details}};
+  return Dump(json{{"error", e}});
 }
 
 BackendError DecodeError(std::string_view text, int status) {
@@ -508,8 +410,8 @@ BackendError DecodeError(std::string_view text, int status) {
   out.code = e["code"].get<int>();
   if (e.contains("name") && e["name"].is_string()) out.name = e["name"].get<std::string>();
   if (e.contains("message") && e["message"].is_string()) out.message = e["message"].get<std::string>();
-  if (e.contains("details") && !e["details"].is_null())
-    out.details = e["details"].dump(-1, ' ', false, json::error_handler_t::replace);
+  if (e.contains("details") && !e["details"].is_null() && !(e["details"].is_object() && e["details"].empty()))
+    out.details = Dump(e["details"]);
   return out;
 }
 

@@ -21,27 +21,35 @@ struct DecodeFailure {
 
 [[noreturn]] void Fail(std::string what) { throw DecodeFailure{std::move(what)}; }
 
+// Valid exactly when the value is in the enumeration's wire table (Messages.hpp).
 template <class E>
-bool EnumValid(uint8_t v);
-template <>
-bool EnumValid<ClientOp>(uint8_t v) {
-  return v >= 1 && v <= 11;
+constexpr auto& ValuesOf() {
+  if constexpr (std::is_same_v<E, ClientOp>)
+    return kClientOpValues;
+  else if constexpr (std::is_same_v<E, ServerOp>)
+    return kServerOpValues;
+  else if constexpr (std::is_same_v<E, RpcTarget>)
+    return kRpcTargetValues;
+  else if constexpr (std::is_same_v<E, ConnectFailure>)
+    return kConnectFailureValues;
+  else if constexpr (std::is_same_v<E, JoinFailure>)
+    return kJoinFailureValues;
+  else
+    return kRefusalValues;
 }
-template <>
-bool EnumValid<RpcTarget>(uint8_t v) {
-  return v <= 1;
+
+template <class E>
+constexpr bool EnumValid(uint8_t v) {
+  for (const auto& e : ValuesOf<E>())
+    if (static_cast<uint8_t>(e.value) == v) return true;
+  return false;
 }
-template <>
-bool EnumValid<ConnectFailure>(uint8_t v) {
-  return v >= 1 && v <= 4;
-}
-template <>
-bool EnumValid<JoinFailure>(uint8_t v) {
-  return v >= 1 && v <= 7;
-}
-template <>
-bool EnumValid<Refusal>(uint8_t v) {
-  return v >= 1 && v <= 8;
+
+template <class E>
+const char* EnumName(E value) {
+  for (const auto& e : ValuesOf<E>())
+    if (e.value == value) return e.name;
+  return "?";
 }
 
 void PutBE32(char* out, uint32_t v) {
@@ -69,8 +77,16 @@ float BitsFloat(uint32_t u) {
 
 // msgpack-cxx packs a float or double that holds a whole number as an integer; the wire keeps
 // int, float and double apart, so floats are written by hand (float 32: 0xca, float 64: 0xcb).
-struct Packer : msgpack::packer<msgpack::sbuffer> {
-  explicit Packer(msgpack::sbuffer& b) : msgpack::packer<msgpack::sbuffer>(b), sb(b) {}
+// Appends to a caller's byte vector, so that a sender can reuse one buffer for every message.
+struct ByteSink {
+  std::vector<uint8_t>& out;
+  void write(const char* p, size_t n) {
+    out.insert(out.end(), reinterpret_cast<const uint8_t*>(p), reinterpret_cast<const uint8_t*>(p) + n);
+  }
+};
+
+struct Packer : msgpack::packer<ByteSink> {
+  explicit Packer(ByteSink& b) : msgpack::packer<ByteSink>(b), sb(b) {}
   void Float32(float f) {
     char buf[5] = {char(0xca)};
     PutBE32(buf + 1, FloatBits(f));
@@ -84,7 +100,7 @@ struct Packer : msgpack::packer<msgpack::sbuffer> {
     PutBE32(buf + 5, uint32_t(u));
     sb.write(buf, 9);
   }
-  msgpack::sbuffer& sb;
+  ByteSink& sb;
 };
 
 void PackFloats(Packer& pk, int8_t type, std::initializer_list<float> fs) {
@@ -321,7 +337,7 @@ class Reader {
       case msgpack::type::NEGATIVE_INTEGER:
         return ReadInt32(o);
       case msgpack::type::FLOAT32:
-        return float(o.via.f64);
+        return float(o.via.f64);  // non-finite ones are decoded; each receiver decides (IsFinite)
       case msgpack::type::FLOAT64:
         return o.via.f64;
       case msgpack::type::STR:
@@ -601,9 +617,9 @@ void Reader::operator()(std::vector<R>& l) {
 }
 
 template <class Variant>
-std::vector<uint8_t> EncodeVariant(const Variant& message) {
-  msgpack::sbuffer buf;
-  Packer pk(buf);
+void EncodeVariant(const Variant& message, std::vector<uint8_t>& out) {
+  ByteSink sink{out};
+  Packer pk(sink);
   std::visit(
       [&](const auto& m) {
         pk.pack_array(1 + FieldCount(m));
@@ -612,8 +628,6 @@ std::vector<uint8_t> EncodeVariant(const Variant& message) {
         Fields(w, const_cast<std::decay_t<decltype(m)>&>(m));
       },
       message);
-  auto p = reinterpret_cast<const uint8_t*>(buf.data());
-  return std::vector<uint8_t>(p, p + buf.size());
 }
 
 // Builds the alternative whose opcode matches, by walking the variant's types.
@@ -634,16 +648,17 @@ bool DecodeAlternative(uint8_t op, Reader& r, Variant& out) {
   }
 }
 
+// Decodes the message at `offset` and moves `offset` past it; `whole` asks that it end the bytes.
 template <class Variant>
-Decoded<Variant> DecodeVariant(std::span<const uint8_t> bytes, const DecodeLimits& limits) {
+Decoded<Variant> DecodeVariant(std::span<const uint8_t> bytes, size_t& offset, bool whole, const DecodeLimits& limits) {
   Decoded<Variant> result;
-  if (bytes.empty()) {
+  if (offset >= bytes.size()) {
     result.error = "empty message";
     return result;
   }
-  if (bytes.size() > limits.maxMessageBytes) {
-    result.error =
-        "message of " + std::to_string(bytes.size()) + " bytes exceeds " + std::to_string(limits.maxMessageBytes);
+  if (whole && bytes.size() - offset > limits.maxMessageBytes) {
+    result.error = "message of " + std::to_string(bytes.size() - offset) + " bytes exceeds " +
+                   std::to_string(limits.maxMessageBytes);
     return result;
   }
   try {
@@ -651,11 +666,17 @@ Decoded<Variant> DecodeVariant(std::span<const uint8_t> bytes, const DecodeLimit
     size_t listMax = std::max({limits.maxListEntries, limits.maxRoomListEntries, size_t(32)});
     msgpack::unpack_limit limit(clampU32(listMax), clampU32(limits.maxTableEntries), clampU32(limits.maxStringBytes), 0,
                                 17, 12);
-    size_t offset = 0;
-    msgpack::object_handle oh =
-        msgpack::unpack(reinterpret_cast<const char*>(bytes.data()), bytes.size(), offset, nullptr, nullptr, limit);
-    if (offset != bytes.size()) Fail("trailing bytes after message");
-    Reader r(oh.get(), limits, "message");
+    const size_t begin = offset;
+    // One zone per thread, cleared per message: its first chunk serves every small message, so
+    // decoding does not allocate for msgpack's own objects.
+    thread_local msgpack::zone zone;
+    zone.clear();
+    msgpack::object root = msgpack::unpack(zone, reinterpret_cast<const char*>(bytes.data()), bytes.size(), offset,
+                                           nullptr, nullptr, limit);
+    if (whole && offset != bytes.size()) Fail("trailing bytes after message");
+    if (offset - begin > limits.maxMessageBytes)
+      Fail("message of " + std::to_string(offset - begin) + " bytes exceeds " + std::to_string(limits.maxMessageBytes));
+    Reader r(root, limits, "message");
     if (r.Size() < 1) Fail("message without opcode");
     const auto& opObject = r.Next();
     if (opObject.type != msgpack::type::POSITIVE_INTEGER || opObject.via.u64 > 255) Fail("bad opcode");
@@ -675,15 +696,45 @@ Decoded<Variant> DecodeVariant(std::span<const uint8_t> bytes, const DecodeLimit
 
 }  // namespace
 
-std::vector<uint8_t> Encode(const ClientMessage& message) { return EncodeVariant(message); }
-std::vector<uint8_t> Encode(const ServerMessage& message) { return EncodeVariant(message); }
+std::vector<uint8_t> Encode(const ClientMessage& message) {
+  std::vector<uint8_t> out;
+  EncodeVariant(message, out);
+  return out;
+}
+std::vector<uint8_t> Encode(const ServerMessage& message) {
+  std::vector<uint8_t> out;
+  EncodeVariant(message, out);
+  return out;
+}
+void EncodeAppend(const ClientMessage& message, std::vector<uint8_t>& out) { EncodeVariant(message, out); }
+void EncodeAppend(const ServerMessage& message, std::vector<uint8_t>& out) { EncodeVariant(message, out); }
 
 Decoded<ClientMessage> DecodeClientMessage(std::span<const uint8_t> bytes, const DecodeLimits& limits) {
-  return DecodeVariant<ClientMessage>(bytes, limits);
+  size_t offset = 0;
+  return DecodeVariant<ClientMessage>(bytes, offset, true, limits);
 }
 Decoded<ServerMessage> DecodeServerMessage(std::span<const uint8_t> bytes, const DecodeLimits& limits) {
-  return DecodeVariant<ServerMessage>(bytes, limits);
+  size_t offset = 0;
+  return DecodeVariant<ServerMessage>(bytes, offset, true, limits);
 }
+Decoded<ClientMessage> DecodeClientMessageAt(std::span<const uint8_t> packet, size_t& offset,
+                                             const DecodeLimits& limits) {
+  return DecodeVariant<ClientMessage>(packet, offset, false, limits);
+}
+Decoded<ServerMessage> DecodeServerMessageAt(std::span<const uint8_t> packet, size_t& offset,
+                                             const DecodeLimits& limits) {
+  return DecodeVariant<ServerMessage>(packet, offset, false, limits);
+}
+
+size_t EncodedSize(const Value& v) {
+  std::vector<uint8_t> out;
+  ByteSink sink{out};
+  Packer pk(sink);
+  PackValue(pk, v);
+  return out.size();
+}
+
+size_t EncodedSize(const std::string& key, const Value& v) { return EncodedSize(Value(key)) + EncodedSize(v); }
 
 uint8_t PeekOpcode(std::span<const uint8_t> bytes) {
   // fixarray header then a positive fixint or uint8 opcode: what Encode writes.
@@ -693,74 +744,8 @@ uint8_t PeekOpcode(std::span<const uint8_t> bytes) {
   return 0;
 }
 
-const char* OpName(ClientOp op) {
-  switch (op) {
-    case ClientOp::Connect:
-      return "Connect";
-    case ClientOp::SetNickname:
-      return "SetNickname";
-    case ClientOp::JoinOrCreate:
-      return "JoinOrCreate";
-    case ClientOp::Leave:
-      return "Leave";
-    case ClientOp::SetProperties:
-      return "SetProperties";
-    case ClientOp::SetMaster:
-      return "SetMaster";
-    case ClientOp::Instantiate:
-      return "Instantiate";
-    case ClientOp::Destroy:
-      return "Destroy";
-    case ClientOp::Rpc:
-      return "Rpc";
-    case ClientOp::Stream:
-      return "Stream";
-    case ClientOp::Ping:
-      return "Ping";
-  }
-  return "?";
-}
-
-const char* OpName(ServerOp op) {
-  switch (op) {
-    case ServerOp::Connected:
-      return "Connected";
-    case ServerOp::ConnectFailed:
-      return "ConnectFailed";
-    case ServerOp::LobbyStats:
-      return "LobbyStats";
-    case ServerOp::RoomList:
-      return "RoomList";
-    case ServerOp::Joined:
-      return "Joined";
-    case ServerOp::JoinFailed:
-      return "JoinFailed";
-    case ServerOp::Left:
-      return "Left";
-    case ServerOp::PlayerJoined:
-      return "PlayerJoined";
-    case ServerOp::PlayerLeft:
-      return "PlayerLeft";
-    case ServerOp::MasterSwitched:
-      return "MasterSwitched";
-    case ServerOp::PropertiesChanged:
-      return "PropertiesChanged";
-    case ServerOp::Instantiated:
-      return "Instantiated";
-    case ServerOp::Destroyed:
-      return "Destroyed";
-    case ServerOp::Rpc:
-      return "Rpc";
-    case ServerOp::Stream:
-      return "Stream";
-    case ServerOp::Pong:
-      return "Pong";
-    case ServerOp::Refused:
-      return "Refused";
-    case ServerOp::Disconnected:
-      return "Disconnected";
-  }
-  return "?";
-}
+const char* OpName(ClientOp op) { return EnumName(op); }
+const char* OpName(ServerOp op) { return EnumName(op); }
+const char* RefusalName(Refusal code) { return EnumName(code); }
 
 }  // namespace protocol::rooms

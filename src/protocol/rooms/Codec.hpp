@@ -31,7 +31,23 @@ struct Decoded {
 
 std::vector<uint8_t> Encode(const ClientMessage& message);
 std::vector<uint8_t> Encode(const ServerMessage& message);
+// Appends the encoding to `out` (one buffer reused for many messages, or a batch being built).
+void EncodeAppend(const ClientMessage& message, std::vector<uint8_t>& out);
+void EncodeAppend(const ServerMessage& message, std::vector<uint8_t>& out);
 
+// A packet carries one or more whole messages back to back. These decode the one at `offset` and
+// move `offset` past it; call them until `offset` reaches the packet's end. `maxMessageBytes`
+// bounds each message.
+Decoded<ClientMessage> DecodeClientMessageAt(std::span<const uint8_t> packet, size_t& offset,
+                                             const DecodeLimits& limits = {});
+Decoded<ServerMessage> DecodeServerMessageAt(std::span<const uint8_t> packet, size_t& offset,
+                                             const DecodeLimits& limits = {});
+
+// Bytes a value (or a table entry) takes on the wire; for the servers' size budgets.
+size_t EncodedSize(const Value& v);
+size_t EncodedSize(const std::string& key, const Value& v);
+
+// Exactly one message in `bytes`.
 Decoded<ClientMessage> DecodeClientMessage(std::span<const uint8_t> bytes, const DecodeLimits& limits = {});
 Decoded<ServerMessage> DecodeServerMessage(std::span<const uint8_t> bytes, const DecodeLimits& limits = {});
 
@@ -40,5 +56,6 @@ uint8_t PeekOpcode(std::span<const uint8_t> bytes);
 
 const char* OpName(ClientOp op);
 const char* OpName(ServerOp op);
+const char* RefusalName(Refusal code);
 
 }  // namespace protocol::rooms

@@ -23,7 +23,7 @@ enum class LinkState : uint8_t { Disconnected, Connecting, Connected, Disconnect
 struct LinkEvent {
   enum class Kind : uint8_t {
     Connected,     // the transport connection is up; send Connect next
-    Received,      // one whole message in `bytes`
+    Received,      // one or more whole messages, back to back, in `bytes`
     Disconnected,  // the connection is gone (refused, timed out, closed by either side)
   };
   Kind kind = Kind::Received;
@@ -37,7 +37,7 @@ class ClientLink {
   virtual ~ClientLink() = default;
   // Starts a connection; valid while Disconnected (a link can connect again after it closed).
   virtual void Connect() = 0;
-  // Queues one message; ignored unless Connected.
+  // Queues one message (a link may pack several into one packet); ignored unless Connected.
   virtual void Send(Channel channel, std::span<const uint8_t> bytes) = 0;
   // Services the transport and hands out the next event in arrival order; false when none.
   virtual bool Poll(LinkEvent& out) = 0;

@@ -6,8 +6,11 @@
 // Actor numbers start at 1 inside a room; 0 means "the room" where a table owner is named and
 // "nobody" where a player is named. Times are seconds on the server's clock unless a field says
 // otherwise.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -15,9 +18,21 @@
 
 namespace protocol::rooms {
 
-inline constexpr uint32_t kProtocolVersion = 1;
+// 2: a packet may carry several messages back to back; refusals RoomTooLarge and BadValue.
+inline constexpr uint32_t kProtocolVersion = 2;
 inline constexpr int32_t kRoomActor = 0;         // table owner "the room" in SetProperties/PropertiesChanged
 inline constexpr int32_t kViewsPerOwner = 1000;  // instantiated view id = owner * 1000 + n, n in 1..999
+// The largest server message a client reads (a join snapshot is the largest). The server bounds
+// every room's snapshot below it, so both sides agree on what a joiner can take.
+inline constexpr size_t kMaxServerMessageBytes = 4 * 1024 * 1024;
+
+// Every enumeration the wire carries has one table of its values and names below its definition;
+// the codec accepts exactly the values of the table and names them from it.
+template <class E>
+struct EnumEntry {
+  E value;
+  const char* name;
+};
 
 enum class ClientOp : uint8_t {
   Connect = 1,
@@ -31,6 +46,19 @@ enum class ClientOp : uint8_t {
   Rpc = 9,
   Stream = 10,
   Ping = 11,
+};
+inline constexpr EnumEntry<ClientOp> kClientOpValues[] = {
+    {ClientOp::Connect, "Connect"},
+    {ClientOp::SetNickname, "SetNickname"},
+    {ClientOp::JoinOrCreate, "JoinOrCreate"},
+    {ClientOp::Leave, "Leave"},
+    {ClientOp::SetProperties, "SetProperties"},
+    {ClientOp::SetMaster, "SetMaster"},
+    {ClientOp::Instantiate, "Instantiate"},
+    {ClientOp::Destroy, "Destroy"},
+    {ClientOp::Rpc, "Rpc"},
+    {ClientOp::Stream, "Stream"},
+    {ClientOp::Ping, "Ping"},
 };
 
 enum class ServerOp : uint8_t {
@@ -53,10 +81,34 @@ enum class ServerOp : uint8_t {
   Refused = 80,
   Disconnected = 81,
 };
+inline constexpr EnumEntry<ServerOp> kServerOpValues[] = {
+    {ServerOp::Connected, "Connected"},
+    {ServerOp::ConnectFailed, "ConnectFailed"},
+    {ServerOp::LobbyStats, "LobbyStats"},
+    {ServerOp::RoomList, "RoomList"},
+    {ServerOp::Joined, "Joined"},
+    {ServerOp::JoinFailed, "JoinFailed"},
+    {ServerOp::Left, "Left"},
+    {ServerOp::PlayerJoined, "PlayerJoined"},
+    {ServerOp::PlayerLeft, "PlayerLeft"},
+    {ServerOp::MasterSwitched, "MasterSwitched"},
+    {ServerOp::PropertiesChanged, "PropertiesChanged"},
+    {ServerOp::Instantiated, "Instantiated"},
+    {ServerOp::Destroyed, "Destroyed"},
+    {ServerOp::Rpc, "Rpc"},
+    {ServerOp::Stream, "Stream"},
+    {ServerOp::Pong, "Pong"},
+    {ServerOp::Refused, "Refused"},
+    {ServerOp::Disconnected, "Disconnected"},
+};
 
 enum class RpcTarget : uint8_t {
   All = 0,     // every client of the room; the sender runs it locally at once and the server skips it
   Others = 1,  // every client but the sender
+};
+inline constexpr EnumEntry<RpcTarget> kRpcTargetValues[] = {
+    {RpcTarget::All, "All"},
+    {RpcTarget::Others, "Others"},
 };
 
 // ---- shared records -------------------------------------------------------------------------
@@ -207,6 +259,12 @@ struct ConnectFailed {
   std::string reason;
   bool operator==(const ConnectFailed&) const = default;
 };
+inline constexpr EnumEntry<ConnectFailure> kConnectFailureValues[] = {
+    {ConnectFailure::UnknownApp, "UnknownApp"},
+    {ConnectFailure::ProtocolMismatch, "ProtocolMismatch"},
+    {ConnectFailure::ServerFull, "ServerFull"},
+    {ConnectFailure::BadRequest, "BadRequest"},
+};
 
 // Counts for the client's app id and game version; sent to clients outside a room.
 struct LobbyStats {
@@ -263,6 +321,15 @@ enum class JoinFailure : uint8_t {
   InvalidOptions = 5,  // bad name or options
   AlreadyInRoom = 6,
   NotConnected = 7,  // Connect has not been accepted yet
+};
+inline constexpr EnumEntry<JoinFailure> kJoinFailureValues[] = {
+    {JoinFailure::Full, "Full"},
+    {JoinFailure::Closed, "Closed"},
+    {JoinFailure::NotFound, "NotFound"},
+    {JoinFailure::ServerFull, "ServerFull"},
+    {JoinFailure::InvalidOptions, "InvalidOptions"},
+    {JoinFailure::AlreadyInRoom, "AlreadyInRoom"},
+    {JoinFailure::NotConnected, "NotConnected"},
 };
 
 struct JoinFailed {
@@ -355,6 +422,15 @@ enum class Refusal : uint8_t {
   NotMaster = 6,
   BadView = 7,        // unknown, foreign or malformed view id
   LimitExceeded = 8,  // too many keys, views, or a value too large
+  RoomTooLarge = 9,   // the room's join snapshot would outgrow what a joining client can take
+  BadValue = 10,      // a float or double that is not finite
+};
+inline constexpr EnumEntry<Refusal> kRefusalValues[] = {
+    {Refusal::NotConnected, "NotConnected"}, {Refusal::NotInRoom, "NotInRoom"},
+    {Refusal::WriteDenied, "WriteDenied"},   {Refusal::ExpectationFailed, "ExpectationFailed"},
+    {Refusal::NoSuchPlayer, "NoSuchPlayer"}, {Refusal::NotMaster, "NotMaster"},
+    {Refusal::BadView, "BadView"},           {Refusal::LimitExceeded, "LimitExceeded"},
+    {Refusal::RoomTooLarge, "RoomTooLarge"}, {Refusal::BadValue, "BadValue"},
 };
 
 // A request that was understood but not carried out; the requester's copy stays unchanged.
@@ -376,5 +452,15 @@ struct Disconnected {
 using ServerMessage = std::variant<Connected, ConnectFailed, LobbyStats, RoomList, Joined, JoinFailed, Left,
                                    PlayerJoined, PlayerLeft, MasterSwitched, PropertiesChanged, Instantiated, Destroyed,
                                    RpcRelayed, StreamRelayed, Pong, Refused, Disconnected>;
+
+// A message added to a variant must also get its op in the table, in the same order.
+template <class Variant, auto& kTable, size_t... I>
+constexpr bool OpsMatch(std::index_sequence<I...>) {
+  return std::size(kTable) == sizeof...(I) && ((std::variant_alternative_t<I, Variant>::op == kTable[I].value) && ...);
+}
+static_assert(OpsMatch<ClientMessage, kClientOpValues>(std::make_index_sequence<std::variant_size_v<ClientMessage>>{}),
+              "every client message has its op in kClientOpValues, in variant order");
+static_assert(OpsMatch<ServerMessage, kServerOpValues>(std::make_index_sequence<std::variant_size_v<ServerMessage>>{}),
+              "every server message has its op in kServerOpValues, in variant order");
 
 }  // namespace protocol::rooms

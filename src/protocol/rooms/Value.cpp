@@ -1,5 +1,6 @@
 #include "protocol/rooms/Value.hpp"
 
+#include <cmath>
 #include <sstream>
 
 namespace protocol::rooms {
@@ -28,6 +29,27 @@ const char* KindName(ValueKind kind) {
       return "quaternion";
   }
   return "?";
+}
+
+bool IsFinite(const Value& v) {
+  if (auto f = std::get_if<float>(&v)) return std::isfinite(*f);
+  if (auto d = std::get_if<double>(&v)) return std::isfinite(*d);
+  if (auto a = std::get_if<Vector3>(&v)) return std::isfinite(a->x) && std::isfinite(a->y) && std::isfinite(a->z);
+  if (auto q = std::get_if<Quaternion>(&v))
+    return std::isfinite(q->x) && std::isfinite(q->y) && std::isfinite(q->z) && std::isfinite(q->w);
+  return true;
+}
+
+bool AllFinite(const ValueList& l) {
+  for (const auto& v : l)
+    if (!IsFinite(v)) return false;
+  return true;
+}
+
+bool AllFinite(const Table& t) {
+  for (const auto& [k, v] : t)
+    if (!IsFinite(v)) return false;
+  return true;
 }
 
 namespace {

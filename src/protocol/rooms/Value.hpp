@@ -42,6 +42,12 @@ using Table = std::map<std::string, Value>;
 // Ordered values: remote-call parameters, stream records, creation data.
 using ValueList = std::vector<Value>;
 
+// False for a float, double, vector or quaternion with a NaN or infinite part. Such values are
+// never stored or relayed: a room's tables and streams carry finite numbers only.
+bool IsFinite(const Value& v);
+bool AllFinite(const ValueList& l);
+bool AllFinite(const Table& t);
+
 // Readable form for logs and test failures, e.g. {GameStatus=0, MapName="Dust"}.
 std::string ToString(const Value& v);
 std::string ToString(const Table& t);

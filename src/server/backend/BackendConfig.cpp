@@ -1,5 +1,7 @@
 #include "server/backend/BackendConfig.hpp"
 
+#include <arpa/inet.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -28,18 +30,28 @@ std::string Str(const json& j, const char* key, const std::string& where, bool r
   return j[key].get<std::string>();
 }
 
-std::int64_t Int(const json& j, const char* key, const std::string& where, std::int64_t fallback, std::int64_t min) {
+std::int64_t Int(const json& j, const char* key, const std::string& where, std::int64_t fallback, std::int64_t min,
+                 std::int64_t max = kMaxAmount) {
   if (!j.contains(key)) return fallback;
   if (!j[key].is_number_integer()) Bad(where + key, "must be an integer");
+  if (j[key].is_number_unsigned() && j[key].get<std::uint64_t>() > static_cast<std::uint64_t>(max))
+    Bad(where + key, "must be at most " + std::to_string(max));
   const auto v = j[key].get<std::int64_t>();
   if (v < min) Bad(where + key, "must be at least " + std::to_string(min));
+  if (v > max) Bad(where + key, "must be at most " + std::to_string(max));
   return v;
 }
 
 double Num(const json& j, const char* key, const std::string& where, double fallback) {
   if (!j.contains(key)) return fallback;
-  if (!j[key].is_number() || j[key].get<double>() <= 0) Bad(where + key, "must be a positive number");
+  if (!j[key].is_number() || !(j[key].get<double>() > 0) || !std::isfinite(j[key].get<double>()))
+    Bad(where + key, "must be a positive number");
   return j[key].get<double>();
+}
+
+std::size_t Size(const json& j, const char* key, const std::string& where, std::size_t fallback, std::int64_t min,
+                 std::int64_t max) {
+  return static_cast<std::size_t>(Int(j, key, where, static_cast<std::int64_t>(fallback), min, max));
 }
 
 const json& Obj(const json& j, const char* key, const std::string& where) {
@@ -84,8 +96,9 @@ BackendConfig BackendConfig::Parse(const std::string& text) {
     c.titleData[key] = value.get<std::string>();
   }
   for (const auto& [id, coins] : Obj(j, "storeProducts", "").items()) {
-    if (!coins.is_number_integer() || coins.get<std::int64_t>() < 0)
-      Bad("storeProducts." + id, "must be a coin amount");
+    if (!coins.is_number_integer() || coins.get<std::int64_t>() < 0 || coins.get<std::int64_t>() > kMaxAmount ||
+        (coins.is_number_unsigned() && coins.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxAmount)))
+      Bad("storeProducts." + id, "must be a coin amount from 0 to " + std::to_string(kMaxAmount));
     c.storeProducts[id] = coins.get<std::int64_t>();
   }
   for (const auto& [name, s] : Obj(j, "statistics", "").items()) {
@@ -102,15 +115,43 @@ BackendConfig BackendConfig::Parse(const std::string& text) {
   const json& session = Obj(j, "session", "");
   c.sessionLifetimeSeconds = Int(session, "lifetimeSeconds", "session.", c.sessionLifetimeSeconds, 60);
   c.signInCodeMaxAgeSeconds = Int(session, "signInCodeMaxAgeSeconds", "session.", c.signInCodeMaxAgeSeconds, 1);
+  c.sessionsPerPlayer = Int(session, "perPlayer", "session.", c.sessionsPerPlayer, 1, kMaxSessionsPerPlayer);
+  c.sweepIntervalSeconds =
+      Int(session, "sweepIntervalSeconds", "session.", c.sweepIntervalSeconds, 1, kMaxTimeoutSeconds);
+  c.sweepBatch = Int(session, "sweepBatch", "session.", c.sweepBatch, 1, 100000);
 
   const json& limits = Obj(j, "limits", "");
-  c.limits.maxBodyBytes = static_cast<std::size_t>(
-      Int(limits, "maxBodyBytes", "limits.", static_cast<std::int64_t>(c.limits.maxBodyBytes), 1024));
-  c.limits.ratePerSecond = Num(limits, "ratePerSecond", "limits.", c.limits.ratePerSecond);
-  c.limits.rateBurst = Num(limits, "rateBurst", "limits.", c.limits.rateBurst);
-  c.limits.maxStatisticValue = Int(limits, "maxStatisticValue", "limits.", c.limits.maxStatisticValue, 1);
-  c.limits.maxCurrencyGrant = Int(limits, "maxCurrencyGrant", "limits.", c.limits.maxCurrencyGrant, 1);
-  c.limits.maxLeaderboardResults = Int(limits, "maxLeaderboardResults", "limits.", c.limits.maxLeaderboardResults, 1);
+  auto& l = c.limits;
+  l.maxBodyBytes = Size(limits, "maxBodyBytes", "limits.", l.maxBodyBytes, 1024, kMaxBodyBytesCeiling);
+  l.ratePerSecond = Num(limits, "ratePerSecond", "limits.", l.ratePerSecond);
+  l.rateBurst = Num(limits, "rateBurst", "limits.", l.rateBurst);
+  l.serverRatePerSecond = Num(limits, "serverRatePerSecond", "limits.", l.serverRatePerSecond);
+  l.serverRateBurst = Num(limits, "serverRateBurst", "limits.", l.serverRateBurst);
+  // Capped so that a sum of two fits the balance and statistic arithmetic.
+  l.maxStatisticValue = Int(limits, "maxStatisticValue", "limits.", l.maxStatisticValue, 1);
+  l.maxCurrencyGrant = Int(limits, "maxCurrencyGrant", "limits.", l.maxCurrencyGrant, 1);
+  l.maxLeaderboardResults = Int(limits, "maxLeaderboardResults", "limits.", l.maxLeaderboardResults, 1, 10000);
+  l.maxHeaderBytes = Size(limits, "maxHeaderBytes", "limits.", l.maxHeaderBytes, 1024, kMaxHeaderBytesCeiling);
+  l.maxHeaderCount = Size(limits, "maxHeaderCount", "limits.", l.maxHeaderCount, 8, kMaxHeaderCountCeiling);
+  l.requestDeadlineSeconds =
+      Int(limits, "requestDeadlineSeconds", "limits.", l.requestDeadlineSeconds, 1, kMaxTimeoutSeconds);
+  l.idleTimeoutSeconds = Int(limits, "idleTimeoutSeconds", "limits.", l.idleTimeoutSeconds, 1, kMaxTimeoutSeconds);
+  l.maxConnections = Size(limits, "maxConnections", "limits.", l.maxConnections, 1, kMaxConnectionsCeiling);
+  l.maxConnectionsPerAddress =
+      Size(limits, "maxConnectionsPerAddress", "limits.", l.maxConnectionsPerAddress, 1, kMaxConnectionsCeiling);
+  l.httpThreads = Size(limits, "httpThreads", "limits.", l.httpThreads, 0, kMaxHttpThreads);
+
+  if (j.contains("trustedProxies")) {
+    const json& proxies = j["trustedProxies"];
+    if (!proxies.is_array()) Bad("trustedProxies", "must be an array of IP addresses");
+    for (const auto& p : proxies) {
+      unsigned char address[16];
+      if (!p.is_string() || (inet_pton(AF_INET, p.get<std::string>().c_str(), address) != 1 &&
+                             inet_pton(AF_INET6, p.get<std::string>().c_str(), address) != 1))
+        Bad("trustedProxies", "must be an array of IP addresses");
+      c.trustedProxies.push_back(p.get<std::string>());
+    }
+  }
 
   const json& secrets = Obj(j, "secrets", "");
   c.secrets.serverCredential = Str(secrets, "serverCredential", "secrets.", false);

@@ -36,15 +36,35 @@ struct BackendConfig {
 
   std::int64_t sessionLifetimeSeconds = 24 * 3600;
   std::int64_t signInCodeMaxAgeSeconds = 600;
+  // Live tickets one player may hold; a new login drops the oldest beyond this.
+  std::int64_t sessionsPerPlayer = 5;
+  // Expired sessions and used sign-in codes are deleted off the request path, this many rows at a
+  // time, this often.
+  std::int64_t sweepIntervalSeconds = 60;
+  std::int64_t sweepBatch = 1000;
 
   struct Limits {
-    std::size_t maxBodyBytes = 16 * 1024;
-    double ratePerSecond = 20.0;  // per client address
+    std::size_t maxBodyBytes = 16 * 1024;  // decoded body, whatever the transfer encoding
+    double ratePerSecond = 20.0;           // per client address
     double rateBurst = 60.0;
+    double serverRatePerSecond = 1000.0;  // per address, for calls with the right server credential
+    double serverRateBurst = 2000.0;
     std::int64_t maxStatisticValue = 100000;  // per update and statistic
     std::int64_t maxCurrencyGrant = 1000000;  // per server grant
     std::int64_t maxLeaderboardResults = 100;
+    // The HTTP layer.
+    std::size_t maxHeaderBytes = 16 * 1024;    // request line and header lines together
+    std::size_t maxHeaderCount = 64;           // header lines
+    std::int64_t requestDeadlineSeconds = 10;  // first byte of a request to the end of its answer
+    std::int64_t idleTimeoutSeconds = 30;      // a kept-alive connection waiting for its next request
+    std::size_t maxConnections = 10000;        // open at once, all addresses
+    std::size_t maxConnectionsPerAddress = 64;
+    std::size_t httpThreads = 0;  // threads serving connections; 0 = kSqliteHttpThreads on SQLite, else one per core
   } limits;
+
+  // Reverse proxies whose X-Forwarded-For names the client (exact IP addresses). Their own
+  // connections are not counted against the per-address limit; nobody else's header is believed.
+  std::vector<std::string> trustedProxies;
 
   struct Secrets {
     std::string serverCredential;  // server operations; none = they are refused

@@ -47,8 +47,20 @@ ItemInstance ToInstance(const StoredItem& s) {
 std::optional<std::int64_t> ParseCoins(const std::string& text) {
   std::int64_t v = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || ptr != text.data() + text.size() || v < 0) return std::nullopt;
+  if (ec != std::errc() || ptr != text.data() + text.size() || v < 0 || v > kMaxAmount) return std::nullopt;
   return v;
+}
+
+// Runs the checks of a request that need no storage; the refusal they raise, if any, for the caller
+// to raise after the session check.
+template <class F>
+std::optional<BackendException> Refusal(F&& checks) {
+  try {
+    checks();
+  } catch (const BackendException& e) {
+    return e;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -68,13 +80,14 @@ BackendService::BackendService(BackendConfig config, std::shared_ptr<SqlDatabase
       clock_(clock ? std::move(clock) : BackendClock(SystemUnixMicros)),
       hash_(config_.secrets.idPepper.empty() ? config_.titleId : config_.secrets.idPepper),
       limiter_(config_.limits.ratePerSecond, config_.limits.rateBurst),
+      serverLimiter_(config_.limits.serverRatePerSecond, config_.limits.serverRateBurst),
       signIn_(std::move(signIn)) {
   if (!signIn_) {
-    signIn_ = std::make_unique<SignedCodeProvider>(config_.secrets.signInSecret, config_.signInCodeMaxAgeSeconds,
-                                                   clock_, [this](const std::string& nonce, std::int64_t expires) {
-                                                     return store_.ConsumeCode(hash_.Of("code", nonce),
-                                                                               expires * 1000000, clock_());
-                                                   });
+    signIn_ =
+        std::make_unique<SignedCodeProvider>(config_.secrets.signInSecret, config_.signInCodeMaxAgeSeconds, clock_,
+                                             [this](const std::string& nonce, std::int64_t expires) {
+                                               return store_.ConsumeCode(hash_.Of("code", nonce), expires * 1000000);
+                                             });
   }
 }
 
@@ -95,64 +108,91 @@ std::optional<std::int64_t> BackendService::ParsePlayerId(std::string_view text)
   return static_cast<std::int64_t>(v);
 }
 
+std::int64_t BackendService::Sweep() { return store_.Sweep(clock_(), config_.sweepBatch); }
+
 BackendReply BackendService::Handle(const BackendCall& call) {
   const auto started = std::chrono::steady_clock::now();
   Context ctx{call};
   BackendReply reply;
   std::string errorName;
+  auto fail = [&](const BackendError& e) {
+    reply.status = HttpStatusFor(static_cast<ErrorCode>(e.code));
+    reply.body = EncodeError(e);
+    errorName = e.name;
+  };
   try {
     ctx.now = clock_();
     ctx.op = FindOperation(call.path);
     if (!ctx.op) Throw(ErrorCode::UnknownOperation, "no such operation");
-    if (!call.clientAddress.empty() && !limiter_.Allow(call.clientAddress, ctx.now))
-      Throw(ErrorCode::RateLimited, "too many requests; slow down");
-    if (call.body.size() > config_.limits.maxBodyBytes) Throw(ErrorCode::RequestTooLarge, "request body is too large");
+    // Game servers have their own bucket: players on the same host cannot use up theirs, and a wrong
+    // credential is throttled with the clients'.
+    bool server = false;
+    if (ctx.op->access == Access::Server) {
+      server = !config_.secrets.serverCredential.empty() && !call.serverCredential.empty() &&
+               SecretHash::Equal(call.serverCredential, config_.secrets.serverCredential);
+    }
+    if (!call.clientAddress.empty() && !(server ? serverLimiter_ : limiter_).Allow(call.clientAddress, ctx.now))
+      throw BackendException(
+          BackendError::Make(ErrorCode::RateLimited, "too many requests; slow down", R"({"retryAfterSeconds":1})"));
+    if (ctx.op->access == Access::Server && !server)
+      Throw(ErrorCode::InvalidServerCredential, "server credential missing or wrong");
+    if (call.body.size() > config_.limits.maxBodyBytes)
+      throw BackendException(BackendError::Make(ErrorCode::RequestTooLarge, "request body is too large",
+                                                "{\"limit\":" + std::to_string(config_.limits.maxBodyBytes) + "}"));
     reply.body = Dispatch(ctx);
     reply.status = 200;
   } catch (const BackendException& e) {
-    reply.status = HttpStatusFor(static_cast<ErrorCode>(e.error.code));
-    reply.body = EncodeError(e.error);
-    errorName = e.error.name;
+    fail(e.error);
+  } catch (const AmountOverflow& e) {
+    fail(BackendError::Make(ErrorCode::InvalidRequest, std::string(e.what()) + " (" + std::to_string(kMaxAmount) + ")",
+                            "{\"limit\":" + std::to_string(kMaxAmount) + "}"));
   } catch (const SqlError&) {
     // The database's own message may quote stored values; it stays out of the answer and the log.
-    auto e = BackendError::Make(ErrorCode::InternalError, "storage failure");
-    reply.status = 500;
-    reply.body = EncodeError(e);
+    fail(BackendError::Make(ErrorCode::InternalError, "storage failure"));
     errorName = "InternalError(storage)";
   } catch (const std::exception&) {
-    auto e = BackendError::Make(ErrorCode::InternalError, "internal error");
-    reply.status = 500;
-    reply.body = EncodeError(e);
-    errorName = "InternalError";
+    fail(BackendError::Make(ErrorCode::InternalError, "internal error"));
   }
   if (log_) {
     const auto us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
     std::string line = ctx.op ? std::string(ctx.op->path) : std::string("(unknown)");
-    line += " " + std::to_string(reply.status);
-    if (!errorName.empty()) line += " " + errorName;
-    line += " " + std::to_string(us) + "us";
+    line += ' ';
+    line += std::to_string(reply.status);
+    if (!errorName.empty()) {
+      line += ' ';
+      line += errorName;
+    }
+    line += ' ';
+    line += std::to_string(us);
+    line += "us";
     log_(line);
   }
   return reply;
 }
 
-std::string BackendService::Dispatch(Context& ctx) {
+template <class F>
+void BackendService::Transact(F&& work) {
+  store_.database().Transact([&](SqlTransaction& tx) { work(tx); });
+}
+
+template <class F>
+void BackendService::WithSession(Context& ctx, F&& work) {
   const BackendCall& call = ctx.call;
-  // Who may call: session ticket for client operations, server credential for server ones.
-  if (ctx.op->access == Access::Session) {
-    if (call.sessionTicket.empty() || call.sessionTicket.size() > kMaxIdBytes)
-      Throw(ErrorCode::InvalidSessionTicket, "session ticket missing or invalid");
-    const auto session = store_.FindSession(hash_.Of("ticket", call.sessionTicket), ctx.now);
+  if (call.sessionTicket.empty() || call.sessionTicket.size() > kMaxIdBytes)
+    Throw(ErrorCode::InvalidSessionTicket, "session ticket missing or invalid");
+  const std::string ticketHash = hash_.Of("ticket", call.sessionTicket);
+  Transact([&](SqlTransaction& tx) {
+    const auto session = store_.FindSession(tx, ticketHash, ctx.now);
     if (!session) Throw(ErrorCode::InvalidSessionTicket, "session ticket unknown or expired");
     ctx.playerId = session->playerId;
     ctx.sessionExpires = session->expiresAt;
-  } else if (ctx.op->access == Access::Server) {
-    if (config_.secrets.serverCredential.empty() || call.serverCredential.empty() ||
-        !SecretHash::Equal(call.serverCredential, config_.secrets.serverCredential))
-      Throw(ErrorCode::InvalidServerCredential, "server credential missing or wrong");
-  }
+    work(tx);
+  });
+}
 
+std::string BackendService::Dispatch(Context& ctx) {
+  const BackendCall& call = ctx.call;
   auto timeResult = [&] {
     GetServerTimeResult r;
     r.unixMicros = ctx.now;
@@ -165,23 +205,23 @@ std::string BackendService::Dispatch(Context& ctx) {
     if (it == config_.statistics.end()) Throw(ErrorCode::StatisticNotFound, "no statistic named " + name.substr(0, 64));
     return StatisticKey{name, it->second.monthly ? UtcMonthOf(ctx.now) : 0};
   };
-  auto payload = [&](std::int64_t playerId, const InfoRequestParameters& info) {
+  auto payload = [&](SqlTransaction& tx, std::int64_t playerId, const InfoRequestParameters& info) {
     InfoResultPayload p;
     std::optional<StoredPlayer> player;
-    if (info.getPlayerProfile || info.getUserVirtualCurrency) player = store_.FindPlayer(playerId);
+    if (info.getPlayerProfile || info.getUserVirtualCurrency) player = store_.FindPlayer(tx, playerId);
     if (info.getPlayerProfile && player)
       p.playerProfile = PlayerProfile{FormatPlayerId(playerId), player->displayName, player->createdAt};
     if (info.getUserVirtualCurrency && player)
       p.userVirtualCurrency = std::map<std::string, std::int64_t>{{config_.currency, player->balance}};
     if (info.getUserInventory) {
       p.userInventory.emplace();
-      for (const auto& item : store_.Inventory(playerId)) p.userInventory->push_back(ToInstance(item));
+      for (const auto& item : store_.Inventory(tx, playerId)) p.userInventory->push_back(ToInstance(item));
     }
     if (info.getPlayerStatistics) {
       std::vector<StatisticKey> keys;
       for (const auto& [name, s] : config_.statistics) keys.push_back(statisticKey(name));
       p.playerStatistics.emplace();
-      for (const auto& [key, value] : store_.Statistics(playerId, keys))
+      for (const auto& [key, value] : store_.Statistics(tx, playerId, keys))
         p.playerStatistics->push_back(StatisticValue{key.name, value, key.period});
     }
     if (info.getTitleData) p.titleData = config_.titleData;
@@ -191,12 +231,25 @@ std::string BackendService::Dispatch(Context& ctx) {
     LoginResult r;
     r.sessionTicket = SecretHash::NewTicket();
     r.ticketExpires = ctx.now + config_.sessionLifetimeSeconds * 1000000;
-    const auto outcome = store_.Login(kind, keyHash, create, config_.initialBalance,
-                                      hash_.Of("ticket", r.sessionTicket), ctx.now, r.ticketExpires);
+    const std::string ticketHash = hash_.Of("ticket", r.sessionTicket);
+    BackendStore::LoginOutcome outcome;
+    // Two first logins of one id at once: the loser's insert hits the primary key, and its second
+    // run finds the winner's account.
+    for (int attempt = 0;; ++attempt) {
+      try {
+        Transact([&](SqlTransaction& tx) {
+          outcome = store_.Login(tx, kind, keyHash, create, config_.initialBalance, ticketHash, ctx.now,
+                                 r.ticketExpires, config_.sessionsPerPlayer);
+          if (outcome.found) r.infoResultPayload = payload(tx, outcome.playerId, info);
+        });
+        break;
+      } catch (const SqlConstraintError&) {
+        if (attempt == 1) throw;
+      }
+    }
     if (!outcome.found) Throw(ErrorCode::AccountNotFound, "no account for this login and none was to be created");
     r.playerId = FormatPlayerId(outcome.playerId);
     r.newlyCreated = outcome.created;
-    r.infoResultPayload = payload(outcome.playerId, info);
     return EncodeBody(r);
   };
   auto signInSubject = [&](const std::string& code) {
@@ -204,6 +257,13 @@ std::string BackendService::Dispatch(Context& ctx) {
     const auto identity = signIn_->Verify(code);
     if (!identity) Throw(ErrorCode::InvalidSignInCode, "sign-in code is invalid, expired or used");
     return hash_.Of("signin", identity->subject);
+  };
+  auto ranks = [&](const std::vector<StoredRank>& entries, std::int64_t period) {
+    GetLeaderboardResult r;
+    r.version = period;
+    for (const auto& e : entries)
+      r.leaderboard.push_back(LeaderboardEntry{FormatPlayerId(e.playerId), e.displayName, e.value, e.position});
+    return EncodeBody(r);
   };
 
   switch (ctx.op->op) {
@@ -222,7 +282,14 @@ std::string BackendService::Dispatch(Context& ctx) {
     }
     case Operation::LinkSignInAccount: {
       const auto req = DecodeBody<LinkSignInAccountRequest>(call.body);
-      switch (store_.Link(ctx.playerId, IdentityKind::SignIn, signInSubject(req.serverAuthCode), req.forceLink)) {
+      // The ticket is checked before a code is spent on it.
+      WithSession(ctx, [](SqlTransaction&) {});
+      const std::string subject = signInSubject(req.serverAuthCode);
+      BackendStore::LinkOutcome outcome = BackendStore::LinkOutcome::Linked;
+      WithSession(ctx, [&](SqlTransaction& tx) {
+        outcome = store_.Link(tx, ctx.playerId, IdentityKind::SignIn, subject, req.forceLink);
+      });
+      switch (outcome) {
         case BackendStore::LinkOutcome::Linked:
           break;
         case BackendStore::LinkOutcome::ClaimedByOther:
@@ -235,13 +302,22 @@ std::string BackendService::Dispatch(Context& ctx) {
     case Operation::UpdateDisplayName: {
       const auto req = DecodeBody<UpdateDisplayNameRequest>(call.body);
       const auto name = DisplayName::Make(req.displayName);
-      if (!name) Throw(ErrorCode::InvalidName, "display names have 3 to 25 characters");
-      if (!store_.SetDisplayName(ctx.playerId, name->text, name->key))
-        Throw(ErrorCode::NameNotAvailable, "this display name is taken");
+      if (!name)
+        Throw(ErrorCode::InvalidName,
+              "display names have 3 to 25 characters and no control, format or zero-width characters");
+      bool set = false;
+      try {
+        WithSession(ctx,
+                    [&](SqlTransaction& tx) { set = store_.SetDisplayName(tx, ctx.playerId, name->text, name->key); });
+      } catch (const SqlConstraintError&) {
+        set = false;  // taken by a concurrent rename between the check and the write
+      }
+      if (!set) Throw(ErrorCode::NameNotAvailable, "this display name is taken");
       return EncodeBody(UpdateDisplayNameResult{name->text});
     }
     case Operation::GetCatalogItems: {
       const auto req = DecodeBody<GetCatalogItemsRequest>(call.body);
+      WithSession(ctx, [](SqlTransaction&) {});
       auto it = config_.catalogs.find(req.catalogVersion);
       if (it == config_.catalogs.end()) Throw(ErrorCode::CatalogNotFound, "no such catalog version");
       GetCatalogItemsResult r;
@@ -251,35 +327,54 @@ std::string BackendService::Dispatch(Context& ctx) {
       return EncodeBody(r);
     }
     case Operation::GetServerTime:
+      DecodeBody<GetServerTimeRequest>(call.body);
+      WithSession(ctx, [](SqlTransaction&) {});
+      return timeResult();
     case Operation::ServerGetServerTime:
       DecodeBody<GetServerTimeRequest>(call.body);
       return timeResult();
     case Operation::GetUserInventory: {
       DecodeBody<GetUserInventoryRequest>(call.body);
       GetUserInventoryResult r;
-      for (const auto& item : store_.Inventory(ctx.playerId)) r.inventory.push_back(ToInstance(item));
-      const auto player = store_.FindPlayer(ctx.playerId);
-      r.virtualCurrency[config_.currency] = player ? player->balance : 0;
+      WithSession(ctx, [&](SqlTransaction& tx) {
+        r.inventory.clear();
+        for (const auto& item : store_.Inventory(tx, ctx.playerId)) r.inventory.push_back(ToInstance(item));
+        const auto player = store_.FindPlayer(tx, ctx.playerId);
+        r.virtualCurrency[config_.currency] = player ? player->balance : 0;
+      });
       return EncodeBody(r);
     }
     case Operation::PurchaseItem: {
       const auto req = DecodeBody<PurchaseItemRequest>(call.body);
-      if (!config_.catalogs.count(req.catalogVersion)) Throw(ErrorCode::CatalogNotFound, "no such catalog version");
-      const CatalogEntry* item = config_.FindItem(req.catalogVersion, req.itemId);
-      if (!item) Throw(ErrorCode::ItemNotFound, "no such item in the catalog");
-      if (req.virtualCurrency != config_.currency)
-        Throw(ErrorCode::WrongCurrency, "the item is not sold for this currency");
-      if (req.price != item->price) Throw(ErrorCode::PriceMismatch, "the price differs from the catalog price");
-      BackendStore::PurchaseOrder order{item->itemId, item->itemClass, req.catalogVersion, config_.currency,
-                                        item->price};
-      if (item->itemId == config_.giftItemId) {
-        const auto coins = ParseCoins(item->itemClass);
-        if (!coins) Throw(ErrorCode::InternalError, "gift item has no coin amount");
-        order.grant = *coins;
-        order.keep = false;
-        order.giftNotAfter = ctx.now - static_cast<std::int64_t>(config_.GiftIntervalHours() * 3600e6);
-      }
-      const auto outcome = store_.Purchase(ctx.playerId, order, ctx.now);
+      const CatalogEntry* item = nullptr;
+      BackendStore::PurchaseOrder order;
+      // Everything the catalog decides is settled before the ticket is looked up in storage.
+      auto settle = [&] {
+        if (!config_.catalogs.count(req.catalogVersion)) Throw(ErrorCode::CatalogNotFound, "no such catalog version");
+        item = config_.FindItem(req.catalogVersion, req.itemId);
+        if (!item) Throw(ErrorCode::ItemNotFound, "no such item in the catalog");
+        if (req.virtualCurrency != config_.currency)
+          Throw(ErrorCode::WrongCurrency, "the item is not sold for this currency");
+        if (req.price != item->price)
+          throw BackendException(BackendError::Make(ErrorCode::PriceMismatch,
+                                                    "the price differs from the catalog price",
+                                                    "{\"price\":" + std::to_string(item->price) + "}"));
+        order = {item->itemId, item->itemClass, req.catalogVersion, config_.currency, item->price};
+        if (item->itemId == config_.giftItemId) {
+          const auto coins = ParseCoins(item->itemClass);
+          if (!coins) Throw(ErrorCode::InternalError, "gift item has no coin amount");
+          order.grant = *coins;
+          order.keep = false;
+          order.giftNotAfter = ctx.now - static_cast<std::int64_t>(config_.GiftIntervalHours() * 3600e6);
+        }
+      };
+      // A bad ticket is the answer before a refused order, in the one transaction of the call.
+      const auto refusal = Refusal(settle);
+      BackendStore::PurchaseOutcome outcome;
+      WithSession(ctx, [&](SqlTransaction& tx) {
+        if (refusal) throw *refusal;
+        outcome = store_.Purchase(tx, ctx.playerId, order, ctx.now);
+      });
       switch (outcome.status) {
         case BackendStore::PurchaseStatus::Ok:
           break;
@@ -299,63 +394,82 @@ std::string BackendService::Dispatch(Context& ctx) {
       const auto req = DecodeBody<UpdatePlayerStatisticsRequest>(call.body);
       if (req.statistics.size() > kMaxStatisticsPerUpdate) Throw(ErrorCode::InvalidRequest, "too many statistics");
       std::vector<BackendStore::StatisticDelta> deltas;
-      for (const auto& s : req.statistics) {
-        if (s.value < 0 || s.value > config_.limits.maxStatisticValue)
-          Throw(ErrorCode::InvalidRequest, "statistic value out of range");
-        deltas.push_back({statisticKey(s.statisticName), s.value});
-      }
-      store_.AddStatistics(ctx.playerId, deltas, ctx.now);
+      WithSession(ctx, [&](SqlTransaction& tx) {
+        deltas.clear();
+        for (const auto& s : req.statistics) {
+          if (s.value < 0 || s.value > config_.limits.maxStatisticValue)
+            throw BackendException(
+                BackendError::Make(ErrorCode::InvalidRequest, "statistic value out of range",
+                                   "{\"min\":0,\"max\":" + std::to_string(config_.limits.maxStatisticValue) + "}"));
+          deltas.push_back({statisticKey(s.statisticName), s.value});
+        }
+        store_.AddStatistics(tx, ctx.playerId, deltas, ctx.now);
+      });
       return EncodeBody(UpdatePlayerStatisticsResult{});
     }
     case Operation::GetLeaderboard: {
       const auto req = DecodeBody<GetLeaderboardRequest>(call.body);
-      const auto key = statisticKey(req.statisticName);
-      if (req.startPosition < 0 || req.maxResultsCount < 1) Throw(ErrorCode::InvalidRequest, "bad leaderboard range");
-      GetLeaderboardResult r;
-      r.version = key.period;
-      for (const auto& e : store_.Leaderboard(key, req.startPosition,
-                                              std::min(req.maxResultsCount, config_.limits.maxLeaderboardResults)))
-        r.leaderboard.push_back(LeaderboardEntry{FormatPlayerId(e.playerId), e.displayName, e.value, e.position});
-      return EncodeBody(r);
+      std::vector<StoredRank> entries;
+      StatisticKey key;
+      WithSession(ctx, [&](SqlTransaction& tx) {
+        key = statisticKey(req.statisticName);
+        if (req.startPosition < 0 || req.maxResultsCount < 1) Throw(ErrorCode::InvalidRequest, "bad leaderboard range");
+        entries = store_.Leaderboard(tx, key, req.startPosition,
+                                     std::min(req.maxResultsCount, config_.limits.maxLeaderboardResults));
+      });
+      return ranks(entries, key.period);
     }
     case Operation::GetLeaderboardAroundPlayer: {
       const auto req = DecodeBody<GetLeaderboardAroundPlayerRequest>(call.body);
-      const auto key = statisticKey(req.statisticName);
-      if (req.maxResultsCount < 1) Throw(ErrorCode::InvalidRequest, "bad leaderboard range");
-      GetLeaderboardResult r;
-      r.version = key.period;
-      for (const auto& e : store_.LeaderboardAround(
-               key, ctx.playerId, std::min(req.maxResultsCount, config_.limits.maxLeaderboardResults)))
-        r.leaderboard.push_back(LeaderboardEntry{FormatPlayerId(e.playerId), e.displayName, e.value, e.position});
-      return EncodeBody(r);
+      std::vector<StoredRank> entries;
+      StatisticKey key;
+      WithSession(ctx, [&](SqlTransaction& tx) {
+        key = statisticKey(req.statisticName);
+        if (req.maxResultsCount < 1) Throw(ErrorCode::InvalidRequest, "bad leaderboard range");
+        entries = store_.LeaderboardAround(tx, key, ctx.playerId,
+                                           std::min(req.maxResultsCount, config_.limits.maxLeaderboardResults));
+      });
+      return ranks(entries, key.period);
     }
     case Operation::ValidateSession: {
       DecodeBody<ValidateSessionRequest>(call.body);
+      WithSession(ctx, [](SqlTransaction&) {});
       return EncodeBody(ValidateSessionResult{FormatPlayerId(ctx.playerId), ctx.sessionExpires});
     }
     case Operation::RedeemStoreReceipt: {
       const auto req = DecodeBody<RedeemStoreReceiptRequest>(call.body);
-      CheckLength(req.receipt, kMaxReceiptBytes, "receipt");
-      CheckLength(req.signature, kMaxCodeBytes, "signature");
-      if (config_.secrets.storePublicKey.empty())
-        Throw(ErrorCode::InvalidReceipt, "store receipts are not accepted here");
-      const auto receipt = StoreReceipt::Verify(config_.secrets.storePublicKey, req.receipt, req.signature);
-      if (!receipt) Throw(ErrorCode::InvalidReceipt, "the receipt's signature does not check out");
-      auto product = config_.storeProducts.find(receipt->productId);
-      if (product == config_.storeProducts.end()) Throw(ErrorCode::ProductNotFound, "unknown store product");
-      CheckLength(receipt->orderId, kMaxIdBytes, "orderId");
-      const auto outcome = store_.Redeem(ctx.playerId, receipt->orderId, receipt->productId, product->second, ctx.now);
+      std::optional<StoreReceiptPayload> receipt;
+      std::int64_t coins = 0;
+      const auto refusal = Refusal([&] {
+        CheckLength(req.receipt, kMaxReceiptBytes, "receipt");
+        CheckLength(req.signature, kMaxCodeBytes, "signature");
+        if (config_.secrets.storePublicKey.empty())
+          Throw(ErrorCode::InvalidReceipt, "store receipts are not accepted here");
+        receipt = StoreReceipt::Verify(config_.secrets.storePublicKey, req.receipt, req.signature);
+        if (!receipt) Throw(ErrorCode::InvalidReceipt, "the receipt's signature does not check out");
+        auto product = config_.storeProducts.find(receipt->productId);
+        if (product == config_.storeProducts.end()) Throw(ErrorCode::ProductNotFound, "unknown store product");
+        CheckLength(receipt->orderId, kMaxIdBytes, "orderId");
+        coins = product->second;
+      });
+      BackendStore::RedeemOutcome outcome;
+      WithSession(ctx, [&](SqlTransaction& tx) {
+        if (refusal) throw *refusal;
+        outcome = store_.Redeem(tx, ctx.playerId, receipt->orderId, receipt->productId, coins, ctx.now);
+      });
       if (outcome.status == BackendStore::RedeemStatus::Replay)
         Throw(ErrorCode::ReceiptAlreadyRedeemed, "this order was redeemed before");
       if (outcome.status == BackendStore::RedeemStatus::NoPlayer)
         Throw(ErrorCode::AccountNotFound, "account not found");
-      return EncodeBody(
-          RedeemStoreReceiptResult{receipt->orderId, receipt->productId, product->second, outcome.balance});
+      return EncodeBody(RedeemStoreReceiptResult{receipt->orderId, receipt->productId, coins, outcome.balance});
     }
     case Operation::ServerAuthenticateSessionTicket: {
       const auto req = DecodeBody<AuthenticateSessionTicketRequest>(call.body);
       CheckLength(req.sessionTicket, kMaxIdBytes, "sessionTicket");
-      const auto session = store_.FindSession(hash_.Of("ticket", req.sessionTicket), ctx.now);
+      std::optional<BackendStore::Session> session;
+      Transact([&](SqlTransaction& tx) {
+        session = store_.FindSession(tx, hash_.Of("ticket", req.sessionTicket), ctx.now);
+      });
       if (!session) Throw(ErrorCode::InvalidSessionTicket, "session ticket unknown or expired");
       return EncodeBody(AuthenticateSessionTicketResult{FormatPlayerId(session->playerId), session->expiresAt});
     }
@@ -363,10 +477,13 @@ std::string BackendService::Dispatch(Context& ctx) {
       const auto req = DecodeBody<AddUserVirtualCurrencyRequest>(call.body);
       if (req.virtualCurrency != config_.currency) Throw(ErrorCode::WrongCurrency, "unknown currency");
       if (req.amount < 1 || req.amount > config_.limits.maxCurrencyGrant)
-        Throw(ErrorCode::InvalidRequest, "amount out of range");
+        throw BackendException(
+            BackendError::Make(ErrorCode::InvalidRequest, "amount out of range",
+                               "{\"min\":1,\"max\":" + std::to_string(config_.limits.maxCurrencyGrant) + "}"));
       const auto id = ParsePlayerId(req.playerId);
       if (!id) Throw(ErrorCode::AccountNotFound, "account not found");
-      const auto balance = store_.AddCurrency(*id, req.amount, "grant", ctx.now);
+      std::optional<std::int64_t> balance;
+      Transact([&](SqlTransaction& tx) { balance = store_.AddCurrency(tx, *id, req.amount, "grant", ctx.now); });
       if (!balance) Throw(ErrorCode::AccountNotFound, "account not found");
       return EncodeBody(AddUserVirtualCurrencyResult{req.playerId, config_.currency, req.amount, *balance});
     }

@@ -37,18 +37,30 @@ class BackendService {
   const BackendConfig& config() const { return config_; }
   BackendStore& store() { return store_; }
 
+  // One bounded batch of deleting expired sessions and sign-in nonces (the program runs it on a timer,
+  // off the request path); the rows deleted.
+  std::int64_t Sweep();
+
   static std::string FormatPlayerId(std::int64_t id);
   static std::optional<std::int64_t> ParsePlayerId(std::string_view text);
 
  private:
   struct Context;
   std::string Dispatch(Context& ctx);
+  // Runs `work(tx)` in one transaction.
+  template <class F>
+  void Transact(F&& work);
+  // One transaction that checks the call's session ticket (setting the context's player) and then
+  // runs `work(tx)`.
+  template <class F>
+  void WithSession(Context& ctx, F&& work);
 
   BackendConfig config_;
   BackendStore store_;
   BackendClock clock_;
   SecretHash hash_;
-  RateLimiter limiter_;
+  RateLimiter limiter_;        // clients, per address
+  RateLimiter serverLimiter_;  // calls with the right server credential, per address
   std::unique_ptr<SignInProvider> signIn_;
   std::function<void(std::string_view)> log_;
 };

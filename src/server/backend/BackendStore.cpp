@@ -1,5 +1,6 @@
 #include "server/backend/BackendStore.hpp"
 
+#include "server/backend/BackendLimits.hpp"
 #include "server/backend/Migrations.hpp"
 
 namespace server::backend {
@@ -20,295 +21,267 @@ StoredItem ItemFromRow(const SqlRows& r, std::size_t i) {
   return item;
 }
 
+bool PlayerExists(SqlTransaction& tx, std::int64_t playerId) {
+  return !tx.Exec("SELECT id FROM players WHERE id = ?", {playerId}).empty();
+}
+
+// Adds `delta` (> 0) to a balance unless the result would pass kMaxAmount; the new balance, or nothing
+// when there is no such player. Throws AmountOverflow when there is one.
+std::optional<std::int64_t> AddToBalance(SqlTransaction& tx, std::int64_t playerId, std::int64_t delta) {
+  auto r =
+      tx.Exec("UPDATE players SET vc_balance = vc_balance + ? WHERE id = ? AND vc_balance <= ? RETURNING vc_balance",
+              {delta, playerId, kMaxAmount - delta});
+  if (!r.empty()) return r.Int(0, 0);
+  if (!PlayerExists(tx, playerId)) return std::nullopt;
+  throw AmountOverflow("the balance would pass its largest value");
+}
+
 constexpr const char* kRankOrder = " ORDER BY s.value DESC, s.reached_at ASC, s.player_id ASC ";
 
 }  // namespace
 
 BackendStore::BackendStore(std::shared_ptr<SqlDatabase> db) : db_(std::move(db)) { Migrate(*db_); }
 
-BackendStore::LoginOutcome BackendStore::Login(IdentityKind kind, const std::string& keyHash, bool create,
-                                               std::int64_t initialBalance, const std::string& ticketHash,
-                                               std::int64_t now, std::int64_t expiresAt) {
+BackendStore::LoginOutcome BackendStore::Login(SqlTransaction& tx, IdentityKind kind, const std::string& keyHash,
+                                               bool create, std::int64_t initialBalance, const std::string& ticketHash,
+                                               std::int64_t now, std::int64_t expiresAt,
+                                               std::int64_t sessionsPerPlayer) {
   LoginOutcome out;
-  // Two first logins of one id at once: the loser's insert hits the primary key and its retry finds
-  // the winner's account.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      db_->Transact([&](SqlTransaction& tx) {
-        // Transact may run this again after a conflict: each run starts from nothing.
-        out = {};
-        auto found =
-            tx.Exec("SELECT player_id FROM identities WHERE kind = ? AND key_hash = ?", {KindText(kind), keyHash});
-        if (!found.empty()) {
-          out.playerId = found.Int(0, 0);
-        } else {
-          if (!create) return;
-          out.playerId =
-              tx.Exec("INSERT INTO players (created_at, vc_balance) VALUES (?, ?) RETURNING id", {now, initialBalance})
-                  .Int(0, 0);
-          if (initialBalance != 0)
-            tx.Exec("INSERT INTO ledger (player_id, delta, reason, ref, at) VALUES (?, ?, 'initial', '', ?)",
-                    {out.playerId, initialBalance, now});
-          tx.Exec("INSERT INTO identities (kind, key_hash, player_id) VALUES (?, ?, ?)",
-                  {KindText(kind), keyHash, out.playerId});
-          out.created = true;
-        }
-        out.found = true;
-        tx.Exec("DELETE FROM sessions WHERE player_id = ? AND expires_at <= ?", {out.playerId, now});
-        tx.Exec("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?, ?, ?)",
-                {ticketHash, out.playerId, expiresAt});
-      });
-      return out;
-    } catch (const SqlConstraintError&) {
-      if (attempt == 1) throw;
-    }
+  auto found = tx.Exec("SELECT player_id FROM identities WHERE kind = ? AND key_hash = ?", {KindText(kind), keyHash});
+  if (!found.empty()) {
+    out.playerId = found.Int(0, 0);
+  } else {
+    if (!create) return out;
+    // Two first logins of one id at once: the loser's insert hits the primary key, and the caller
+    // runs the login again, which then finds the winner's account.
+    out.playerId =
+        tx.Exec("INSERT INTO players (created_at, vc_balance) VALUES (?, ?) RETURNING id", {now, initialBalance})
+            .Int(0, 0);
+    if (initialBalance != 0)
+      tx.Exec("INSERT INTO ledger (player_id, delta, reason, ref, at) VALUES (?, ?, 'initial', '', ?)",
+              {out.playerId, initialBalance, now});
+    tx.Exec("INSERT INTO identities (kind, key_hash, player_id) VALUES (?, ?, ?)",
+            {KindText(kind), keyHash, out.playerId});
+    out.created = true;
   }
+  out.found = true;
+  tx.Exec("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?, ?, ?)",
+          {ticketHash, out.playerId, expiresAt});
+  // The newest sessions stay; reading them through (player_id, expires_at) costs the same however
+  // many logins the player made before.
+  if (!out.created)
+    tx.Exec(
+        "DELETE FROM sessions WHERE ticket_hash IN (SELECT ticket_hash FROM sessions WHERE player_id = ? "
+        "ORDER BY expires_at DESC, ticket_hash DESC LIMIT ? OFFSET ?)",
+        {out.playerId, kSessionTrimBatch, sessionsPerPlayer});
   return out;
 }
 
-std::optional<BackendStore::Session> BackendStore::FindSession(const std::string& ticketHash, std::int64_t now) {
-  std::optional<Session> out;
-  db_->Transact([&](SqlTransaction& tx) {
-    auto r = tx.Exec("SELECT player_id, expires_at FROM sessions WHERE ticket_hash = ? AND expires_at > ?",
-                     {ticketHash, now});
-    if (!r.empty()) out = Session{r.Int(0, 0), r.Int(0, 1)};
-  });
-  return out;
+std::optional<BackendStore::Session> BackendStore::FindSession(SqlTransaction& tx, const std::string& ticketHash,
+                                                               std::int64_t now) {
+  auto r =
+      tx.Exec("SELECT player_id, expires_at FROM sessions WHERE ticket_hash = ? AND expires_at > ?", {ticketHash, now});
+  if (r.empty()) return std::nullopt;
+  return Session{r.Int(0, 0), r.Int(0, 1)};
 }
 
-std::optional<StoredPlayer> BackendStore::FindPlayer(std::int64_t playerId) {
-  std::optional<StoredPlayer> out;
-  db_->Transact([&](SqlTransaction& tx) {
-    auto r = tx.Exec("SELECT id, created_at, display_name, vc_balance FROM players WHERE id = ?", {playerId});
-    if (!r.empty()) out = StoredPlayer{r.Int(0, 0), r.Int(0, 1), r.Text(0, 2), r.Int(0, 3)};
-  });
-  return out;
+std::optional<StoredPlayer> BackendStore::FindPlayer(SqlTransaction& tx, std::int64_t playerId) {
+  auto r = tx.Exec("SELECT id, created_at, display_name, vc_balance FROM players WHERE id = ?", {playerId});
+  if (r.empty()) return std::nullopt;
+  return StoredPlayer{r.Int(0, 0), r.Int(0, 1), r.Text(0, 2), r.Int(0, 3)};
 }
 
-std::vector<StoredItem> BackendStore::Inventory(std::int64_t playerId) {
+std::vector<StoredItem> BackendStore::Inventory(SqlTransaction& tx, std::int64_t playerId) {
   std::vector<StoredItem> out;
-  db_->Transact([&](SqlTransaction& tx) {
-    auto r = tx.Exec(
-        "SELECT instance_id, item_id, item_class, catalog_version, unit_price, unit_currency, purchased_at "
-        "FROM inventory WHERE player_id = ? ORDER BY instance_id",
-        {playerId});
-    for (std::size_t i = 0; i < r.size(); ++i) out.push_back(ItemFromRow(r, i));
-  });
+  auto r = tx.Exec(
+      "SELECT instance_id, item_id, item_class, catalog_version, unit_price, unit_currency, purchased_at "
+      "FROM inventory WHERE player_id = ? ORDER BY instance_id",
+      {playerId});
+  out.reserve(r.size());
+  for (std::size_t i = 0; i < r.size(); ++i) out.push_back(ItemFromRow(r, i));
   return out;
 }
 
-BackendStore::LinkOutcome BackendStore::Link(std::int64_t playerId, IdentityKind kind, const std::string& keyHash,
-                                             bool force) {
-  LinkOutcome out = LinkOutcome::Linked;
-  db_->Transact([&](SqlTransaction& tx) {
-    auto holder =
-        tx.Exec("SELECT player_id FROM identities WHERE kind = ? AND key_hash = ?", {KindText(kind), keyHash});
-    if (!holder.empty() && holder.Int(0, 0) == playerId) return;  // already ours
-    auto own = tx.Exec("SELECT key_hash FROM identities WHERE kind = ? AND player_id = ?", {KindText(kind), playerId});
-    if (!holder.empty() && !force) {
-      out = LinkOutcome::ClaimedByOther;
-      return;
-    }
-    if (!own.empty() && !force) {
-      out = LinkOutcome::AlreadyLinkedOther;
-      return;
-    }
-    if (!own.empty()) tx.Exec("DELETE FROM identities WHERE kind = ? AND player_id = ?", {KindText(kind), playerId});
-    if (!holder.empty())
-      tx.Exec("UPDATE identities SET player_id = ? WHERE kind = ? AND key_hash = ?",
-              {playerId, KindText(kind), keyHash});
-    else
-      tx.Exec("INSERT INTO identities (kind, key_hash, player_id) VALUES (?, ?, ?)",
-              {KindText(kind), keyHash, playerId});
-  });
-  return out;
+BackendStore::LinkOutcome BackendStore::Link(SqlTransaction& tx, std::int64_t playerId, IdentityKind kind,
+                                             const std::string& keyHash, bool force) {
+  auto holder = tx.Exec("SELECT player_id FROM identities WHERE kind = ? AND key_hash = ?", {KindText(kind), keyHash});
+  if (!holder.empty() && holder.Int(0, 0) == playerId) return LinkOutcome::Linked;  // already ours
+  auto own = tx.Exec("SELECT key_hash FROM identities WHERE kind = ? AND player_id = ?", {KindText(kind), playerId});
+  if (!holder.empty() && !force) return LinkOutcome::ClaimedByOther;
+  if (!own.empty() && !force) return LinkOutcome::AlreadyLinkedOther;
+  if (!own.empty()) tx.Exec("DELETE FROM identities WHERE kind = ? AND player_id = ?", {KindText(kind), playerId});
+  if (!holder.empty())
+    tx.Exec("UPDATE identities SET player_id = ? WHERE kind = ? AND key_hash = ?", {playerId, KindText(kind), keyHash});
+  else
+    tx.Exec("INSERT INTO identities (kind, key_hash, player_id) VALUES (?, ?, ?)", {KindText(kind), keyHash, playerId});
+  return LinkOutcome::Linked;
 }
 
-bool BackendStore::SetDisplayName(std::int64_t playerId, const std::string& name, const std::string& nameKey) {
-  bool ok = false;
-  try {
-    db_->Transact([&](SqlTransaction& tx) {
-      auto taken = tx.Exec("SELECT id FROM players WHERE name_key = ? AND id <> ?", {nameKey, playerId});
-      if (!taken.empty()) return;
-      tx.Exec("UPDATE players SET display_name = ?, name_key = ? WHERE id = ?", {name, nameKey, playerId});
-      ok = true;
-    });
-  } catch (const SqlConstraintError&) {
-    return false;  // taken by a concurrent rename between our check and our write
-  }
-  return ok;
+bool BackendStore::SetDisplayName(SqlTransaction& tx, std::int64_t playerId, const std::string& name,
+                                  const std::string& nameKey) {
+  // A concurrent rename to the same key between this check and the write fails on the unique key
+  // (SqlConstraintError), which the caller reads as taken.
+  if (!tx.Exec("SELECT id FROM players WHERE name_key = ? AND id <> ?", {nameKey, playerId}).empty()) return false;
+  tx.Exec("UPDATE players SET display_name = ?, name_key = ? WHERE id = ?", {name, nameKey, playerId});
+  return true;
 }
 
-BackendStore::PurchaseOutcome BackendStore::Purchase(std::int64_t playerId, const PurchaseOrder& order,
-                                                     std::int64_t now) {
+BackendStore::PurchaseOutcome BackendStore::Purchase(SqlTransaction& tx, std::int64_t playerId,
+                                                     const PurchaseOrder& order, std::int64_t now) {
   PurchaseOutcome out;
-  db_->Transact([&](SqlTransaction& tx) {
-    auto exists = [&] { return !tx.Exec("SELECT id FROM players WHERE id = ?", {playerId}).empty(); };
-    if (order.giftNotAfter) {
-      auto claimed = tx.Exec(
-          "UPDATE players SET last_gift_at = ? WHERE id = ? AND (last_gift_at IS NULL OR last_gift_at <= ?) "
-          "RETURNING id",
-          {now, playerId, *order.giftNotAfter});
-      if (claimed.empty()) {
-        out.status = exists() ? PurchaseStatus::GiftNotReady : PurchaseStatus::NoPlayer;
-        return;
-      }
+  if (order.giftNotAfter) {
+    auto claimed = tx.Exec(
+        "UPDATE players SET last_gift_at = ? WHERE id = ? AND (last_gift_at IS NULL OR last_gift_at <= ?) "
+        "RETURNING id",
+        {now, playerId, *order.giftNotAfter});
+    if (claimed.empty()) {
+      out.status = PlayerExists(tx, playerId) ? PurchaseStatus::GiftNotReady : PurchaseStatus::NoPlayer;
+      return out;
     }
-    const std::int64_t delta = order.grant - order.price;
-    SqlRows balance;
-    if (delta < 0)
-      balance = tx.Exec(
-          "UPDATE players SET vc_balance = vc_balance - ? WHERE id = ? AND vc_balance >= ? RETURNING vc_balance",
-          {-delta, playerId, -delta});
-    else if (delta > 0)
-      balance = tx.Exec("UPDATE players SET vc_balance = vc_balance + ? WHERE id = ? RETURNING vc_balance",
-                        {delta, playerId});
-    else
-      balance = tx.Exec("SELECT vc_balance FROM players WHERE id = ?", {playerId});
-    if (balance.empty()) {
-      out.status = exists() ? PurchaseStatus::InsufficientFunds : PurchaseStatus::NoPlayer;
-      return;
-    }
-    out.balance = balance.Int(0, 0);
-    std::int64_t entry = 0;
-    if (delta != 0)
-      entry =
-          tx.Exec("INSERT INTO ledger (player_id, delta, reason, ref, at) VALUES (?, ?, ?, ?, ?) RETURNING entry_id",
-                  {playerId, delta, order.keep ? "purchase" : "gift", order.itemId, now})
-              .Int(0, 0);
-    out.item.itemId = order.itemId;
-    out.item.itemClass = order.itemClass;
-    out.item.catalogVersion = order.catalogVersion;
-    out.item.unitPrice = order.price;
-    out.item.unitCurrency = order.currency;
-    out.item.purchasedAt = now;
-    if (order.keep) {
-      out.item.instanceId =
-          tx.Exec(
-                "INSERT INTO inventory (player_id, item_id, item_class, catalog_version, unit_price, "
-                "unit_currency, purchased_at) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING instance_id",
-                {playerId, order.itemId, order.itemClass, order.catalogVersion, order.price, order.currency, now})
-              .Int(0, 0);
-    } else {
-      out.item.instanceId = -entry;  // a granted, not kept, item: named after its ledger entry
-    }
-    out.status = PurchaseStatus::Ok;
-  });
-  return out;
-}
-
-std::optional<std::int64_t> BackendStore::AddCurrency(std::int64_t playerId, std::int64_t amount,
-                                                      const std::string& reason, std::int64_t now) {
-  std::optional<std::int64_t> out;
-  db_->Transact([&](SqlTransaction& tx) {
+  }
+  const std::int64_t delta = order.grant - order.price;
+  std::optional<std::int64_t> balance;
+  if (delta < 0) {
+    // The balance is taken in the statement that checks it, so concurrent purchases cannot overspend.
     auto r =
-        tx.Exec("UPDATE players SET vc_balance = vc_balance + ? WHERE id = ? RETURNING vc_balance", {amount, playerId});
-    if (r.empty()) return;
-    tx.Exec("INSERT INTO ledger (player_id, delta, reason, ref, at) VALUES (?, ?, ?, '', ?)",
-            {playerId, amount, reason, now});
-    out = r.Int(0, 0);
-  });
+        tx.Exec("UPDATE players SET vc_balance = vc_balance - ? WHERE id = ? AND vc_balance >= ? RETURNING vc_balance",
+                {-delta, playerId, -delta});
+    if (r.empty()) {
+      out.status = PlayerExists(tx, playerId) ? PurchaseStatus::InsufficientFunds : PurchaseStatus::NoPlayer;
+      return out;
+    }
+    balance = r.Int(0, 0);
+  } else if (delta > 0) {
+    balance = AddToBalance(tx, playerId, delta);
+  } else {
+    auto r = tx.Exec("SELECT vc_balance FROM players WHERE id = ?", {playerId});
+    if (!r.empty()) balance = r.Int(0, 0);
+  }
+  if (!balance) {
+    out.status = PurchaseStatus::NoPlayer;
+    return out;
+  }
+  out.balance = *balance;
+  std::int64_t entry = 0;
+  if (delta != 0)
+    entry = tx.Exec("INSERT INTO ledger (player_id, delta, reason, ref, at) VALUES (?, ?, ?, ?, ?) RETURNING entry_id",
+                    {playerId, delta, order.keep ? "purchase" : "gift", order.itemId, now})
+                .Int(0, 0);
+  out.item.itemId = order.itemId;
+  out.item.itemClass = order.itemClass;
+  out.item.catalogVersion = order.catalogVersion;
+  out.item.unitPrice = order.price;
+  out.item.unitCurrency = order.currency;
+  out.item.purchasedAt = now;
+  if (order.keep) {
+    out.item.instanceId =
+        tx.Exec(
+              "INSERT INTO inventory (player_id, item_id, item_class, catalog_version, unit_price, "
+              "unit_currency, purchased_at) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING instance_id",
+              {playerId, order.itemId, order.itemClass, order.catalogVersion, order.price, order.currency, now})
+            .Int(0, 0);
+  } else {
+    out.item.instanceId = -entry;  // a granted, not kept, item: named after its ledger entry
+  }
+  out.status = PurchaseStatus::Ok;
   return out;
 }
 
-BackendStore::RedeemOutcome BackendStore::Redeem(std::int64_t playerId, const std::string& orderId,
+std::optional<std::int64_t> BackendStore::AddCurrency(SqlTransaction& tx, std::int64_t playerId, std::int64_t amount,
+                                                      const std::string& reason, std::int64_t now) {
+  const auto balance = AddToBalance(tx, playerId, amount);
+  if (!balance) return std::nullopt;
+  tx.Exec("INSERT INTO ledger (player_id, delta, reason, ref, at) VALUES (?, ?, ?, '', ?)",
+          {playerId, amount, reason, now});
+  return balance;
+}
+
+BackendStore::RedeemOutcome BackendStore::Redeem(SqlTransaction& tx, std::int64_t playerId, const std::string& orderId,
                                                  const std::string& productId, std::int64_t amount, std::int64_t now) {
   RedeemOutcome out;
-  db_->Transact([&](SqlTransaction& tx) {
-    auto r = tx.Exec("SELECT vc_balance FROM players WHERE id = ?", {playerId});
-    if (r.empty()) return;
-    auto fresh = tx.Exec(
-        "INSERT INTO receipts (order_id, player_id, product_id, amount, at) VALUES (?, ?, ?, ?, ?) "
-        "ON CONFLICT (order_id) DO NOTHING RETURNING order_id",
-        {orderId, playerId, productId, amount, now});
-    if (fresh.empty()) {
-      out.status = RedeemStatus::Replay;
-      return;
-    }
-    out.balance = r.Int(0, 0);
-    if (amount > 0) {
-      out.balance = tx.Exec("UPDATE players SET vc_balance = vc_balance + ? WHERE id = ? RETURNING vc_balance",
-                            {amount, playerId})
-                        .Int(0, 0);
-      tx.Exec("INSERT INTO ledger (player_id, delta, reason, ref, at) VALUES (?, ?, 'receipt', ?, ?)",
-              {playerId, amount, productId, now});
-    }
-    out.status = RedeemStatus::Ok;
-  });
+  auto r = tx.Exec("SELECT vc_balance FROM players WHERE id = ?", {playerId});
+  if (r.empty()) return out;
+  auto fresh = tx.Exec(
+      "INSERT INTO receipts (order_id, player_id, product_id, amount, at) VALUES (?, ?, ?, ?, ?) "
+      "ON CONFLICT (order_id) DO NOTHING RETURNING order_id",
+      {orderId, playerId, productId, amount, now});
+  if (fresh.empty()) {
+    out.status = RedeemStatus::Replay;
+    return out;
+  }
+  out.balance = r.Int(0, 0);
+  if (amount > 0) {
+    out.balance = *AddToBalance(tx, playerId, amount);
+    tx.Exec("INSERT INTO ledger (player_id, delta, reason, ref, at) VALUES (?, ?, 'receipt', ?, ?)",
+            {playerId, amount, productId, now});
+  }
+  out.status = RedeemStatus::Ok;
   return out;
 }
 
-void BackendStore::AddStatistics(std::int64_t playerId, const std::vector<StatisticDelta>& deltas, std::int64_t now) {
-  db_->Transact([&](SqlTransaction& tx) {
-    for (const auto& d : deltas) {
-      // A zero post creates the entry but does not move an existing one's "reached" time.
-      tx.Exec(
-          "INSERT INTO statistics (player_id, name, period, value, reached_at) VALUES (?, ?, ?, ?, ?) "
-          "ON CONFLICT (player_id, name, period) DO UPDATE SET value = statistics.value + excluded.value, "
-          "reached_at = excluded.reached_at WHERE excluded.value <> 0",
-          {playerId, d.key.name, d.key.period, d.delta, now});
-    }
-  });
+void BackendStore::AddStatistics(SqlTransaction& tx, std::int64_t playerId, const std::vector<StatisticDelta>& deltas,
+                                 std::int64_t now) {
+  for (const auto& d : deltas) {
+    // A zero post creates the entry but does not move an existing one's "reached" time. A positive
+    // one that would pass kMaxAmount changes nothing and returns no row.
+    auto r = tx.Exec(
+        "INSERT INTO statistics (player_id, name, period, value, reached_at) VALUES (?, ?, ?, ?, ?) "
+        "ON CONFLICT (player_id, name, period) DO UPDATE SET value = statistics.value + excluded.value, "
+        "reached_at = excluded.reached_at WHERE excluded.value <> 0 AND statistics.value <= ? RETURNING value",
+        {playerId, d.key.name, d.key.period, d.delta, now, kMaxAmount - d.delta});
+    if (r.empty() && d.delta != 0) throw AmountOverflow("the statistic would pass its largest value");
+  }
 }
 
-std::vector<std::pair<StatisticKey, std::int64_t>> BackendStore::Statistics(std::int64_t playerId,
+std::vector<std::pair<StatisticKey, std::int64_t>> BackendStore::Statistics(SqlTransaction& tx, std::int64_t playerId,
                                                                             const std::vector<StatisticKey>& keys) {
   std::vector<std::pair<StatisticKey, std::int64_t>> out;
-  db_->Transact([&](SqlTransaction& tx) {
-    for (const auto& k : keys) {
-      auto r = tx.Exec("SELECT value FROM statistics WHERE player_id = ? AND name = ? AND period = ?",
-                       {playerId, k.name, k.period});
-      if (!r.empty()) out.emplace_back(k, r.Int(0, 0));
-    }
-  });
+  for (const auto& k : keys) {
+    auto r = tx.Exec("SELECT value FROM statistics WHERE player_id = ? AND name = ? AND period = ?",
+                     {playerId, k.name, k.period});
+    if (!r.empty()) out.emplace_back(k, r.Int(0, 0));
+  }
   return out;
 }
 
-std::vector<StoredRank> BackendStore::Leaderboard(const StatisticKey& key, std::int64_t start, std::int64_t count) {
+std::vector<StoredRank> BackendStore::Leaderboard(SqlTransaction& tx, const StatisticKey& key, std::int64_t start,
+                                                  std::int64_t count) {
+  static const std::string sql =
+      std::string(
+          "SELECT s.player_id, p.display_name, s.value FROM statistics s JOIN players p ON p.id = s.player_id "
+          "WHERE s.name = ? AND s.period = ?") +
+      kRankOrder + "LIMIT ? OFFSET ?";
   std::vector<StoredRank> out;
-  db_->Transact([&](SqlTransaction& tx) {
-    auto r = tx.Exec(
-        std::string(
-            "SELECT s.player_id, p.display_name, s.value FROM statistics s JOIN players p ON p.id = s.player_id "
-            "WHERE s.name = ? AND s.period = ?") +
-            kRankOrder + "LIMIT ? OFFSET ?",
-        {key.name, key.period, count, start});
-    for (std::size_t i = 0; i < r.size(); ++i)
-      out.push_back(StoredRank{r.Int(i, 0), r.Text(i, 1), r.Int(i, 2), start + static_cast<std::int64_t>(i)});
-  });
+  auto r = tx.Exec(sql, {key.name, key.period, count, start});
+  for (std::size_t i = 0; i < r.size(); ++i)
+    out.push_back(StoredRank{r.Int(i, 0), r.Text(i, 1), r.Int(i, 2), start + static_cast<std::int64_t>(i)});
   return out;
 }
 
-std::vector<StoredRank> BackendStore::LeaderboardAround(const StatisticKey& key, std::int64_t playerId,
-                                                        std::int64_t count) {
-  std::optional<std::int64_t> position;
-  StoredRank alone;
-  db_->Transact([&](SqlTransaction& tx) {
-    auto own = tx.Exec("SELECT value, reached_at FROM statistics WHERE player_id = ? AND name = ? AND period = ?",
-                       {playerId, key.name, key.period});
-    if (own.empty()) {
-      auto p = tx.Exec("SELECT display_name FROM players WHERE id = ?", {playerId});
-      alone = StoredRank{
-          playerId, p.empty() ? std::string() : p.Text(0, 0), 0,
-          tx.Exec("SELECT COUNT(*) FROM statistics WHERE name = ? AND period = ?", {key.name, key.period}).Int(0, 0)};
-      return;
-    }
-    const std::int64_t v = own.Int(0, 0), at = own.Int(0, 1);
-    position = tx.Exec(
-                     "SELECT COUNT(*) FROM statistics WHERE name = ? AND period = ? AND (value > ? OR (value = ? AND "
-                     "(reached_at < ? OR (reached_at = ? AND player_id < ?))))",
-                     {key.name, key.period, v, v, at, at, playerId})
-                   .Int(0, 0);
-  });
-  if (!position) return {alone};
-  const std::int64_t start = std::max<std::int64_t>(0, *position - (count - 1) / 2);
-  return Leaderboard(key, start, count);
+std::vector<StoredRank> BackendStore::LeaderboardAround(SqlTransaction& tx, const StatisticKey& key,
+                                                        std::int64_t playerId, std::int64_t count) {
+  auto own = tx.Exec("SELECT value, reached_at FROM statistics WHERE player_id = ? AND name = ? AND period = ?",
+                     {playerId, key.name, key.period});
+  if (own.empty()) {
+    auto p = tx.Exec("SELECT display_name FROM players WHERE id = ?", {playerId});
+    return {StoredRank{
+        playerId, p.empty() ? std::string() : p.Text(0, 0), 0,
+        tx.Exec("SELECT COUNT(*) FROM statistics WHERE name = ? AND period = ?", {key.name, key.period}).Int(0, 0)}};
+  }
+  const std::int64_t v = own.Int(0, 0), at = own.Int(0, 1);
+  const std::int64_t position =
+      tx.Exec(
+            "SELECT COUNT(*) FROM statistics WHERE name = ? AND period = ? AND (value > ? OR (value = ? AND "
+            "(reached_at < ? OR (reached_at = ? AND player_id < ?))))",
+            {key.name, key.period, v, v, at, at, playerId})
+          .Int(0, 0);
+  const std::int64_t start = std::max<std::int64_t>(0, position - (count - 1) / 2);
+  return Leaderboard(tx, key, start, count);
 }
 
-bool BackendStore::ConsumeCode(const std::string& nonceHash, std::int64_t expiresAt, std::int64_t now) {
+bool BackendStore::ConsumeCode(const std::string& nonceHash, std::int64_t expiresAt) {
   bool fresh = false;
   db_->Transact([&](SqlTransaction& tx) {
-    tx.Exec("DELETE FROM used_codes WHERE expires_at < ?", {now});
     fresh = !tx.Exec(
                    "INSERT INTO used_codes (nonce_hash, expires_at) VALUES (?, ?) ON CONFLICT (nonce_hash) DO NOTHING "
                    "RETURNING nonce_hash",
@@ -316,6 +289,24 @@ bool BackendStore::ConsumeCode(const std::string& nonceHash, std::int64_t expire
                  .empty();
   });
   return fresh;
+}
+
+std::int64_t BackendStore::Sweep(std::int64_t now, std::int64_t batch) {
+  std::int64_t deleted = 0;
+  db_->Transact([&](SqlTransaction& tx) {
+    deleted = static_cast<std::int64_t>(
+        tx.Exec("DELETE FROM sessions WHERE ticket_hash IN (SELECT ticket_hash FROM sessions WHERE expires_at <= ? "
+                "ORDER BY expires_at LIMIT ?) RETURNING 1",
+                {now, batch})
+            .size());
+    // A nonce is kept until its code has expired; after that the code is refused for its age anyway.
+    deleted += static_cast<std::int64_t>(
+        tx.Exec("DELETE FROM used_codes WHERE nonce_hash IN (SELECT nonce_hash FROM used_codes WHERE expires_at < ? "
+                "ORDER BY expires_at LIMIT ?) RETURNING 1",
+                {now, batch})
+            .size());
+  });
+  return deleted;
 }
 
 }  // namespace server::backend

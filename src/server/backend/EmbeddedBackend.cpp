@@ -78,6 +78,8 @@ EmbeddedBackend EmbeddedBackend::Open(const std::string& configPath, const std::
   out.storeSecretKey = s.storeSecretKey;
   out.service = std::make_shared<BackendService>(
       std::move(config), OpenSqliteDatabase((dataFolder / "backend.db").string()), std::move(clock));
+  // No sweeper thread in the embedded core: one batch at each start keeps the file from growing.
+  out.service->Sweep();
   return out;
 }
 

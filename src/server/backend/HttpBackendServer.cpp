@@ -1,82 +1,397 @@
 #include "server/backend/HttpBackendServer.hpp"
 
-#include <httplib.h>
 #include <sys/socket.h>
+
+#include <array>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "protocol/backend/BackendJson.hpp"
 #include "protocol/backend/BackendOperation.hpp"
 #include "server/backend/BackendLimits.hpp"
 #include "server/backend/BackendService.hpp"
+#include "server/backend/HttpRequestParser.hpp"
 
 namespace server::backend {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 using namespace protocol::backend;
 
-HttpBackendServer::HttpBackendServer(BackendService& service)
-    : service_(service), http_(std::make_unique<httplib::Server>()) {
-  http_->set_payload_max_length(kHttpHardBodyCap);
-  http_->set_read_timeout(10, 0);
-  http_->set_write_timeout(10, 0);
-  http_->set_keep_alive_max_count(1000);
-  // Answers are small: without this, Nagle and delayed ACKs add ~40 ms to each kept-alive call.
-  http_->set_tcp_nodelay(true);
-  // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second backend share a port
-  // that is in use instead of failing to start.
-  http_->set_socket_options([this](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listenSocket_ = sock;
-  });
-  http_->new_task_queue = [] { return new httplib::ThreadPool(kHttpWorkerThreads); };
+namespace {
 
-  http_->Post(R"(/(client|server)/[A-Za-z]+)", [this](const httplib::Request& req, httplib::Response& res) {
+// After a refusal the client may still be sending (a client that writes its whole body before it
+// reads, as most do); reading and dropping up to this much before the close lets the answer arrive
+// instead of a reset. It costs bandwidth for a moment, never memory.
+constexpr std::size_t kLingerBytes = 4 << 20;
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kReadChunk = 4096;
+
+const char* Reason(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 409:
+      return "Conflict";
+    case 413:
+      return "Content Too Large";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return status >= 500 ? "Internal Server Error" : "Error";
+  }
+}
+
+std::string ErrorBody(ErrorCode code, const std::string& message, const std::string& details = {}) {
+  return EncodeError(BackendError::Make(code, message, details));
+}
+
+std::string Limit(std::size_t n) { return "{\"limit\":" + std::to_string(n) + "}"; }
+
+std::string AddressText(const asio::ip::address& a) {
+  if (a.is_v6() && a.to_v6().is_v4_mapped())
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()).to_string();
+  return a.to_string();
+}
+
+}  // namespace
+
+struct HttpBackendServer::Impl {
+  explicit Impl(BackendService& s)
+      : service(s),
+        limits(s.config().limits),
+        trusted(s.config().trustedProxies),
+        ios(MakeContexts(limits, s.store().database().dialect())),
+        acceptor(*ios[0]),
+        acceptRetry(*ios[0]) {}
+
+  // One io_context per thread, each run by its thread alone: a connection lives on one of them, so
+  // its steps never hand over between threads (a shared context woke a second thread for nearly
+  // every step, which cost more CPU than the calls themselves).
+  static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(const BackendConfig::Limits& l,
+                                                                     SqlDialect dialect) {
+    std::size_t n = l.httpThreads;
+    if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
+    if (l.httpThreads == 0 && dialect == SqlDialect::Sqlite) n = std::min(n, kSqliteHttpThreads);
+    std::vector<std::unique_ptr<asio::io_context>> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(std::make_unique<asio::io_context>(1));
+    return out;
+  }
+
+  BackendService& service;
+  const BackendConfig::Limits& limits;
+  const std::vector<std::string> trusted;
+  // Declared before the io_contexts: connections still queued in them count themselves out on their
+  // destruction.
+  std::function<void(std::string_view)> log;
+  std::mutex countsMutex;
+  std::unordered_map<std::string, std::size_t> perAddress;
+  std::size_t open = 0;
+
+  std::vector<std::unique_ptr<asio::io_context>> ios;
+  tcp::acceptor acceptor;  // on the first context
+  asio::steady_timer acceptRetry;
+  std::size_t nextContext = 0;
+  int port = 0;
+
+  bool Trusted(const std::string& address) const {
+    for (const auto& t : trusted)
+      if (t == address) return true;
+    return false;
+  }
+  void Log(const std::string& line) {
+    if (log) log(line);
+  }
+
+  // Counts a new connection in; false (and nothing counted) when a limit is reached.
+  enum class Admission { Ok, TooManyFromAddress, TooMany };
+  Admission Admit(const std::string& address) {
+    std::lock_guard lock(countsMutex);
+    if (open >= limits.maxConnections) return Admission::TooMany;
+    if (!Trusted(address)) {
+      auto& n = perAddress[address];
+      if (n >= limits.maxConnectionsPerAddress) return Admission::TooManyFromAddress;
+      ++n;
+    }
+    ++open;
+    return Admission::Ok;
+  }
+  void Leave(const std::string& address) {
+    std::lock_guard lock(countsMutex);
+    --open;
+    if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+  }
+
+  void Accept();
+};
+
+namespace {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  using Impl = HttpBackendServer::Impl;
+  Connection(Impl& server, tcp::socket socket, std::string address)
+      : server_(server), stream_(std::move(socket)), address_(std::move(address)), buffer_(MaxBuffer(server.limits)) {}
+  ~Connection() { server_.Leave(address_); }
+
+  void Start() {
+    beast::error_code ec;
+    stream_.socket().set_option(tcp::no_delay(true), ec);
+    WaitForRequest();
+  }
+
+ private:
+  static std::size_t MaxBuffer(const BackendConfig::Limits& l) { return l.maxHeaderBytes + kReadChunk; }
+  std::chrono::seconds Deadline() const { return std::chrono::seconds(server_.limits.requestDeadlineSeconds); }
+
+  // Between requests the idle timeout holds; the request's deadline starts with its first byte.
+  void WaitForRequest() {
+    parser_.emplace(server_.limits.maxHeaderBytes, server_.limits.maxHeaderCount, server_.limits.maxBodyBytes);
+    if (buffer_.size() > 0) return ReadRequest();
+    stream_.expires_after(std::chrono::seconds(server_.limits.idleTimeoutSeconds));
+    stream_.async_read_some(buffer_.prepare(kReadChunk),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->Close();
+                              self->buffer_.commit(n);
+                              self->ReadRequest();
+                            });
+  }
+
+  void ReadRequest() {
+    stream_.expires_after(Deadline());
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
+  }
+
+  void OnRequest(beast::error_code ec) {
+    if (ec) {
+      switch (parser_->refusal(ec)) {
+        case HttpRequestParser::Refusal::BodyTooLarge:
+          return Refuse(413, ErrorCode::RequestTooLarge, "request body is too large",
+                        Limit(server_.limits.maxBodyBytes));
+        case HttpRequestParser::Refusal::HeaderTooLarge:
+          return Refuse(431, ErrorCode::RequestTooLarge, "request header is too large",
+                        Limit(server_.limits.maxHeaderBytes));
+        case HttpRequestParser::Refusal::TooManyHeaders:
+          return Refuse(431, ErrorCode::RequestTooLarge, "too many header lines", Limit(server_.limits.maxHeaderCount));
+        case HttpRequestParser::Refusal::None:
+          break;
+      }
+      if (ec == beast::error::timeout) {
+        server_.Log("(http) request deadline passed; connection closed");
+        return Close();
+      }
+      if (ec.category() == beast::error_code(http::error::end_of_stream).category() &&
+          ec != http::error::end_of_stream && ec != http::error::partial_message)
+        return Refuse(400, ErrorCode::InvalidRequest, "malformed HTTP request");
+      return Close();  // the peer went away
+    }
+    keepAlive_ = parser_->keep_alive();
+    const std::string& path = parser_->path();
+    const OperationInfo* op = FindOperation(path);
+    if (parser_->method() != http::verb::post) {
+      if (op)
+        return Answer(405, ErrorBody(ErrorCode::InvalidRequest, "use POST for " + path, R"({"allow":"POST"})"),
+                      "Allow: POST\r\n");
+      return Answer(404, ErrorBody(ErrorCode::UnknownOperation, "no such operation"));
+    }
     BackendCall call;
-    call.path = req.path;
-    call.body = req.body;
-    call.sessionTicket = req.get_header_value(std::string(kSessionTicketHeader));
-    call.serverCredential = req.get_header_value(std::string(kServerCredentialHeader));
-    call.clientAddress = req.remote_addr;
-    const BackendReply reply = service_.Handle(call);
-    res.status = reply.status;
-    res.set_content(reply.body, "application/json");
-  });
-  // Whatever httplib answers by itself (unknown path, wrong method, body over the hard cap) still
-  // gets the error shape.
-  http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return;  // the core's own error answer
-    ErrorCode code = ErrorCode::UnknownOperation;
-    if (res.status == 413)
-      code = ErrorCode::RequestTooLarge;
-    else if (res.status != 404 && res.status != 405)
-      code = ErrorCode::InvalidRequest;
-    res.set_content(EncodeError(BackendError::Make(code, "HTTP " + std::to_string(res.status))), "application/json");
-  });
-  http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    res.status = 500;
-    res.set_content(EncodeError(BackendError::Make(ErrorCode::InternalError, "internal error")), "application/json");
+    call.path = path;
+    call.body = std::move(parser_->body());
+    call.sessionTicket = parser_->sessionTicket();
+    call.serverCredential = parser_->serverCredential();
+    call.clientAddress = ClientAddress();
+    BackendReply reply = server_.service.Handle(call);
+    Answer(reply.status, std::move(reply.body));
+  }
+
+  // The proxy's X-Forwarded-For names the client only when the connection comes from a trusted
+  // proxy; its last entry is the one that proxy wrote.
+  std::string ClientAddress() const {
+    const std::string& forwarded = parser_->forwardedFor();
+    if (forwarded.empty() || !server_.Trusted(address_)) return address_;
+    std::string_view last(forwarded);
+    if (const auto comma = last.rfind(','); comma != std::string_view::npos) last.remove_prefix(comma + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+    beast::error_code ec;
+    const auto a = asio::ip::make_address(std::string(last), ec);
+    return ec ? address_ : AddressText(a);
+  }
+
+  void Refuse(int status, ErrorCode code, const std::string& message, const std::string& details = {}) {
+    server_.Log("(http) " + std::to_string(status) + " " + std::string(ErrorName(code)) + ": " + message);
+    keepAlive_ = false;
+    Answer(status, ErrorBody(code, message, details), {}, true);
+  }
+
+  void Answer(int status, std::string body, std::string_view extraHeaders = {}, bool linger = false) {
+    body_ = std::move(body);
+    head_ = "HTTP/1.1 ";
+    head_ += std::to_string(status);
+    head_ += ' ';
+    head_ += Reason(status);
+    head_ += "\r\nContent-Type: application/json\r\nContent-Length: ";
+    head_ += std::to_string(body_.size());
+    head_ += keepAlive_ ? "\r\nConnection: keep-alive\r\n" : "\r\nConnection: close\r\n";
+    head_ += extraHeaders;
+    head_ += "\r\n";
+    // An answer to HEAD has no body, though its length is the one GET would have had.
+    if (parser_ && parser_->is_header_done() && parser_->method() == http::verb::head) body_.clear();
+    // The request's deadline also bounds the answer: a client that does not read cannot hold on.
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
+    asio::async_write(stream_, buffers, [self = shared_from_this(), linger](beast::error_code ec, std::size_t) {
+      if (ec) return self->Close();
+      if (linger) return self->Linger();
+      if (!self->keepAlive_) return self->Close();
+      self->WaitForRequest();
+    });
+  }
+
+  void Linger() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_after(kLingerTime);
+    Drain();
+  }
+  void Drain() {
+    if (!scratch_) scratch_ = std::make_unique<char[]>(kReadChunk);
+    stream_.async_read_some(asio::buffer(scratch_.get(), kReadChunk),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->drained_ += n;
+                              if (ec || self->drained_ >= kLingerBytes) return self->Close();
+                              self->Drain();
+                            });
+  }
+
+  void Close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.close();
+  }
+
+  Impl& server_;
+  beast::tcp_stream stream_;
+  std::string address_;
+  beast::flat_buffer buffer_;
+  std::optional<HttpRequestParser> parser_;
+  bool keepAlive_ = false;
+  std::string head_, body_;
+  std::unique_ptr<char[]> scratch_;  // only while lingering
+  std::size_t drained_ = 0;
+};
+
+}  // namespace
+
+void HttpBackendServer::Impl::Accept() {
+  asio::io_context& target = *ios[nextContext++ % ios.size()];
+  acceptor.async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (ec) {
+      // Out of descriptors or the like: try again shortly rather than spin.
+      acceptRetry.expires_after(std::chrono::milliseconds(50));
+      acceptRetry.async_wait([this](beast::error_code e) {
+        if (!e) Accept();
+      });
+      return;
+    }
+    beast::error_code peerError;
+    const auto peer = socket.remote_endpoint(peerError);
+    if (!peerError) {
+      const std::string address = AddressText(peer.address());
+      const Admission admission = Admit(address);
+      if (admission == Admission::Ok) {
+        std::make_shared<Connection>(*this, std::move(socket), address)->Start();
+      } else {
+        // Answered without waiting: one send that fits the socket buffer, then the close.
+        const bool perAddress = admission == Admission::TooManyFromAddress;
+        const std::string body =
+            perAddress ? ErrorBody(ErrorCode::RateLimited, "too many connections from this address",
+                                   Limit(limits.maxConnectionsPerAddress))
+                       : ErrorBody(ErrorCode::RateLimited, "too many connections", Limit(limits.maxConnections));
+        const int status = perAddress ? 429 : 503;
+        const std::string text =
+            "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\nConnection: close\r\n\r\n" + body;
+        (void)::send(socket.native_handle(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        beast::error_code ignored;
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        socket.close(ignored);
+      }
+    }
+    Accept();
   });
 }
+
+HttpBackendServer::HttpBackendServer(BackendService& service) : impl_(std::make_unique<Impl>(service)) {}
 
 HttpBackendServer::~HttpBackendServer() { Stop(); }
 
 bool HttpBackendServer::Bind(const std::string& host, int port) {
-  if (port == 0) {
-    port_ = http_->bind_to_any_port(host);
-    if (port_ <= 0) return false;
-  } else {
-    if (!http_->bind_to_port(host, port)) return false;
-    port_ = port;
+  beast::error_code ec;
+  tcp::resolver resolver(*impl_->ios[0]);
+  const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, ec);
+  if (ec || endpoints.empty()) return false;
+  const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+  auto& acceptor = impl_->acceptor;
+  acceptor.open(endpoint.protocol(), ec);
+  if (ec) return false;
+  // SO_REUSEADDR only, never SO_REUSEPORT: a second backend on a port in use must fail to start.
+  acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(kHttpListenBacklog, ec);
+  if (ec) {
+    acceptor.close(ec);
+    return false;
   }
-  // The library listens with a backlog of 5; a burst of clients connecting at once would overflow
-  // it, so the queue is made longer on the same socket.
-  if (listenSocket_ >= 0) ::listen(listenSocket_, kHttpListenBacklog);
-  return true;
+  impl_->port = acceptor.local_endpoint(ec).port();
+  return !ec;
 }
 
-void HttpBackendServer::Run() { http_->listen_after_bind(); }
+int HttpBackendServer::port() const { return impl_->port; }
+
+void HttpBackendServer::SetLog(std::function<void(std::string_view)> log) { impl_->log = std::move(log); }
+
+void HttpBackendServer::Run() {
+  impl_->Accept();
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
+  for (auto& io : impl_->ios) busy.push_back(asio::make_work_guard(*io));
+  std::vector<std::thread> pool;
+  for (std::size_t i = 1; i < impl_->ios.size(); ++i) pool.emplace_back([this, i] { impl_->ios[i]->run(); });
+  impl_->ios[0]->run();
+  // The first context stops only through Stop(), which stops them all.
+  for (auto& t : pool) t.join();
+}
 
 void HttpBackendServer::Stop() {
-  if (http_) http_->stop();
+  for (auto& io : impl_->ios) io->stop();
 }
 
 }  // namespace server::backend

@@ -34,6 +34,15 @@ const std::vector<Migration>& BackendMigrations() {
            "CREATE INDEX statistics_rank ON statistics (name, period, value DESC, reached_at, player_id)",
            "CREATE TABLE used_codes (nonce_hash TEXT PRIMARY KEY, expires_at BIGINT NOT NULL)",
        }},
+      {2,
+       {
+           // A login keeps a player's newest sessions and drops the rest: it reads them newest first.
+           "CREATE INDEX sessions_player_expiry ON sessions (player_id, expires_at)",
+           "DROP INDEX sessions_player",
+           // The sweeper deletes expired rows in batches, oldest first.
+           "CREATE INDEX sessions_expiry ON sessions (expires_at)",
+           "CREATE INDEX used_codes_expiry ON used_codes (expires_at)",
+       }},
   };
   return migrations;
 }

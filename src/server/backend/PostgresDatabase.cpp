@@ -1,8 +1,10 @@
 // PostgreSQL storage over libpqxx: a small pool of connections, one transaction per call, retried
-// when the server reports a serialization failure or deadlock.
+// when the server reports a serialization failure or deadlock. Each connection prepares a statement
+// the first time it runs it and keeps it.
 #include <condition_variable>
 #include <mutex>
 #include <pqxx/pqxx>
+#include <unordered_map>
 
 #include "server/backend/BackendLimits.hpp"
 #include "server/backend/SqlDatabase.hpp"
@@ -27,42 +29,66 @@ std::string ToDollarParams(std::string_view sql) {
   return out;
 }
 
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// A connection and the statements prepared on it (SQL text -> statement name).
+struct PooledConnection {
+  explicit PooledConnection(const std::string& url) : connection(url) {}
+  pqxx::connection connection;
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> prepared;
+};
+
 class PostgresTransaction final : public SqlTransaction {
  public:
-  explicit PostgresTransaction(pqxx::work& work) : work_(work) {}
-  SqlRows Exec(std::string_view sql, const std::vector<SqlValue>& params) override {
-    std::vector<std::string> text(params.size());
-    std::vector<const char*> values(params.size(), nullptr);
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      if (const auto* n = std::get_if<std::int64_t>(&params[i]))
-        text[i] = std::to_string(*n);
-      else if (const auto* s = std::get_if<std::string>(&params[i]))
-        text[i] = *s;
-      else
-        continue;
-      values[i] = text[i].c_str();
-    }
+  PostgresTransaction(PooledConnection& pooled, pqxx::work& work) : pooled_(pooled), work_(work) {}
+  SqlRows Exec(std::string_view sql, std::span<const SqlValue> params) override {
     pqxx::result r;
     try {
-      r = work_.exec_params(ToDollarParams(sql), pqxx::prepare::make_dynamic_params(values));
+      if (params.empty()) {
+        // Schema steps and one-off queries: DDL cannot be prepared, and these run rarely.
+        r = work_.exec(std::string(sql));
+      } else {
+        // libpq takes NUL-terminated text; our text parameters are ids, hashes and names.
+        std::vector<std::string> text(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+          if (const auto* n = std::get_if<std::int64_t>(&params[i]))
+            text[i] = std::to_string(*n);
+          else if (const auto* s = std::get_if<std::string_view>(&params[i]))
+            text[i].assign(s->data(), s->size());
+          else
+            continue;
+          values[i] = text[i].c_str();
+        }
+        r = work_.exec_prepared(Statement(sql), pqxx::prepare::make_dynamic_params(values));
+      }
     } catch (const pqxx::integrity_constraint_violation& e) {
       throw SqlConstraintError(e.what());
     }
-    SqlRows rows;
-    rows.cells.reserve(r.size());
+    SqlRows rows(static_cast<std::size_t>(r.columns()));
     for (const auto& row : r) {
-      auto& out = rows.cells.emplace_back();
       for (const auto& field : row) {
         if (field.is_null())
-          out.emplace_back();
+          rows.AddNull();
         else
-          out.emplace_back(std::string(field.c_str(), field.size()));
+          rows.AddText(std::string(field.c_str(), field.size()));
       }
     }
     return rows;
   }
 
  private:
+  const std::string& Statement(std::string_view sql) {
+    if (auto it = pooled_.prepared.find(sql); it != pooled_.prepared.end()) return it->second;
+    std::string name = "s" + std::to_string(pooled_.prepared.size());
+    pooled_.connection.prepare(name, ToDollarParams(sql));
+    return pooled_.prepared.emplace(std::string(sql), std::move(name)).first->second;
+  }
+
+  PooledConnection& pooled_;
   pqxx::work& work_;
 };
 
@@ -70,7 +96,7 @@ class PostgresDatabase final : public SqlDatabase {
  public:
   explicit PostgresDatabase(const std::string& connection) : connection_(connection) {
     try {
-      idle_.push_back(std::make_unique<pqxx::connection>(connection_));
+      idle_.push_back(std::make_unique<PooledConnection>(connection_));
     } catch (const std::exception& e) {
       throw SqlError(std::string("cannot connect to postgresql: ") + e.what());
     }
@@ -83,8 +109,8 @@ class PostgresDatabase final : public SqlDatabase {
     for (int attempt = 0;; ++attempt) {
       auto conn = Acquire();
       try {
-        pqxx::work work(*conn);
-        PostgresTransaction tx(work);
+        pqxx::work work(conn->connection);
+        PostgresTransaction tx(*conn, work);
         fn(tx);
         work.commit();
         Release(std::move(conn));
@@ -107,7 +133,7 @@ class PostgresDatabase final : public SqlDatabase {
   }
 
  private:
-  std::unique_ptr<pqxx::connection> Acquire() {
+  std::unique_ptr<PooledConnection> Acquire() {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (!idle_.empty()) {
@@ -119,7 +145,7 @@ class PostgresDatabase final : public SqlDatabase {
         ++open_;
         lock.unlock();
         try {
-          return std::make_unique<pqxx::connection>(connection_);
+          return std::make_unique<PooledConnection>(connection_);
         } catch (const std::exception& e) {
           Drop();
           throw SqlError(std::string("cannot connect to postgresql: ") + e.what());
@@ -128,7 +154,7 @@ class PostgresDatabase final : public SqlDatabase {
       available_.wait(lock);
     }
   }
-  void Release(std::unique_ptr<pqxx::connection> c) {
+  void Release(std::unique_ptr<PooledConnection> c) {
     std::lock_guard lock(mutex_);
     idle_.push_back(std::move(c));
     available_.notify_one();
@@ -142,7 +168,7 @@ class PostgresDatabase final : public SqlDatabase {
   std::string connection_;
   std::mutex mutex_;
   std::condition_variable available_;
-  std::vector<std::unique_ptr<pqxx::connection>> idle_;
+  std::vector<std::unique_ptr<PooledConnection>> idle_;
   int open_ = 0;
 };
 

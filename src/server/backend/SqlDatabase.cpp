@@ -4,13 +4,38 @@
 
 namespace server::backend {
 
+std::string SqlRows::Text(std::size_t row, std::size_t col) const {
+  const SqlCell& cell = cells_.at(Index(row, col));
+  switch (cell.kind) {
+    case SqlCell::Kind::Text:
+      return cell.text;
+    case SqlCell::Kind::Int:
+      return std::to_string(cell.integer);
+    case SqlCell::Kind::Real:
+      throw SqlError("column " + std::to_string(col) + " is not text");
+    case SqlCell::Kind::Null:
+      break;
+  }
+  return {};
+}
+
 std::int64_t SqlRows::Int(std::size_t row, std::size_t col) const {
-  const auto& cell = cells.at(row).at(col);
-  if (!cell) return 0;
-  std::int64_t v = 0;
-  const auto [ptr, ec] = std::from_chars(cell->data(), cell->data() + cell->size(), v);
-  if (ec != std::errc()) throw SqlError("column " + std::to_string(col) + " is not an integer");
-  return v;
+  const SqlCell& cell = cells_.at(Index(row, col));
+  switch (cell.kind) {
+    case SqlCell::Kind::Int:
+      return cell.integer;
+    case SqlCell::Kind::Null:
+      return 0;
+    case SqlCell::Kind::Text: {
+      std::int64_t v = 0;
+      const auto [ptr, ec] = std::from_chars(cell.text.data(), cell.text.data() + cell.text.size(), v);
+      if (ec == std::errc() && ptr == cell.text.data() + cell.text.size() && !cell.text.empty()) return v;
+      break;
+    }
+    case SqlCell::Kind::Real:
+      break;
+  }
+  throw SqlError("column " + std::to_string(col) + " is not an integer");
 }
 
 std::unique_ptr<SqlDatabase> OpenDatabase(const std::string& url) {

@@ -16,7 +16,7 @@ class SqliteDatabase;
 class SqliteTransaction final : public SqlTransaction {
  public:
   explicit SqliteTransaction(SqliteDatabase& db) : db_(db) {}
-  SqlRows Exec(std::string_view sql, const std::vector<SqlValue>& params) override;
+  SqlRows Exec(std::string_view sql, std::span<const SqlValue> params) override;
 
  private:
   SqliteDatabase& db_;
@@ -25,7 +25,8 @@ class SqliteTransaction final : public SqlTransaction {
 class SqliteDatabase final : public SqlDatabase {
  public:
   explicit SqliteDatabase(const std::string& path) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    // Our own mutex serialises every use of the connection, so SQLite's per-call locking is not needed.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
@@ -47,58 +48,79 @@ class SqliteDatabase final : public SqlDatabase {
 
   void Transact(const std::function<void(SqlTransaction&)>& fn) override {
     std::lock_guard lock(mutex_);
-    Run("BEGIN IMMEDIATE");
+    Step(Prepare("BEGIN IMMEDIATE"));
     try {
       SqliteTransaction tx(*this);
       fn(tx);
-      Run("COMMIT");
+      Step(Prepare("COMMIT"));
     } catch (...) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;
     }
   }
 
-  SqlRows Exec(std::string_view sql, const std::vector<SqlValue>& params) {
+  SqlRows Exec(std::string_view sql, std::span<const SqlValue> params) {
     sqlite3_stmt* stmt = Prepare(sql);
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    // Reset on every way out, so no statement keeps a read open across transactions.
+    struct Reset {
+      sqlite3_stmt* s;
+      ~Reset() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+      }
+    } reset{stmt};
     for (std::size_t i = 0; i < params.size(); ++i) {
       const int index = static_cast<int>(i + 1);
       if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
         sqlite3_bind_int64(stmt, index, *n);
-      } else if (const auto* s = std::get_if<std::string>(&params[i])) {
-        sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+      } else if (const auto* s = std::get_if<std::string_view>(&params[i])) {
+        // The view outlives this call, so SQLite need not copy it.
+        sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
       } else {
         sqlite3_bind_null(stmt, index);
       }
     }
-    SqlRows rows;
+    const int n = sqlite3_column_count(stmt);
+    SqlRows rows(static_cast<std::size_t>(n));
     for (;;) {
       const int rc = sqlite3_step(stmt);
       if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) {
-        const int ext = sqlite3_extended_errcode(db_);
-        std::string why = sqlite3_errmsg(db_);
-        sqlite3_reset(stmt);
-        if ((ext & 0xff) == SQLITE_CONSTRAINT) throw SqlConstraintError(why);
-        throw SqlError(why);
-      }
-      const int n = sqlite3_column_count(stmt);
-      auto& row = rows.cells.emplace_back();
+      if (rc != SQLITE_ROW) Throw();
       for (int c = 0; c < n; ++c) {
-        if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
-          row.emplace_back();
-        } else {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-          row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+        switch (sqlite3_column_type(stmt, c)) {
+          case SQLITE_NULL:
+            rows.AddNull();
+            break;
+          case SQLITE_INTEGER:
+            rows.AddInt(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)));
+            break;
+          case SQLITE_FLOAT:
+            rows.AddReal(sqlite3_column_double(stmt, c));
+            break;
+          default: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            rows.AddText(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+          }
         }
       }
     }
-    sqlite3_reset(stmt);
     return rows;
   }
 
  private:
+  [[noreturn]] void Throw() {
+    const int ext = sqlite3_extended_errcode(db_);
+    std::string why = sqlite3_errmsg(db_);
+    if ((ext & 0xff) == SQLITE_CONSTRAINT) throw SqlConstraintError(why);
+    throw SqlError(why);
+  }
+
+  void Step(sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) Throw();
+  }
+
   void Run(const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -109,21 +131,27 @@ class SqliteDatabase final : public SqlDatabase {
   }
 
   sqlite3_stmt* Prepare(std::string_view sql) {
-    std::string key(sql);
-    if (auto it = statements_.find(key); it != statements_.end()) return it->second;
+    if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, key.c_str(), static_cast<int>(key.size()), &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+        SQLITE_OK)
       throw SqlError(std::string("prepare: ") + sqlite3_errmsg(db_));
-    statements_.emplace(std::move(key), stmt);
+    statements_.emplace(std::string(sql), stmt);
     return stmt;
   }
 
+  // Looked up by the SQL text's view, so a cached statement costs no string copy.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
-  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> statements_;
 };
 
-SqlRows SqliteTransaction::Exec(std::string_view sql, const std::vector<SqlValue>& params) {
+SqlRows SqliteTransaction::Exec(std::string_view sql, std::span<const SqlValue> params) {
   return db_.Exec(sql, params);
 }
 

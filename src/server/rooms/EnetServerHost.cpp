@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace server::rooms {
 
@@ -21,6 +22,9 @@ PeerId IdOf(const ENetPeer* peer) { return PeerId(reinterpret_cast<uintptr_t>(pe
 
 // Upper bound on events handled per Service call, so a flood cannot keep the periodic work out.
 constexpr int kMaxEventsPerService = 20000;
+// Messages are packed up to this many bytes a packet: one datagram at ENet's default MTU (1400)
+// with room for its headers, so a batch is never fragmented. Larger messages go alone.
+constexpr size_t kBatchBytes = 1200;
 
 }  // namespace
 
@@ -33,6 +37,7 @@ std::unique_ptr<EnetServerHost> EnetServerHost::Start(const ServerConfig& config
     return nullptr;
   }
   address.port = port;
+  // ENet walks every slot on each service call, so the host has as many as the player cap allows.
   size_t maxPeers = std::min<size_t>(config.limits.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID);
   ENetHost* h = enet_host_create(&address, maxPeers, protocol::rooms::kChannelCount, 0, 0);
   if (!h) {
@@ -42,6 +47,12 @@ std::unique_ptr<EnetServerHost> EnetServerHost::Start(const ServerConfig& config
   // ENet refuses far larger packets itself, so a huge message never gets assembled; the core
   // disconnects anyone above its own limit.
   h->maximumPacketSize = std::max<size_t>(config.limits.maxMessageBytes * 4, 64 * 1024);
+  // Reassembly and unread packets of one peer, and connections from one address.
+  h->maximumWaitingData = std::max(config.limits.maxWaitingDataBytes, h->maximumPacketSize);
+  h->duplicatePeers = std::min<size_t>(config.limits.maxPeersPerAddress, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+  // A batch window's traffic waits in the socket; room for a busy server's.
+  enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
+  enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
   ENetAddress bound{};
   enet_socket_get_address(h->socket, &bound);
   return std::unique_ptr<EnetServerHost>(new EnetServerHost(h, bound.port, config, std::move(log)));
@@ -51,14 +62,33 @@ EnetServerHost::EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig
     : host_(host),
       port_(port),
       start_(std::chrono::steady_clock::now()),
-      timeoutMs_(uint32_t(config.peerTimeoutSeconds * 1000)) {
+      timeoutMs_(uint32_t(config.peerTimeoutSeconds * 1000)),
+      batchSeconds_(config.batchSeconds) {
   PeerSink& sink = *this;
   server_ = std::make_unique<RoomServer>(config, sink, std::move(log));
 }
 
 EnetServerHost::~EnetServerHost() {
   server_.reset();
+  std::vector<PeerId> ids;
+  for (const auto& [id, out] : peers_) ids.push_back(id);
+  for (PeerId id : ids) Forget(id);
   enet_host_destroy(host_);
+}
+
+void EnetServerHost::OnPacketFree(ENetPacket* packet) {
+  auto* counter = static_cast<OutCounter*>(packet->userData);
+  if (!counter) return;
+  counter->bytes -= std::min(counter->bytes, packet->dataLength);
+  if (--counter->refs == 0) delete counter;
+}
+
+// The host lets go of a peer's state; packets still in ENet's queues keep the counter alive.
+void EnetServerHost::Forget(PeerId id) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  if (--it->second.counter->refs == 0) delete it->second.counter;
+  peers_.erase(it);
 }
 
 double EnetServerHost::Now() const {
@@ -67,14 +97,32 @@ double EnetServerHost::Now() const {
 
 void EnetServerHost::Service(int timeoutMs) {
   ENetEvent event;
+  const double passStart = Now();
   int r = enet_host_service(host_, &event, timeoutMs > 0 ? uint32_t(timeoutMs) : 0);
-  for (int handled = 0; r > 0 && handled < kMaxEventsPerService; ++handled) {
+  // Traffic has come: what else arrives within the batch window is read in one go, so that each
+  // peer's messages of the window leave in one packet and ENet walks its peers once for them.
+  bool gathered = r <= 0 || batchSeconds_ <= 0;
+  for (int handled = 0; handled < kMaxEventsPerService; ++handled) {
+    if (r <= 0) {
+      if (gathered) break;
+      gathered = true;
+      const double rest = passStart + batchSeconds_ - Now();
+      if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+      r = enet_host_service(host_, &event, 0);
+      if (r <= 0) break;
+    }
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         PeerId id = nextPeer_++;
         event.peer->data = reinterpret_cast<void*>(uintptr_t(id));
         enet_peer_timeout(event.peer, 0, timeoutMs_ / 2, timeoutMs_);
-        peers_[id] = event.peer;
+        // ENet's throttle drops unreliable packets when a round trip comes in slower than the
+        // last; the batch window makes that common, and streams are already bounded by rate.
+        enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                     ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+        PeerOut& out = peers_[id];
+        out.peer = event.peer;
+        out.counter = new OutCounter;
         server_->PeerConnected(id, Now());
         break;
       }
@@ -94,7 +142,8 @@ void EnetServerHost::Service(int timeoutMs) {
       case ENET_EVENT_TYPE_DISCONNECT: {
         PeerId id = IdOf(event.peer);
         dropped_.erase(id);
-        if (peers_.erase(id)) {
+        if (peers_.count(id)) {
+          Forget(id);
           auto cause =
               event.data == protocol::rooms::kEnetGoodbyeData ? DisconnectCause::Closed : DisconnectCause::TimedOut;
           server_->PeerDisconnected(id, cause, Now());
@@ -106,32 +155,87 @@ void EnetServerHost::Service(int timeoutMs) {
         break;
     }
     r = enet_host_check_events(host_, &event);
-    if (r == 0) r = enet_host_service(host_, &event, 0);
+    // Past the window a steady stream would keep the pass reading and its sends waiting.
+    if (r == 0 && gathered && (batchSeconds_ <= 0 || Now() - passStart < 2 * batchSeconds_))
+      r = enet_host_service(host_, &event, 0);
   }
   server_->Tick(Now());
   ReapDropped();
+  PackPending();
   enet_host_flush(host_);
 }
 
-void EnetServerHost::Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) {
-  auto it = peers_.find(peer);
-  if (it == peers_.end()) return;
-  uint32_t flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
+// One ENet packet of whole messages for one peer, counted against its budget.
+void EnetServerHost::Pack(PeerOut& out, uint8_t channel, std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  uint32_t flags =
+      channel == uint8_t(Channel::Reliable) ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
   if (!packet) return;
+  packet->userData = out.counter;
+  packet->freeCallback = &EnetServerHost::OnPacketFree;
+  out.counter->bytes += bytes.size();
+  ++out.counter->refs;
   // ENet applies the host's packet limit to sends as well; it is there to bound what peers
   // send us, while a join snapshot of a busy room may legitimately be larger.
   const size_t inboundLimit = host_->maximumPacketSize;
   host_->maximumPacketSize = std::max(inboundLimit, bytes.size());
-  const int sent = enet_peer_send(it->second, uint8_t(channel), packet);
+  const int sent = enet_peer_send(out.peer, channel, packet);
   host_->maximumPacketSize = inboundLimit;
   if (sent != 0) enet_packet_destroy(packet);
+}
+
+size_t EnetServerHost::Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) {
+  auto it = peers_.find(peer);
+  if (it == peers_.end()) return 0;
+  PeerOut& out = it->second;
+  auto& batch = out.batch[uint8_t(channel)];
+  if (batch.size() + bytes.size() > kBatchBytes) {
+    Pack(out, uint8_t(channel), batch);
+    batch.clear();
+  }
+  if (bytes.size() > kBatchBytes) {
+    Pack(out, uint8_t(channel), bytes);
+  } else {
+    batch.insert(batch.end(), bytes.begin(), bytes.end());
+    if (!out.pending) {
+      out.pending = true;
+      pending_.push_back(peer);
+    }
+  }
+  return out.counter->bytes + out.batch[0].size() + out.batch[1].size();
+}
+
+size_t EnetServerHost::QueuedBytes(PeerId peer) const {
+  auto it = peers_.find(peer);
+  if (it == peers_.end()) return 0;
+  return it->second.counter->bytes + it->second.batch[0].size() + it->second.batch[1].size();
+}
+
+void EnetServerHost::PackPending() {
+  for (PeerId id : pending_) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) continue;
+    PeerOut& out = it->second;
+    for (uint8_t ch = 0; ch < protocol::rooms::kChannelCount; ++ch) {
+      Pack(out, ch, out.batch[ch]);
+      out.batch[ch].clear();
+    }
+    out.pending = false;
+  }
+  pending_.clear();
 }
 
 void EnetServerHost::Drop(PeerId peer, const std::string&) {
   auto it = peers_.find(peer);
   if (it == peers_.end()) return;
-  enet_peer_disconnect_later(it->second, 0);
+  // The goodbye message goes out with what was batched before it.
+  PeerOut& out = it->second;
+  for (uint8_t ch = 0; ch < protocol::rooms::kChannelCount; ++ch) {
+    Pack(out, ch, out.batch[ch]);
+    out.batch[ch].clear();
+  }
+  enet_peer_disconnect_later(out.peer, 0);
   dropped_[peer] = Now() + 2.0;
   // Still listed in peers_ so that the goodbye message goes out; the core has forgotten it and
   // ignores whatever else arrives from it.
@@ -144,9 +248,10 @@ void EnetServerHost::ReapDropped() {
     if (now >= it->second) {
       auto p = peers_.find(it->first);
       if (p != peers_.end()) {
-        p->second->data = nullptr;
-        enet_peer_reset(p->second);
-        peers_.erase(p);
+        ENetPeer* peer = p->second.peer;
+        Forget(it->first);
+        peer->data = nullptr;
+        enet_peer_reset(peer);
       }
       it = dropped_.erase(it);
     } else {
@@ -157,6 +262,7 @@ void EnetServerHost::ReapDropped() {
 
 void EnetServerHost::Shutdown(const std::string& reason, int graceMs) {
   server_->DisconnectAll(reason);
+  PackPending();
   enet_host_flush(host_);
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
   while (!peers_.empty() && std::chrono::steady_clock::now() < end) Service(10);

@@ -1,18 +1,22 @@
 #pragma once
 // The room service on UDP: an ENet host (channel 0 reliable ordered, channel 1 unreliable
 // sequenced) that feeds one RoomServer. Any ENet client that speaks the protocol's messages
-// can connect.
+// can connect. What the core sends to a peer during one service pass is packed into as few
+// ENet packets as the MTU allows; every packet's bytes count against the peer's outgoing budget
+// until ENet has sent (unreliable) or seen acknowledged (reliable) it.
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "server/rooms/PeerSink.hpp"
 #include "server/rooms/RoomServer.hpp"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetPacket ENetPacket;
 
 namespace server::rooms {
 
@@ -36,18 +40,37 @@ class EnetServerHost final : private PeerSink {
 
  private:
   EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig& config, ServerLog log);
-  void Send(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes) override;
+  // Bytes of one peer's live ENet packets; shared by the host and each packet (freed with the last).
+  struct OutCounter {
+    size_t bytes = 0;
+    uint32_t refs = 1;
+  };
+  struct PeerOut {
+    ENetPeer* peer = nullptr;
+    OutCounter* counter = nullptr;
+    std::vector<uint8_t> batch[protocol::rooms::kChannelCount];  // this pass's messages, not yet packed
+    bool pending = false;                                        // listed in pending_
+  };
+
+  size_t Send(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes) override;
+  size_t QueuedBytes(PeerId peer) const override;
   void Drop(PeerId peer, const std::string& reason) override;
   void ReapDropped();
+  void Forget(PeerId peer);
+  void Pack(PeerOut& out, uint8_t channel, std::span<const uint8_t> bytes);
+  void PackPending();
+  static void OnPacketFree(ENetPacket* packet);
 
   ENetHost* host_;
   uint16_t port_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<RoomServer> server_;
-  std::unordered_map<PeerId, ENetPeer*> peers_;
+  std::unordered_map<PeerId, PeerOut> peers_;
+  std::vector<PeerId> pending_;                 // peers with batched messages
   std::unordered_map<PeerId, double> dropped_;  // peers told to go, with the time to force them
   PeerId nextPeer_ = 1;
   uint32_t timeoutMs_;
+  double batchSeconds_;
 };
 
 }  // namespace server::rooms

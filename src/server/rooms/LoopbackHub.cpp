@@ -24,14 +24,15 @@ struct LoopbackHub::Impl final : PeerSink {
     clock->peerTimeout = config.peerTimeoutSeconds;
   }
 
-  void Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) override {
+  size_t Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) override {
     auto it = byPeer.find(peer);
-    if (it == byPeer.end()) return;
+    if (it == byPeer.end()) return 0;
     LoopbackPipe& p = *it->second;
     LoopbackPacket packet;
     packet.channel = channel;
     packet.bytes.assign(bytes.begin(), bytes.end());
     p.Push(p.down, p.lastReliableDown, std::move(packet), p.serverGeneration);
+    return 0;
   }
 
   void Drop(PeerId peer, const std::string& reason) override {

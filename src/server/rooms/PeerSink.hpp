@@ -1,5 +1,6 @@
 #pragma once
 // How the server core reaches its peers; each transport (loopback, ENet) implements it.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,7 +14,11 @@ using PeerId = uint32_t;  // assigned by the transport, never 0, not reused whil
 class PeerSink {
  public:
   virtual ~PeerSink() = default;
-  virtual void Send(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes) = 0;
+  // Queues one encoded message (the transport may pack several into one packet) and returns the
+  // bytes now queued and unacknowledged for that peer, or 0 where the transport does not keep
+  // any (the core drops a peer past its budget).
+  virtual size_t Send(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes) = 0;
+  virtual size_t QueuedBytes(PeerId /*peer*/) const { return 0; }
   // Closes the connection after the messages already queued for it. The core has already
   // forgotten the peer; the transport must not report it again.
   virtual void Drop(PeerId peer, const std::string& reason) = 0;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -16,21 +17,26 @@ using namespace protocol::rooms;
 namespace {
 
 struct Room;
+struct Lobby;
 
 struct Peer {
   PeerId id = 0;
   bool hello = false;  // Connect accepted
   std::string appId, gameVersion, appKey;
   std::string nickname;
+  Lobby* lobby = nullptr;  // set with hello
   Room* room = nullptr;
   int32_t actor = 0;
   double windowStart = 0;
   uint32_t windowMessages = 0;
   uint64_t windowBytes = 0;
+  uint64_t logInterval = 0;  // the log interval logLines counts in
+  uint32_t logLines = 0;
+  bool slow = false;  // past its outgoing budget; dropped after the current handler
 };
 
 struct Member {
-  PeerId peer = 0;
+  Peer* peer = nullptr;
   std::string nickname;
   Table properties;
 };
@@ -38,23 +44,71 @@ struct Member {
 struct Room {
   uint64_t serial = 0;  // creation order for the room list
   std::string appKey, appId, gameVersion, name;
+  Lobby* lobby = nullptr;
   RoomOptions options;  // customProperties unused after creation; see properties
+  std::set<std::string> listed;
   Table properties;
   int32_t nextActor = 1;
   int32_t master = 0;
   std::map<int32_t, Member> members;  // actor order
   std::vector<Instantiated> cache;    // creation order
+  size_t snapshotBytes = 0;           // what a Joined of this room carries, near enough
 };
 
+// Peers and rooms of one app id and game version. Its list and counts go out only when they
+// changed, encoded once for all its lobby peers.
 struct Lobby {
-  bool dirty = false;
-  double dirtySince = 0;
+  std::string appKey;
+  std::set<PeerId> waiting;         // connected peers outside rooms
+  size_t online = 0;                // connected peers of this app key, in rooms or not
+  std::map<uint64_t, Room*> rooms;  // by serial
+  bool listChanged = true;          // the cached list is stale
+  bool countsChanged = true;        // the cached counts are stale
+  bool due = false;                 // in the server's list of lobbies to push
+  double changedAt = 0;
   double lastPush = -1e18;
+  std::vector<uint8_t> listBytes, countBytes;
 };
 
 std::string AppKey(const std::string& appId, const std::string& version) { return appId + '\n' + version; }
 
 bool IsSceneView(int32_t viewId) { return viewId > 0 && viewId < kViewsPerOwner; }
+
+size_t TableBytes(const Table& t) {
+  size_t n = 5;
+  for (const auto& [k, v] : t) n += EncodedSize(k, v);
+  return n;
+}
+size_t ListBytes(const ValueList& l) {
+  size_t n = 5;
+  for (const auto& v : l) n += EncodedSize(v);
+  return n;
+}
+// A player record and an instantiation in a snapshot: their variable parts plus a generous
+// allowance for the fixed fields.
+size_t MemberBytes(const std::string& nickname, const Table& t) { return nickname.size() + 16 + TableBytes(t); }
+size_t ViewBytes(const Instantiated& v) { return v.templateName.size() + 64 + ListBytes(v.data); }
+
+// Refusals and drops are counted by kind for the interval summary.
+struct Tally {
+  uint64_t total = 0;
+  std::map<std::string, uint64_t> byKind;
+  void Add(const std::string& kind) {
+    ++total;
+    ++byKind[kind];
+  }
+  std::string Text() const {
+    std::string s = std::to_string(total);
+    if (byKind.empty()) return s;
+    s += " (";
+    bool first = true;
+    for (const auto& [k, n] : byKind) {
+      s += fmt::format("{}{} {}", first ? "" : ", ", k, n);
+      first = false;
+    }
+    return s + ")";
+  }
+};
 
 }  // namespace
 
@@ -65,12 +119,25 @@ struct RoomServer::Impl {
   DecodeLimits decodeLimits;
   std::set<std::string> apps;
   std::set<std::string> sharedKeys;
-  std::unordered_map<PeerId, Peer> peers;
+  std::unordered_map<PeerId, Peer> peers;                                      // node-based: Peer addresses stay valid
+  size_t online = 0;                                                           // peers with an accepted Connect
   std::map<std::pair<std::string, std::string>, std::unique_ptr<Room>> rooms;  // (appKey, name)
-  std::map<std::string, Lobby> lobbies;                                        // by appKey
+  std::map<std::string, std::unique_ptr<Lobby>> lobbies;                       // by appKey
+  std::vector<Lobby*> dueLobbies;
+  std::set<PeerId> staleLists;                       // lobby peers whose list was skipped
+  std::deque<std::pair<double, PeerId>> handshakes;  // connect deadlines, in arrival order
+  std::vector<PeerId> slowPeers;
   uint64_t nextSerial = 1;
   ServerStats stats;
   double now = 0;
+  std::vector<uint8_t> sendBuf, broadcastBuf;
+
+  // The log's interval: lines written and what was counted instead.
+  uint64_t logInterval = 1;
+  double logIntervalStart = 0;
+  uint32_t intervalLines = 0;
+  uint64_t intervalSuppressed = 0;
+  Tally intervalRefused, intervalDropped;
 
   Impl(ServerConfig c, PeerSink& s, ServerLog l) : config(std::move(c)), sink(s), log(std::move(l)) {
     const auto& lim = config.limits;
@@ -83,63 +150,138 @@ struct RoomServer::Impl {
     sharedKeys.insert(config.sharedRoomKeys.begin(), config.sharedRoomKeys.end());
   }
 
+  // ---- log ----------------------------------------------------------------------------------
+
+  std::string Esc(const std::string& s) const { return EscapeClientText(s, config.log.maxClientTextBytes); }
+
+  // A line caused by a peer (or by peers, when `p` is null): at most a few per peer and a few
+  // hundred in all per interval; the rest are counted and summarised.
+  void PeerLog(Peer* p, LogLevel level, const std::string& line) {
+    if (!log.Enabled(level)) return;
+    bool allowed = intervalLines < config.log.linesPerInterval;
+    if (allowed && p) {
+      if (p->logInterval != logInterval) {
+        p->logInterval = logInterval;
+        p->logLines = 0;
+      }
+      allowed = p->logLines < config.log.linesPerPeer;
+      if (allowed) ++p->logLines;
+    }
+    if (!allowed) {
+      ++intervalSuppressed;
+      ++stats.logLinesSuppressed;
+      return;
+    }
+    ++intervalLines;
+    log.Write(level, line);
+  }
+
+  void Summarise() {
+    if (now - logIntervalStart < config.log.summarySeconds) return;
+    if (intervalRefused.total || intervalDropped.total || intervalSuppressed)
+      log.Info(fmt::format("in the last {:.0f} s: refused {}, dropped {}, log lines suppressed {}",
+                           now - logIntervalStart, intervalRefused.Text(), intervalDropped.Text(), intervalSuppressed));
+    intervalRefused = {};
+    intervalDropped = {};
+    intervalSuppressed = 0;
+    intervalLines = 0;
+    ++logInterval;
+    logIntervalStart = now;
+  }
+
   // ---- sending ----------------------------------------------------------------------------
 
-  void SendBytes(PeerId peer, Channel channel, const std::vector<uint8_t>& bytes) {
+  void SendBytes(Peer& p, Channel channel, std::span<const uint8_t> bytes) {
+    if (p.slow) return;
     ++stats.messagesOut;
     stats.bytesOut += bytes.size();
-    sink.Send(peer, channel, bytes);
+    const size_t queued = sink.Send(p.id, channel, bytes);
+    if (queued > config.limits.maxQueuedBytesPerPeer) {
+      p.slow = true;
+      slowPeers.push_back(p.id);
+    }
   }
-  void SendTo(const Peer& p, const ServerMessage& m, Channel channel = Channel::Reliable) {
-    SendBytes(p.id, channel, Encode(m));
+  void SendTo(Peer& p, const ServerMessage& m, Channel channel = Channel::Reliable) {
+    sendBuf.clear();
+    EncodeAppend(m, sendBuf);
+    SendBytes(p, channel, sendBuf);
   }
+  // Encoded once for every recipient.
   void Broadcast(const Room& room, const ServerMessage& m, PeerId except = 0, Channel channel = Channel::Reliable) {
-    auto bytes = Encode(m);
+    broadcastBuf.clear();
+    EncodeAppend(m, broadcastBuf);
     for (const auto& [actor, member] : room.members)
-      if (member.peer != except) SendBytes(member.peer, channel, bytes);
+      if (member.peer->id != except) SendBytes(*member.peer, channel, broadcastBuf);
   }
-  void Refuse(const Peer& p, ClientOp request, Refusal code, const std::string& reason, bool warn = false) {
-    std::string line = fmt::format("refused {} from peer {} (actor {}{}{}): {}", OpName(request), p.id, p.actor,
-                                   p.room ? " in room " : "", p.room ? p.room->name : "", reason);
-    if (warn)
-      log.Warn(line);
-    else
-      log.Info(line);
+  void Refuse(Peer& p, ClientOp request, Refusal code, const std::string& reason, bool warn = false) {
+    ++stats.refused;
+    intervalRefused.Add(RefusalName(code));
+    PeerLog(&p, warn ? LogLevel::Warn : LogLevel::Info,
+            fmt::format("refused {} from peer {} (actor {}{}{}): {}", OpName(request), p.id, p.actor,
+                        p.room ? " in room " : "", p.room ? "\"" + Esc(p.room->name) + "\"" : "",
+                        EscapeClientText(reason, 4 * config.log.maxClientTextBytes)));
     SendTo(p, Refused{request, code, reason});
   }
 
-  // Disconnects a peer for what it sent; everyone else carries on.
-  void Drop(PeerId id, const std::string& reason) {
+  // Disconnects a peer for what it sent or for not keeping up; everyone else carries on.
+  void Drop(PeerId id, const std::string& kind, const std::string& detail = {}) {
     auto it = peers.find(id);
     if (it == peers.end()) return;
-    log.Warn(fmt::format("peer {} disconnected: {}", id, reason));
+    const std::string reason = detail.empty() ? kind : kind + ": " + detail;
+    PeerLog(&it->second, LogLevel::Warn, fmt::format("peer {} disconnected: {}", id, reason));
     ++stats.peersDropped;
+    intervalDropped.Add(kind);
     SendTo(it->second, Disconnected{reason});
     Forget(it->second, false);
     peers.erase(id);
+    staleLists.erase(id);
     sink.Drop(id, reason);
+  }
+
+  // Peers that went past their outgoing budget while a message was being handed out.
+  void DropSlow() {
+    while (!slowPeers.empty()) {
+      PeerId id = slowPeers.back();
+      slowPeers.pop_back();
+      ++stats.slowPeersDropped;
+      Drop(id, "too slow", fmt::format("more than {} bytes queued", config.limits.maxQueuedBytesPerPeer));
+    }
   }
 
   // ---- lobby ------------------------------------------------------------------------------
 
-  void MarkLobby(const std::string& appKey) {
-    Lobby& l = lobbies[appKey];
-    if (!l.dirty) {
-      l.dirty = true;
-      l.dirtySince = now;
+  Lobby& LobbyOf(const std::string& appKey) {
+    auto& slot = lobbies[appKey];
+    if (!slot) {
+      slot = std::make_unique<Lobby>();
+      slot->appKey = appKey;
+    }
+    return *slot;
+  }
+
+  void MarkLobby(Lobby& l, bool list) {
+    if (list) l.listChanged = true;
+    l.countsChanged = true;
+    if (!l.due) {
+      l.due = true;
+      l.changedAt = now;
+      dueLobbies.push_back(&l);
     }
   }
 
-  void BuildLobby(const std::string& appKey, RoomList& list, LobbyStats& counts) const {
-    std::vector<const Room*> appRooms;
-    for (auto it = rooms.lower_bound({appKey, std::string()}); it != rooms.end() && it->first.first == appKey; ++it)
-      appRooms.push_back(it->second.get());
-    std::sort(appRooms.begin(), appRooms.end(), [](const Room* a, const Room* b) { return a->serial < b->serial; });
-    counts.rooms = int32_t(appRooms.size());
-    counts.playersOnline = 0;
-    for (const auto& [id, p] : peers)
-      if (p.hello && p.appKey == appKey) ++counts.playersOnline;
-    for (const Room* r : appRooms) {
+  // Game versions are the clients' choice: a lobby nobody uses any more goes, or reconnecting
+  // with ever new versions would grow the map without end.
+  void ReleaseLobbyIfUnused(Lobby& l) {
+    if (l.online > 0 || !l.rooms.empty()) return;
+    std::erase(dueLobbies, &l);
+    lobbies.erase(l.appKey);
+  }
+
+  const std::vector<uint8_t>& ListBytes(Lobby& l) {
+    if (!l.listChanged && !l.listBytes.empty()) return l.listBytes;
+    RoomList list;
+    size_t bytes = 8;
+    for (const auto& [serial, r] : l.rooms) {
       if (!r->options.visible) continue;
       if (list.rooms.size() >= config.limits.maxListedRooms) break;
       RoomInfo info;
@@ -148,48 +290,95 @@ struct RoomServer::Impl {
       info.maxPlayers = r->options.maxPlayers;
       info.open = r->options.open;
       info.visible = r->options.visible;
+      size_t propertyBytes = 0;
       for (const auto& key : r->options.lobbyProperties) {
         auto v = r->properties.find(key);
-        if (v != r->properties.end()) info.properties.emplace(key, v->second);
+        if (v == r->properties.end()) continue;
+        const size_t n = EncodedSize(key, v->second);
+        if (propertyBytes + n > config.limits.maxListedPropertyBytes) continue;
+        propertyBytes += n;
+        info.properties.emplace(key, v->second);
       }
+      const size_t entry = r->name.size() + 24 + propertyBytes;
+      if (bytes + entry > config.limits.maxRoomListBytes) break;
+      bytes += entry;
       list.rooms.push_back(std::move(info));
     }
+    l.listBytes.clear();
+    EncodeAppend(ServerMessage(std::move(list)), l.listBytes);
+    l.listChanged = false;
+    return l.listBytes;
   }
 
-  // Returns the counts it sent, so that the caller can tell an unused lobby.
-  LobbyStats PushLobby(const std::string& appKey, const Peer* only) {
-    RoomList list;
-    LobbyStats counts;
-    BuildLobby(appKey, list, counts);
-    auto listBytes = Encode(ServerMessage(std::move(list)));
-    auto countBytes = Encode(ServerMessage(counts));
-    for (const auto& [id, p] : peers) {
-      if (!p.hello || p.room || p.appKey != appKey) continue;
-      if (only && only->id != id) continue;
-      SendBytes(id, Channel::Reliable, countBytes);
-      SendBytes(id, Channel::Reliable, listBytes);
+  const std::vector<uint8_t>& CountBytes(Lobby& l) {
+    if (!l.countsChanged && !l.countBytes.empty()) return l.countBytes;
+    l.countBytes.clear();
+    EncodeAppend(ServerMessage(LobbyStats{int32_t(l.online), int32_t(l.rooms.size())}), l.countBytes);
+    l.countsChanged = false;
+    return l.countBytes;
+  }
+
+  // Counts and list to one lobby peer; a peer that has not taken what it was sent skips the list
+  // (it gets the current one once it has drained).
+  void SendLobby(Peer& p, bool list) {
+    Lobby& l = *p.lobby;
+    SendBytes(p, Channel::Reliable, CountBytes(l));
+    if (!list) return;
+    if (sink.QueuedBytes(p.id) > config.limits.maxQueuedBytesForLists) {
+      ++stats.listsSkipped;
+      staleLists.insert(p.id);
+      return;
     }
-    return counts;
+    staleLists.erase(p.id);
+    SendBytes(p, Channel::Reliable, ListBytes(l));
+  }
+
+  void PushLobby(Lobby& l) {
+    const bool list = l.listChanged;
+    for (PeerId id : l.waiting) {
+      auto it = peers.find(id);
+      if (it != peers.end()) SendLobby(it->second, list);
+    }
+    l.lastPush = now;
   }
 
   void Tick(double t) {
     now = std::max(now, t);
-    for (auto it = lobbies.begin(); it != lobbies.end();) {
-      Lobby& lobby = it->second;
-      bool changed = lobby.dirty && now - lobby.dirtySince >= config.lobbyChangeDelay;
-      if (changed || now - lobby.lastPush >= config.lobbyRefreshSeconds) {
-        LobbyStats counts = PushLobby(it->first, nullptr);
-        lobby.dirty = false;
-        lobby.lastPush = now;
-        // Game versions are the clients' choice: a lobby nobody uses any more goes, or
-        // reconnecting with ever new versions would grow this map and every tick's work.
-        if (counts.playersOnline == 0 && counts.rooms == 0) {
-          it = lobbies.erase(it);
-          continue;
-        }
+    // Peers that never finished Connect.
+    while (!handshakes.empty() && handshakes.front().first <= now) {
+      PeerId id = handshakes.front().second;
+      handshakes.pop_front();
+      auto it = peers.find(id);
+      if (it != peers.end() && !it->second.hello) {
+        ++stats.connectTimeouts;
+        Drop(id, "connect timeout", fmt::format("no Connect within {} s", config.connectTimeoutSeconds));
       }
-      ++it;
     }
+    // Only lobbies that changed do any work.
+    for (size_t i = 0; i < dueLobbies.size();) {
+      Lobby& l = *dueLobbies[i];
+      if (now - l.changedAt >= config.lobbyChangeDelay && now - l.lastPush >= config.lobbyRefreshSeconds) {
+        dueLobbies[i] = dueLobbies.back();
+        dueLobbies.pop_back();
+        l.due = false;
+        PushLobby(l);
+      } else {
+        ++i;
+      }
+    }
+    for (auto it = staleLists.begin(); it != staleLists.end();) {
+      auto p = peers.find(*it);
+      if (p == peers.end() || !p->second.lobby || p->second.room) {
+        it = staleLists.erase(it);
+      } else if (sink.QueuedBytes(*it) <= config.limits.maxQueuedBytesForLists / 2) {
+        it = staleLists.erase(it);
+        SendBytes(p->second, Channel::Reliable, ListBytes(*p->second.lobby));
+      } else {
+        ++it;
+      }
+    }
+    DropSlow();
+    Summarise();
   }
 
   // ---- checks -----------------------------------------------------------------------------
@@ -216,6 +405,15 @@ struct RoomServer::Impl {
     int32_t cap = config.limits.maxPlayersPerRoom;
     return r.options.maxPlayers > 0 ? std::min(r.options.maxPlayers, cap) : cap;
   }
+  // What writes and instantiations may fill: the snapshot bound less room for every player's
+  // record, since joining itself is never refused for size.
+  size_t SnapshotBudget(const Room& r) const {
+    const size_t reserve = size_t(Capacity(r)) * (config.limits.maxNameBytes + 24);
+    return config.limits.maxSnapshotBytes > reserve ? config.limits.maxSnapshotBytes - reserve : 0;
+  }
+  bool SnapshotFits(const Room& r, size_t removed, size_t added) const {
+    return added <= removed || r.snapshotBytes - std::min(removed, r.snapshotBytes) + added <= SnapshotBudget(r);
+  }
   Member* FindMember(Room& r, int32_t actor) {
     auto it = r.members.find(actor);
     return it == r.members.end() ? nullptr : &it->second;
@@ -235,19 +433,28 @@ struct RoomServer::Impl {
     const int32_t actor = p.actor;
     p.room = nullptr;
     p.actor = 0;
+    if (Member* m = FindMember(r, actor))
+      r.snapshotBytes -= std::min(r.snapshotBytes, MemberBytes(m->nickname, m->properties));
     r.members.erase(actor);
-    MarkLobby(r.appKey);
-    log.Info(
-        fmt::format("actor {} ({}) left room \"{}\"{}", actor, p.nickname, r.name, timedOut ? " (timed out)" : ""));
+    MarkLobby(*r.lobby, true);
+    PeerLog(&p, LogLevel::Info,
+            fmt::format("actor {} ({}) left room \"{}\"{}", actor, Esc(p.nickname), Esc(r.name),
+                        timedOut ? " (timed out)" : ""));
     if (r.members.empty()) {
-      log.Info(fmt::format("room \"{}\" closed", r.name));
+      PeerLog(&p, LogLevel::Info, fmt::format("room \"{}\" closed", Esc(r.name)));
+      Lobby& l = *r.lobby;
+      l.rooms.erase(r.serial);
       rooms.erase({r.appKey, r.name});
+      ReleaseLobbyIfUnused(l);
       return;
     }
     if (r.options.cleanupCacheOnLeave) {
       std::vector<int32_t> gone;
       for (const auto& v : r.cache)
-        if (v.owner == actor) gone.push_back(v.viewId);
+        if (v.owner == actor) {
+          gone.push_back(v.viewId);
+          r.snapshotBytes -= std::min(r.snapshotBytes, ViewBytes(v));
+        }
       std::erase_if(r.cache, [&](const Instantiated& v) { return v.owner == actor; });
       for (int32_t id : gone) Broadcast(r, Destroyed{id, 0});
     }
@@ -259,16 +466,28 @@ struct RoomServer::Impl {
   }
 
   void Forget(Peer& p, bool timedOut) {
+    Lobby* l = p.lobby;
     if (p.room) LeaveRoom(p, timedOut);
-    if (p.hello) MarkLobby(p.appKey);
+    if (p.hello) {
+      p.hello = false;
+      --online;
+    }
+    if (l) {
+      l->waiting.erase(p.id);
+      --l->online;
+      p.lobby = nullptr;
+      MarkLobby(*l, false);
+      ReleaseLobbyIfUnused(*l);
+    }
   }
 
   // ---- handlers ---------------------------------------------------------------------------
 
-  void Handle(Peer& p, const Connect& m) {
+  void Handle(Peer& p, Connect& m) {
     if (p.hello) return Drop(p.id, "Connect sent twice");
     auto fail = [&](ConnectFailure code, const std::string& reason) {
-      log.Info(fmt::format("peer {} connect failed: {}", p.id, reason));
+      PeerLog(&p, LogLevel::Info, fmt::format("peer {} connect failed: {}", p.id, reason));
+      intervalRefused.Add("Connect");
       SendTo(p, ConnectFailed{code, reason});
       PeerId id = p.id;
       peers.erase(id);
@@ -280,27 +499,33 @@ struct RoomServer::Impl {
     if (!NameOk(m.appId) || !NameOk(m.gameVersion) || !NameOk(m.nickname, true))
       return fail(ConnectFailure::BadRequest, "bad app id, game version or nickname");
     if (!apps.count(m.appId)) return fail(ConnectFailure::UnknownApp, "unknown app id");
-    size_t online = std::count_if(peers.begin(), peers.end(), [](const auto& e) { return e.second.hello; });
     if (online >= config.limits.maxPeers) return fail(ConnectFailure::ServerFull, "server full");
     p.hello = true;
-    p.appId = m.appId;
-    p.gameVersion = m.gameVersion;
-    p.appKey = AppKey(m.appId, m.gameVersion);
-    p.nickname = m.nickname;
-    log.Debug(fmt::format("peer {} connected as \"{}\" (version \"{}\")", p.id, m.nickname, m.gameVersion));
+    ++online;
+    p.appId = std::move(m.appId);
+    p.gameVersion = std::move(m.gameVersion);
+    p.appKey = AppKey(p.appId, p.gameVersion);
+    p.nickname = std::move(m.nickname);
+    Lobby& l = LobbyOf(p.appKey);
+    p.lobby = &l;
+    ++l.online;
+    l.waiting.insert(p.id);
+    PeerLog(&p, LogLevel::Debug,
+            fmt::format("peer {} connected as \"{}\" (version \"{}\")", p.id, Esc(p.nickname), Esc(p.gameVersion)));
     SendTo(p, Connected{now, config.region});
-    MarkLobby(p.appKey);
-    PushLobby(p.appKey, &p);
+    MarkLobby(l, false);
+    SendLobby(p, true);
   }
 
-  void Handle(Peer& p, const SetNickname& m) {
+  void Handle(Peer& p, SetNickname& m) {
     if (!NameOk(m.nickname, true)) return Refuse(p, ClientOp::SetNickname, Refusal::LimitExceeded, "nickname too long");
-    p.nickname = m.nickname;
+    p.nickname = std::move(m.nickname);
   }
 
-  void Handle(Peer& p, const JoinOrCreate& m) {
+  void Handle(Peer& p, JoinOrCreate& m) {
     auto fail = [&](JoinFailure code, bool creating, const std::string& reason) {
-      log.Info(fmt::format("peer {} could not join \"{}\": {}", p.id, m.roomName, reason));
+      PeerLog(&p, LogLevel::Info, fmt::format("peer {} could not join \"{}\": {}", p.id, Esc(m.roomName), reason));
+      intervalRefused.Add("JoinOrCreate");
       SendTo(p, JoinFailed{code, creating, reason});
     };
     if (p.room) return fail(JoinFailure::AlreadyInRoom, false, "already in a room");
@@ -320,7 +545,8 @@ struct RoomServer::Impl {
                          std::all_of(o.lobbyProperties.begin(), o.lobbyProperties.end(), [&](const std::string& k) {
                            return !k.empty() && k.size() <= config.limits.maxKeyBytes;
                          });
-      if (o.maxPlayers < 0 || o.maxPlayers > 255 || !TableOk(o.customProperties) || !lobbyKeysOk)
+      if (o.maxPlayers < 0 || o.maxPlayers > 255 || !TableOk(o.customProperties) || !lobbyKeysOk ||
+          !AllFinite(o.customProperties))
         return fail(JoinFailure::InvalidOptions, true, "bad room options");
       if (rooms.size() >= config.limits.maxRooms)
         return fail(JoinFailure::ServerFull, true, "server has no room for more rooms");
@@ -330,21 +556,29 @@ struct RoomServer::Impl {
       r->appId = p.appId;
       r->gameVersion = p.gameVersion;
       r->name = m.roomName;
+      r->lobby = p.lobby;
       r->options = o;
       r->options.customProperties.clear();
+      r->listed.insert(o.lobbyProperties.begin(), o.lobbyProperties.end());
       for (const auto& [k, v] : o.customProperties)
         if (!std::holds_alternative<Null>(v)) r->properties.emplace(k, v);
+      r->snapshotBytes = 256 + r->name.size() + TableBytes(r->properties);
+      for (const auto& k : o.lobbyProperties) r->snapshotBytes += k.size() + 5;
       room = r.get();
+      p.lobby->rooms.emplace(room->serial, room);
       rooms.emplace(key, std::move(r));
       created = true;
-      log.Info(fmt::format("room \"{}\" created by peer {}", m.roomName, p.id));
+      PeerLog(&p, LogLevel::Info, fmt::format("room \"{}\" created by peer {}", Esc(m.roomName), p.id));
     }
     const int32_t actor = room->nextActor++;
-    room->members[actor] = Member{p.id, p.nickname, {}};
+    room->members[actor] = Member{&p, p.nickname, {}};
+    room->snapshotBytes += MemberBytes(p.nickname, {});
     if (room->master == 0) room->master = actor;
     p.room = room;
     p.actor = actor;
-    MarkLobby(room->appKey);
+    p.lobby->waiting.erase(p.id);
+    staleLists.erase(p.id);
+    MarkLobby(*room->lobby, true);
 
     Joined j;
     j.roomName = room->name;
@@ -362,17 +596,19 @@ struct RoomServer::Impl {
     j.serverTime = now;
     SendTo(p, std::move(j));
     Broadcast(*room, PlayerJoined{PlayerInfo{actor, p.nickname, {}}}, p.id);
-    log.Info(fmt::format("actor {} ({}) joined room \"{}\"", actor, p.nickname, room->name));
+    PeerLog(&p, LogLevel::Info,
+            fmt::format("actor {} ({}) joined room \"{}\"", actor, Esc(p.nickname), Esc(room->name)));
   }
 
-  void Handle(Peer& p, const Leave&) {
+  void Handle(Peer& p, Leave&) {
     if (!p.room) return Refuse(p, ClientOp::Leave, Refusal::NotInRoom, "not in a room");
     LeaveRoom(p, false);
     SendTo(p, Left{});
-    PushLobby(p.appKey, &p);
+    p.lobby->waiting.insert(p.id);
+    SendLobby(p, true);
   }
 
-  void Handle(Peer& p, const SetProperties& m) {
+  void Handle(Peer& p, SetProperties& m) {
     if (!p.room) return Refuse(p, ClientOp::SetProperties, Refusal::NotInRoom, "not in a room");
     Room& r = *p.room;
     const bool isMaster = p.actor == r.master;
@@ -396,6 +632,8 @@ struct RoomServer::Impl {
     }
     if (!TableOk(m.changes) || !TableOk(m.expected))
       return Refuse(p, ClientOp::SetProperties, Refusal::LimitExceeded, "key or value too large");
+    if (!AllFinite(m.changes) || !AllFinite(m.expected))
+      return Refuse(p, ClientOp::SetProperties, Refusal::BadValue, "a value is not a finite number");
     for (const auto& [k, want] : m.expected) {
       auto have = table->find(k);
       bool match =
@@ -405,22 +643,38 @@ struct RoomServer::Impl {
                       fmt::format("\"{}\" does not hold the expected value", k));
     }
     if (m.changes.empty()) return;
-    Table next = *table;
+    size_t removed = 0, added = 0, keys = table->size();
     for (const auto& [k, v] : m.changes) {
-      if (std::holds_alternative<Null>(v))
-        next.erase(k);
-      else
-        next[k] = v;
+      auto have = table->find(k);
+      if (have != table->end()) {
+        removed += EncodedSize(k, have->second);
+        --keys;
+      }
+      if (!std::holds_alternative<Null>(v)) {
+        added += EncodedSize(k, v);
+        ++keys;
+      }
     }
-    if (next.size() > config.limits.maxPropertiesPerTable)
+    if (keys > config.limits.maxPropertiesPerTable)
       return Refuse(p, ClientOp::SetProperties, Refusal::LimitExceeded,
                     fmt::format("more than {} properties", config.limits.maxPropertiesPerTable));
-    *table = std::move(next);
-    Broadcast(r, PropertiesChanged{m.actor, p.actor, m.changes});
-    if (m.actor == kRoomActor) MarkLobby(r.appKey);
+    if (!SnapshotFits(r, removed, added))
+      return Refuse(p, ClientOp::SetProperties, Refusal::RoomTooLarge,
+                    fmt::format("the room would outgrow its {} byte snapshot", config.limits.maxSnapshotBytes));
+    bool listedChanged = false;
+    for (const auto& [k, v] : m.changes) {
+      if (m.actor == kRoomActor && r.listed.count(k)) listedChanged = true;
+      if (std::holds_alternative<Null>(v))
+        table->erase(k);
+      else
+        (*table)[k] = v;
+    }
+    r.snapshotBytes = r.snapshotBytes - std::min(removed, r.snapshotBytes) + added;
+    Broadcast(r, PropertiesChanged{m.actor, p.actor, std::move(m.changes)});
+    if (listedChanged) MarkLobby(*r.lobby, true);
   }
 
-  void Handle(Peer& p, const SetMaster& m) {
+  void Handle(Peer& p, SetMaster& m) {
     if (!p.room) return Refuse(p, ClientOp::SetMaster, Refusal::NotInRoom, "not in a room");
     Room& r = *p.room;
     if (p.actor != r.master)
@@ -433,7 +687,7 @@ struct RoomServer::Impl {
     Broadcast(r, MasterSwitched{r.master, previous});
   }
 
-  void Handle(Peer& p, const Instantiate& m) {
+  void Handle(Peer& p, Instantiate& m) {
     if (!p.room) return Refuse(p, ClientOp::Instantiate, Refusal::NotInRoom, "not in a room");
     Room& r = *p.room;
     if (m.viewId / kViewsPerOwner != p.actor || m.viewId % kViewsPerOwner == 0 || m.viewId <= 0)
@@ -449,12 +703,19 @@ struct RoomServer::Impl {
     if (live >= config.limits.maxViewsPerPlayer || r.cache.size() >= roomViews || !NameOk(m.templateName) ||
         !ListOk(m.data))
       return Refuse(p, ClientOp::Instantiate, Refusal::LimitExceeded, "too many views, or name or data too large");
-    Instantiated ev{m.viewId, p.actor, m.templateName, m.position, m.rotation, m.data, now};
-    r.cache.push_back(ev);
-    Broadcast(r, std::move(ev), p.id);
+    if (!AllFinite(m.data))
+      return Refuse(p, ClientOp::Instantiate, Refusal::BadValue, "creation data holds a number that is not finite");
+    Instantiated ev{m.viewId, p.actor, std::move(m.templateName), m.position, m.rotation, std::move(m.data), now};
+    const size_t bytes = ViewBytes(ev);
+    if (!SnapshotFits(r, 0, bytes))
+      return Refuse(p, ClientOp::Instantiate, Refusal::RoomTooLarge,
+                    fmt::format("the room would outgrow its {} byte snapshot", config.limits.maxSnapshotBytes));
+    r.snapshotBytes += bytes;
+    r.cache.push_back(std::move(ev));
+    Broadcast(r, r.cache.back(), p.id);
   }
 
-  void Handle(Peer& p, const Destroy& m) {
+  void Handle(Peer& p, Destroy& m) {
     if (!p.room) return Refuse(p, ClientOp::Destroy, Refusal::NotInRoom, "not in a room");
     Room& r = *p.room;
     Instantiated* v = FindView(r, m.viewId);
@@ -462,25 +723,32 @@ struct RoomServer::Impl {
     if (v->owner != p.actor && p.actor != r.master)
       return Refuse(p, ClientOp::Destroy, Refusal::NotMaster,
                     fmt::format("view {} belongs to player {}", m.viewId, v->owner), true);
+    r.snapshotBytes -= std::min(r.snapshotBytes, ViewBytes(*v));
     std::erase_if(r.cache, [&](const Instantiated& x) { return x.viewId == m.viewId; });
     Broadcast(r, Destroyed{m.viewId, p.actor}, p.id);
   }
 
-  void Handle(Peer& p, const RpcCall& m) {
+  void Handle(Peer& p, RpcCall& m) {
     if (!p.room) return Refuse(p, ClientOp::Rpc, Refusal::NotInRoom, "not in a room");
     Room& r = *p.room;
     if (!NameOk(m.method) || !ListOk(m.params))
       return Refuse(p, ClientOp::Rpc, Refusal::LimitExceeded, "method name or parameters too large");
+    if (!AllFinite(m.params)) return Refuse(p, ClientOp::Rpc, Refusal::BadValue, "a parameter is not a finite number");
     // A call for a view that has just gone is dropped quietly: the race is normal.
     if (!IsSceneView(m.viewId) && !FindView(r, m.viewId)) {
-      log.Debug(fmt::format("dropped {} for missing view {}", m.method, m.viewId));
+      PeerLog(&p, LogLevel::Debug, fmt::format("dropped {} for missing view {}", Esc(m.method), m.viewId));
       return;
     }
-    Broadcast(r, RpcRelayed{p.actor, m.viewId, m.method, m.params, now}, p.id);
+    Broadcast(r, RpcRelayed{p.actor, m.viewId, std::move(m.method), std::move(m.params), now}, p.id);
   }
 
-  void Handle(Peer& p, const StreamUpdate& m) {
+  void Handle(Peer& p, StreamUpdate& m) {
     if (!p.room || !ListOk(m.values)) return;
+    // Unreliable anyway: a record with a number that is not finite is dropped, not refused.
+    if (!AllFinite(m.values)) {
+      ++stats.streamsDropped;
+      return;
+    }
     Room& r = *p.room;
     bool controls = IsSceneView(m.viewId) ? p.actor == r.master : [&] {
       Instantiated* v = FindView(r, m.viewId);
@@ -488,45 +756,52 @@ struct RoomServer::Impl {
     }();
     // Streams race with master switches and destroys; a stale one is dropped, not refused.
     if (!controls) return;
-    Broadcast(r, StreamRelayed{p.actor, m.viewId, m.sequence, m.sendTime, m.values}, p.id, Channel::Unreliable);
+    Broadcast(r, StreamRelayed{p.actor, m.viewId, m.sequence, m.sendTime, std::move(m.values)}, p.id,
+              Channel::Unreliable);
   }
 
-  void Handle(Peer& p, const Ping& m, Channel channel) { SendTo(p, Pong{m.clientTime, now}, channel); }
+  void Handle(Peer& p, Ping& m, Channel channel) { SendTo(p, Pong{m.clientTime, now}, channel); }
 
+  // One packet: one or more whole messages, each counted, checked and handled in order.
   void Receive(PeerId id, Channel channel, std::span<const uint8_t> bytes) {
     auto it = peers.find(id);
     if (it == peers.end()) return;
     Peer& p = it->second;
-    ++stats.messagesIn;
     stats.bytesIn += bytes.size();
     if (now - p.windowStart >= 1.0) {
       p.windowStart = now;
       p.windowMessages = 0;
       p.windowBytes = 0;
     }
-    ++p.windowMessages;
     p.windowBytes += bytes.size();
-    if (p.windowMessages > config.limits.maxMessagesPerSecond)
-      return Drop(id, fmt::format("flood: more than {} messages in one second", config.limits.maxMessagesPerSecond));
     if (p.windowBytes > config.limits.maxBytesPerSecond)
-      return Drop(id, fmt::format("flood: more than {} bytes in one second", config.limits.maxBytesPerSecond));
+      return Drop(id, "flood", fmt::format("more than {} bytes in one second", config.limits.maxBytesPerSecond));
     if (bytes.size() > config.limits.maxMessageBytes)
-      return Drop(id,
-                  fmt::format("oversized message of {} bytes (limit {})", bytes.size(), config.limits.maxMessageBytes));
-    auto decoded = DecodeClientMessage(bytes, decodeLimits);
-    if (!decoded) return Drop(id, "malformed message: " + decoded.error);
-    const ClientMessage& message = *decoded.message;
-    if (!p.hello && !std::holds_alternative<Connect>(message) && !std::holds_alternative<Ping>(message))
-      return Drop(id, "operation before Connect");
-    std::visit(
-        [&](const auto& m) {
-          using M = std::decay_t<decltype(m)>;
-          if constexpr (std::is_same_v<M, Ping>)
-            Handle(p, m, channel);
-          else
-            Handle(p, m);
-        },
-        message);
+      return Drop(id, "oversized message",
+                  fmt::format("{} bytes (limit {})", bytes.size(), config.limits.maxMessageBytes));
+    if (bytes.empty()) return Drop(id, "malformed message", "empty packet");
+    size_t offset = 0;
+    while (offset < bytes.size()) {
+      ++stats.messagesIn;
+      if (++p.windowMessages > config.limits.maxMessagesPerSecond)
+        return Drop(id, "flood",
+                    fmt::format("more than {} messages in one second", config.limits.maxMessagesPerSecond));
+      auto decoded = DecodeClientMessageAt(bytes, offset, decodeLimits);
+      if (!decoded) return Drop(id, "malformed message", decoded.error);
+      ClientMessage& message = *decoded.message;
+      if (!p.hello && !std::holds_alternative<Connect>(message) && !std::holds_alternative<Ping>(message))
+        return Drop(id, "operation before Connect");
+      std::visit(
+          [&](auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, Ping>)
+              Handle(p, m, channel);
+            else
+              Handle(p, m);
+          },
+          message);
+      if (!peers.count(id)) return;  // the handler let it go
+    }
   }
 };
 
@@ -542,6 +817,7 @@ void RoomServer::PeerConnected(PeerId peer, double now) {
   p.id = peer;
   p.windowStart = impl_->now;
   impl_->peers.emplace(peer, std::move(p));
+  impl_->handshakes.emplace_back(impl_->now + impl_->config.connectTimeoutSeconds, peer);
 }
 
 void RoomServer::PeerDisconnected(PeerId peer, DisconnectCause cause, double now) {
@@ -549,13 +825,17 @@ void RoomServer::PeerDisconnected(PeerId peer, DisconnectCause cause, double now
   auto it = impl_->peers.find(peer);
   if (it == impl_->peers.end()) return;
   impl_->Forget(it->second, cause == DisconnectCause::TimedOut);
-  if (cause == DisconnectCause::TimedOut) impl_->log.Info(fmt::format("peer {} timed out", peer));
+  if (cause == DisconnectCause::TimedOut)
+    impl_->PeerLog(&it->second, LogLevel::Info, fmt::format("peer {} timed out", peer));
   impl_->peers.erase(it);
+  impl_->staleLists.erase(peer);
+  impl_->DropSlow();
 }
 
 void RoomServer::Receive(PeerId peer, Channel channel, std::span<const uint8_t> bytes, double now) {
   impl_->now = std::max(impl_->now, now);
   impl_->Receive(peer, channel, bytes);
+  impl_->DropSlow();
 }
 
 void RoomServer::Tick(double now) { impl_->Tick(now); }
@@ -572,6 +852,8 @@ void RoomServer::DisconnectAll(const std::string& reason) {
     impl_->peers.erase(it);
     impl_->sink.Drop(id, reason);
   }
+  impl_->slowPeers.clear();
+  impl_->staleLists.clear();
 }
 
 ServerStats RoomServer::Stats() const {

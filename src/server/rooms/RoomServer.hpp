@@ -27,7 +27,13 @@ struct ServerStats {
   uint64_t messagesOut = 0;
   uint64_t bytesIn = 0;
   uint64_t bytesOut = 0;
-  uint64_t peersDropped = 0;  // disconnected by the server for bad input or floods
+  uint64_t peersDropped = 0;      // disconnected by the server (bad input, floods, too slow, no Connect)
+  uint64_t refused = 0;           // requests answered with Refused
+  uint64_t connectTimeouts = 0;   // peers that did not send Connect in time
+  uint64_t slowPeersDropped = 0;  // peers past their outgoing budget
+  uint64_t listsSkipped = 0;      // room lists held back from lobby peers with full queues
+  uint64_t streamsDropped = 0;    // stream records with numbers that are not finite
+  uint64_t logLinesSuppressed = 0;
 };
 
 // Read-only view of one room, for tests and status output.
@@ -54,7 +60,8 @@ class RoomServer {
   void Receive(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes, double now);
   // Tells every peer why and drops it (shutdown).
   void DisconnectAll(const std::string& reason);
-  // Periodic work: lobby lists. Call often (every service loop or simulated tick).
+  // Periodic work: connect deadlines, changed lobby lists, the log summary. Call often (every
+  // service loop or simulated tick); its cost follows what changed.
   void Tick(double now);
 
   ServerStats Stats() const;

@@ -5,6 +5,8 @@
 #include <set>
 #include <sstream>
 
+#include "protocol/rooms/Messages.hpp"
+
 namespace server::rooms {
 namespace {
 
@@ -51,9 +53,26 @@ void ReadLimits(const json& j, ServerLimits& l) {
   if (!j.is_object()) throw ConfigError{"\"limits\" must be an object"};
   const std::string w = "limits.";
   CheckKeys(j,
-            {"maxMessageBytes", "maxPeers", "maxRooms", "maxPlayersPerRoom", "maxPropertiesPerTable", "maxKeyBytes",
-             "maxNameBytes", "maxStringBytes", "maxListEntries", "maxViewsPerPlayer", "maxListedRooms",
-             "maxMessagesPerSecond", "maxBytesPerSecond"},
+            {"maxMessageBytes",
+             "maxPeers",
+             "maxRooms",
+             "maxPlayersPerRoom",
+             "maxPropertiesPerTable",
+             "maxKeyBytes",
+             "maxNameBytes",
+             "maxStringBytes",
+             "maxListEntries",
+             "maxViewsPerPlayer",
+             "maxListedRooms",
+             "maxMessagesPerSecond",
+             "maxBytesPerSecond",
+             "maxQueuedBytesPerPeer",
+             "maxQueuedBytesForLists",
+             "maxListedPropertyBytes",
+             "maxRoomListBytes",
+             "maxSnapshotBytes",
+             "maxPeersPerAddress",
+             "maxWaitingDataBytes"},
             w);
   ReadNumber(j, "maxMessageBytes", l.maxMessageBytes, 256, 1 << 20, w);
   ReadNumber(j, "maxPeers", l.maxPeers, 1, 65535, w);
@@ -68,6 +87,25 @@ void ReadLimits(const json& j, ServerLimits& l) {
   ReadNumber(j, "maxListedRooms", l.maxListedRooms, 1, 100000, w);
   ReadNumber(j, "maxMessagesPerSecond", l.maxMessagesPerSecond, 1, 1e7, w);
   ReadNumber(j, "maxBytesPerSecond", l.maxBytesPerSecond, 1024, 4e9, w);
+  ReadNumber(j, "maxQueuedBytesPerPeer", l.maxQueuedBytesPerPeer, 64 * 1024, 1e10, w);
+  ReadNumber(j, "maxQueuedBytesForLists", l.maxQueuedBytesForLists, 1024, 1e10, w);
+  ReadNumber(j, "maxListedPropertyBytes", l.maxListedPropertyBytes, 0, 1 << 20, w);
+  ReadNumber(j, "maxRoomListBytes", l.maxRoomListBytes, 1024, double(protocol::rooms::kMaxServerMessageBytes / 2), w);
+  // Headroom below the client's read limit for the players' names and the message's own fields.
+  ReadNumber(j, "maxSnapshotBytes", l.maxSnapshotBytes, 16 * 1024,
+             double(protocol::rooms::kMaxServerMessageBytes * 3 / 4), w);
+  ReadNumber(j, "maxPeersPerAddress", l.maxPeersPerAddress, 1, 4095, w);
+  ReadNumber(j, "maxWaitingDataBytes", l.maxWaitingDataBytes, 64 * 1024, 1 << 30, w);
+}
+
+void ReadLog(const json& j, LogLimits& l) {
+  if (!j.is_object()) throw ConfigError{"\"log\" must be an object"};
+  const std::string w = "log.";
+  CheckKeys(j, {"summarySeconds", "linesPerPeer", "linesPerInterval", "maxClientTextBytes"}, w);
+  ReadNumber(j, "summarySeconds", l.summarySeconds, 0.1, 3600, w);
+  ReadNumber(j, "linesPerPeer", l.linesPerPeer, 0, 1e6, w);
+  ReadNumber(j, "linesPerInterval", l.linesPerInterval, 0, 1e7, w);
+  ReadNumber(j, "maxClientTextBytes", l.maxClientTextBytes, 8, 4096, w);
 }
 
 }  // namespace
@@ -80,7 +118,7 @@ ConfigResult ParseServerConfig(const std::string& jsonText) {
     if (!j.is_object()) throw ConfigError{"the config must be a JSON object"};
     CheckKeys(j,
               {"appIds", "region", "logLevel", "limits", "lobbyRefreshSeconds", "lobbyChangeDelay",
-               "peerTimeoutSeconds", "sharedRoomKeys"},
+               "peerTimeoutSeconds", "connectTimeoutSeconds", "batchSeconds", "sharedRoomKeys", "log"},
               "");
     if (j.contains("appIds")) c.appIds = ReadStrings(j["appIds"], "appIds");
     if (c.appIds.empty()) throw ConfigError{"\"appIds\" must name at least one app"};
@@ -95,9 +133,14 @@ ConfigResult ParseServerConfig(const std::string& jsonText) {
       c.logLevel = *level;
     }
     if (j.contains("limits")) ReadLimits(j["limits"], c.limits);
-    ReadNumber(j, "lobbyRefreshSeconds", c.lobbyRefreshSeconds, 0.05, 2.0, "");
+    if (j.contains("log")) ReadLog(j["log"], c.log);
+    ReadNumber(j, "lobbyRefreshSeconds", c.lobbyRefreshSeconds, 0.0, 2.0, "");
     ReadNumber(j, "lobbyChangeDelay", c.lobbyChangeDelay, 0.0, 2.0, "");
     ReadNumber(j, "peerTimeoutSeconds", c.peerTimeoutSeconds, 1.0, 300.0, "");
+    ReadNumber(j, "connectTimeoutSeconds", c.connectTimeoutSeconds, 0.1, 300.0, "");
+    ReadNumber(j, "batchSeconds", c.batchSeconds, 0.0, 0.02, "");
+    if (c.limits.maxQueuedBytesPerPeer < c.limits.maxSnapshotBytes + c.limits.maxMessageBytes)
+      throw ConfigError{"\"limits.maxQueuedBytesPerPeer\" must hold a whole join snapshot (limits.maxSnapshotBytes)"};
     if (j.contains("sharedRoomKeys")) c.sharedRoomKeys = ReadStrings(j["sharedRoomKeys"], "sharedRoomKeys");
   } catch (const ConfigError& e) {
     result.error = e.what;

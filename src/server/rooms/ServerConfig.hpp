@@ -24,6 +24,26 @@ struct ServerLimits {
   size_t maxListedRooms = 300;           // entries in one room-list message
   uint32_t maxMessagesPerSecond = 1000;  // per peer, all channels; above it the peer is disconnected
   uint32_t maxBytesPerSecond = 1024 * 1024;
+  // What the server sends and holds for a peer.
+  size_t maxQueuedBytesPerPeer = 8 * 1024 * 1024;  // queued and unacknowledged; past it the peer is dropped
+  size_t maxQueuedBytesForLists = 256 * 1024;      // a lobby peer with more queued skips room lists until it drains
+  size_t maxListedPropertyBytes = 1024;            // listed properties of one room-list entry (the rest is left out)
+  size_t maxRoomListBytes = 256 * 1024;            // one room-list message (rooms past it are left out)
+  size_t maxSnapshotBytes = 2 * 1024 * 1024;       // a room's join snapshot; writes that would pass it are refused
+  // ENet: connections from one IP address (also ENet's duplicate-peer limit), and the reassembly
+  // buffer one peer may fill with incomplete or unread packets.
+  size_t maxPeersPerAddress = 64;
+  size_t maxWaitingDataBytes = 256 * 1024;
+};
+
+// The log: client text is escaped and cut; refusals, drops and join traffic are counted and
+// summarised once an interval; each peer may write a few detailed lines an interval, all peers
+// together a few hundred.
+struct LogLimits {
+  double summarySeconds = 10.0;
+  uint32_t linesPerPeer = 10;       // detailed lines one peer may cause per interval
+  uint32_t linesPerInterval = 200;  // detailed lines all peers together may cause per interval
+  size_t maxClientTextBytes = 64;   // a client string (name, key, reason) in a log line
 };
 
 struct ServerConfig {
@@ -31,13 +51,20 @@ struct ServerConfig {
   std::string region = "eu";
   LogLevel logLevel = LogLevel::Info;
   ServerLimits limits;
-  double lobbyRefreshSeconds = 1.0;  // lobby clients get the list at least this often
-  double lobbyChangeDelay = 0.1;     // a changed list goes out at most this long after the change
-  double peerTimeoutSeconds = 10.0;  // silence after which a peer counts as timed out
+  // Lobby lists and counts go out only when they changed: lobbyChangeDelay after the change, and
+  // no sooner than lobbyRefreshSeconds after the lobby's previous push.
+  double lobbyRefreshSeconds = 0.25;
+  double lobbyChangeDelay = 0.1;
+  double peerTimeoutSeconds = 10.0;    // silence after which a peer counts as timed out
+  double connectTimeoutSeconds = 5.0;  // a peer that has not sent an accepted Connect by then is dropped
+  // ENet: once traffic arrives, what else comes within this window is handled and sent in one
+  // pass (more messages a packet, fewer walks over the peers, at most this much added latency).
+  double batchSeconds = 0.001;
+  LogLimits log;
   // Room keys that any player of the room may write (the rest of the room table is the
-  // master's). These are the match's shared counters and triggers that non-master clients write.
-  std::vector<std::string> sharedRoomKeys = {"HowPlayer",        "C4Who",           "TeamAScore", "TeamBScore",
-                                             "TeamANormalScore", "TeamBNormalScore"};
+  // master's). The match's non-masters write only "HowPlayer" (on a team join and a fall death);
+  // scores and the bomb carrier are the master's.
+  std::vector<std::string> sharedRoomKeys = {"HowPlayer"};
 };
 
 struct ConfigResult {

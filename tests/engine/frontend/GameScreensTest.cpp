@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "Screenshot.hpp"
 #include "lobby/ConnectMenu.hpp"
 #include "support/GameWorld.hpp"
 
@@ -21,41 +22,9 @@ extern char** environ;
 namespace fs = std::filesystem;
 using engine::Color;
 
+using namespace window_test;
+
 namespace {
-
-struct Png {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  Color At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-    return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, 1};
-  }
-};
-
-Png Load(const fs::path& path) {
-  Png img;
-  int n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &img.width, &img.height, &n, 4);
-  if (!data) return img;
-  img.rgba.assign(data, data + static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
-  stbi_image_free(data);
-  return img;
-}
-
-float Distance(Color a, Color b) {
-  return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
-}
-Color Over(Color top, Color under) {
-  return {top.r * top.a + under.r * (1 - top.a), top.g * top.a + under.g * (1 - top.a),
-          top.b * top.a + under.b * (1 - top.a), 1};
-}
-
-fs::path ShotDir() {
-  const char* bin = std::getenv("VANTRELL_BINARY_DIR");
-  fs::path d = fs::path(bin ? bin : ".") / "window-shots";
-  fs::create_directories(d);
-  return d;
-}
 
 std::string Client() {
   const char* c = std::getenv("VANTRELL_CLIENT");
@@ -137,7 +106,7 @@ TEST_F(GameScreensTest, TheLauncherShowsItsCaptionAndBarWhileTheLoginWaits) {
   SilentPort backend;
   gametest::Rooms rooms;
   ASSERT_EQ(RunClient(Args(backend.port, rooms.port, 1.5, "launcher.png")), 0);
-  const Png img = Load(ShotDir() / "launcher.png");
+  const Image img = LoadPng(ShotDir() / "launcher.png");
   ASSERT_EQ(img.width, 1280);
   ASSERT_EQ(img.height, 720);
   // The bar (600 × 18 under the caption, centred): 0.6 filled while only the scene is ready.
@@ -153,7 +122,7 @@ TEST_F(GameScreensTest, TheMenuAndTheRoomBrowserWithTwoRooms) {
   ASSERT_GT(backend.port, 0);
   ASSERT_GT(rooms.port, 0);
   ASSERT_EQ(RunClient(Args(backend.port, rooms.port, 5, "menu.png")), 0);
-  const Png menu = Load(ShotDir() / "menu.png");
+  const Image menu = LoadPng(ShotDir() / "menu.png");
   ASSERT_EQ(menu.width, 1000) << "the lobby's long side is 1000 pixels";
   ASSERT_EQ(menu.height, 562);
   EXPECT_LT(Distance(menu.At(8, 300), kBackground), 0.04f);
@@ -197,7 +166,7 @@ TEST_F(GameScreensTest, TheMenuAndTheRoomBrowserWithTwoRooms) {
                         }
                       }),
             0);
-  const Png browser = Load(ShotDir() / "rooms.png");
+  const Image browser = LoadPng(ShotDir() / "rooms.png");
   ASSERT_EQ(browser.width, 1000);
   // Two rows under the column headings, nothing below them.
   EXPECT_LT(Distance(browser.At(967, 96 + 26 + 13), kRow), 0.04f);
@@ -210,7 +179,7 @@ TEST_F(GameScreensTest, ADownRoomServiceShowsTheErrorOverlayAndADownBackendTheFa
   ASSERT_GT(backend.port, 0);
   const int closed = gametest::ClosedPort();
   ASSERT_EQ(RunClient(Args(backend.port, closed, 9, "rooms-down.png")), 0);
-  const Png overlay = Load(ShotDir() / "rooms-down.png");
+  const Image overlay = LoadPng(ShotDir() / "rooms-down.png");
   ASSERT_EQ(overlay.width, 1000);
   // The overlay's cancel button at (W − 265, H − 45, 250 × 30) and the red error line at (W/2 − 150, H/2 − 15).
   const Color cancel = overlay.At(1000 - 265 + 5, 562 - 45 + 5);
@@ -225,7 +194,7 @@ TEST_F(GameScreensTest, ADownRoomServiceShowsTheErrorOverlayAndADownBackendTheFa
 
   gametest::Rooms rooms;
   ASSERT_EQ(RunClient(Args(closed, rooms.port, 3, "backend-down.png")), 0);
-  const Png popup = Load(ShotDir() / "backend-down.png");
+  const Image popup = LoadPng(ShotDir() / "backend-down.png");
   ASSERT_EQ(popup.width, 1280);
   // The popup's panel (440 × 230, centred) over the launcher.
   EXPECT_LT(Distance(popup.At(640 - 200, 360 + 100), Color(0.1f, 0.12f, 0.16f, 1)), 0.05f);

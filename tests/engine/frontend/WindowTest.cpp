@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Screenshot.hpp"
 #include "content/demo/DemoScene.hpp"
 #include "content/demo/DemoWindow.hpp"
 #include "engine/App.hpp"
@@ -24,6 +25,7 @@
 #include "engine/Light.hpp"
 #include "engine/ShapeRenderer.hpp"
 #include "engine/frontend/Frontend.hpp"
+#include "engine/frontend/GlyphAtlas.hpp"
 #include "engine/frontend/SceneView.hpp"
 #include "engine/frontend/Screenshot.hpp"
 #include "engine/gui/GuiRecorder.hpp"
@@ -38,45 +40,11 @@ extern char** environ;
 namespace fs = std::filesystem;
 using namespace engine;
 
+using namespace window_test;
+
 namespace {
 
 constexpr int kWidth = 1000, kHeight = 562;
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;  // rows from the top
-  Color At(int x, int y) const {
-    size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-    return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, 1};
-  }
-};
-
-Image LoadPng(const std::string& path) {
-  Image img;
-  int n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &img.width, &img.height, &n, 4);
-  if (!data) return img;
-  img.rgba.assign(data, data + static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
-  stbi_image_free(data);
-  return img;
-}
-
-float Distance(Color a, Color b) {
-  return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
-}
-
-Color Over(Color top, Color under) {
-  return {top.r * top.a + under.r * (1 - top.a), top.g * top.a + under.g * (1 - top.a),
-          top.b * top.a + under.b * (1 - top.a), 1};
-}
-
-// Where the PNGs of this run go (they are kept for the docs).
-fs::path ShotDir() {
-  const char* bin = std::getenv("VANTRELL_BINARY_DIR");
-  fs::path d = fs::path(bin ? bin : ".") / "window-shots";
-  fs::create_directories(d);
-  return d;
-}
 
 // Runs a program to its end (bounded); its exit code, or -1 on time-out.
 int RunProgram(const std::vector<std::string>& args, std::chrono::seconds limit) {
@@ -306,8 +274,8 @@ TEST(Window, SyntheticTouchClicksGuiButtonAndWindowFollowsResolution) {
       10));
 }
 
-// Texts at every size asked for are baked before the frame that shows them.
-TEST(Window, FontSizesAreBakedForTheFrameThatUsesThem) {
+// The glyphs of texts at every size are in the atlas for the first frame that shows them.
+TEST(Window, GlyphsOfEverySizeAreInTheAtlasForTheFrameThatUsesThem) {
   App app;
   frontend::FrontendConfig fc;
   fc.window.width = 320;
@@ -317,8 +285,11 @@ TEST(Window, FontSizesAreBakedForTheFrameThatUsesThem) {
   size_t before = fe.fontCount();
   content::demo::BuildDemo(app);  // sizes 28, 14 on the canvas, the GUI skin's sizes
   app.Step(1.0f / 60.0f);
-  app.Step(1.0f / 60.0f);
   EXPECT_GE(fe.fontCount(), before + 2);
+  size_t glyphs = fe.glyphs().glyphCount();
+  EXPECT_GT(glyphs, 20u);
+  app.Step(1.0f / 60.0f);
+  EXPECT_EQ(fe.glyphs().glyphCount(), glyphs);  // a steady frame adds none
 }
 
 // A half-transparent image's outline shows at half its colour's strength, not less.

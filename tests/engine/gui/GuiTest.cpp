@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/App.hpp"
+#include "engine/gui/FontFace.hpp"
 #include "engine/gui/GUI.hpp"
 #include "engine/gui/GUILayout.hpp"
 #include "engine/gui/GuiRecorder.hpp"
@@ -411,6 +412,177 @@ TEST_F(GuiFixture, StylesAndSkinCopiesAreIndependent) {
   ts.fontSize = 18;
   EXPECT_NEAR(sayWidth, TextLayout::MeasureWidth("Say:", ts) + skin.label.padding.horizontal(), 1e-3);
   EXPECT_EQ(&skin.GetStyle("BOX"), &skin.box);
+}
+
+// A style without a font of its own measures with the skin's font, as it draws with it.
+TEST_F(GuiFixture, StylesMeasureWithTheSkinsNamedFont) {
+  auto bold = std::make_shared<GUISkin>(GUISkin::Default());
+  bold->font = Font::Named("DejaVuSans-Bold", true);
+  bold->label.fontSize = 22;
+  GUIStyle options = bold->label;  // a copy of the skin's label, no font of its own
+  options.alignment = TextAnchor::MiddleCenter;
+  ASSERT_EQ(options.font, nullptr);
+  float measured = 0;
+  Draw([&] {
+    GUI::SetSkin(bold);
+    measured = options.CalcSize("Quality").x - static_cast<float>(options.padding.horizontal());
+    GUI::Label(Rect(0, 0, 400, 40), "Quality", options);
+  });
+  TextSettings b;
+  b.fontSize = 22;
+  b.fontStyle = FontStyle::Bold;
+  TextSettings regular;
+  regular.fontSize = 22;
+  EXPECT_FLOAT_EQ(measured, TextLayout::MeasureWidth("Quality", b));
+  EXPECT_GT(measured, TextLayout::MeasureWidth("Quality", regular) + 1);
+  // What is drawn is as wide as what was measured, in the bold face.
+  const DrawCommand* l = rec->Find(DrawKind::Label, "Quality");
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->lines.size(), 1u);
+  EXPECT_FLOAT_EQ(l->lines[0].width, measured);
+  EXPECT_NE(l->lines[0].runs[0].face->path().find("Bold"), std::string::npos);
+  EXPECT_EQ(l->style.fontPath, Font::kBoldPath);
+}
+
+// GUI.backgroundColor tints backgrounds only; the command carries it for the window to draw.
+TEST_F(GuiFixture, BackgroundColorTintsTheBackgroundNotTheText) {
+  Draw([&] {
+    GUI::SetBackgroundColor(Color::red());
+    GUI::Button(Rect(10, 10, 100, 30), "Buy");
+  });
+  const DrawCommand* b = rec->Find(DrawKind::Button, "Buy");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->style.backgroundTint, Color::red());
+  Color swatch = GUISkin::DefaultShared()->button.normal.background->color;
+  EXPECT_EQ(b->style.backgroundColor, swatch * Color::red());
+  EXPECT_EQ(b->style.textColor, GUISkin::DefaultShared()->button.normal.textColor);
+}
+
+TEST_F(GuiFixture, ATextFieldLosesTheFocusOnAPressElsewhere) {
+  std::string name = "Player";
+  std::string focused;
+  int clicks = 0;
+  Draw([&] {
+    GUI::SetNextControlName("NameField");
+    name = GUI::TextField(Rect(10, 10, 200, 30), name, 16);
+    if (GUI::Button(Rect(10, 60, 100, 30), "Play")) ++clicks;
+    focused = GUI::GetNameOfFocusedControl();
+  });
+  Click({20, 20});
+  EXPECT_EQ(focused, "NameField");
+  Click({400, 400});  // nothing there
+  EXPECT_EQ(focused, "");
+  rec->Type("x");
+  Frame();
+  EXPECT_EQ(name, "Player");
+  Click({20, 20});
+  Click({20, 70});  // a button
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(focused, "");
+  Click({20, 20});
+  Click({25, 25});  // the field itself keeps it
+  EXPECT_EQ(focused, "NameField");
+}
+
+// Real key input (as the window feeds it): typed into a focused field, the keys do not also reach
+// the game, and they do again once the field has lost the focus.
+TEST_F(GuiFixture, KeysTypedIntoAFocusedFieldDoNotReachTheGame) {
+  std::string name;
+  Draw([&] { name = GUI::TextField(Rect(10, 10, 200, 30), name, 16); });
+  auto holdW = [&](bool down) {
+    app.input.FeedKey(KeyCode::W, down);
+    if (down) app.input.FeedText("w");
+  };
+  holdW(true);
+  Frame();
+  EXPECT_TRUE(app.input.GetKey(KeyCode::W));  // no field has the focus: the game moves
+  holdW(false);
+  Frame();
+  Click({20, 20});
+  holdW(true);
+  Frame();
+  EXPECT_EQ(name, "w");
+  EXPECT_FALSE(app.input.GetKey(KeyCode::W));
+  EXPECT_FALSE(app.input.GetKeyDown(KeyCode::W));
+  EXPECT_FALSE(app.input.anyKey());
+  app.input.FeedText("w");  // held: the key repeats into the field only
+  Frame();
+  EXPECT_EQ(name, "ww");
+  EXPECT_FALSE(app.input.GetKey(KeyCode::W));
+  // Mouse buttons still reach the game.
+  app.input.FeedMouseButton(1, true);
+  Frame();
+  EXPECT_TRUE(app.input.GetMouseButton(1));
+  app.input.FeedMouseButton(1, false);
+  Click({500, 300});
+  Frame();
+  EXPECT_TRUE(app.input.GetKey(KeyCode::W));  // still held, the field no longer has it
+  EXPECT_EQ(name, "ww");
+  // A focused field that is no longer drawn does not hold the keyboard.
+  Click({20, 20});
+  drawer->fn = [] {};
+  Frame();
+  Frame();
+  EXPECT_TRUE(app.input.GetKey(KeyCode::W));
+}
+
+TEST_F(GuiFixture, AButtonDisabledBetweenPressAndReleaseDoesNotClick) {
+  bool enabled = true;
+  int clicks = 0, toggles = 0;
+  bool on = false;
+  Draw([&] {
+    GUI::SetEnabled(enabled);
+    if (GUI::Button(Rect(10, 10, 100, 30), "Buy")) ++clicks;
+    bool was = on;
+    on = GUI::Toggle(Rect(10, 60, 100, 20), on, "Private");
+    if (on != was) ++toggles;
+  });
+  rec->Press({20, 20});
+  Frame();
+  enabled = false;
+  rec->Release({20, 20});
+  Frame();
+  EXPECT_EQ(clicks, 0);
+  enabled = true;
+  rec->Press({20, 65});
+  Frame();
+  enabled = false;
+  rec->Release({20, 65});
+  Frame();
+  EXPECT_EQ(toggles, 0);
+  enabled = true;
+  Click({20, 20});
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(GuiFixture, ControlsDrawnInFrontOfAWindowTakeItsPresses) {
+  int hud = 0, behind = 0, options = 0;
+  Draw([&] {
+    // The options window sits further back (depth 150); the HUD's buttons are painted over it.
+    GUI::SetDepth(150);
+    GUI::Window(
+        0, Rect(200, 100, 350, 270),
+        [&](int) {
+          if (GUI::Button(Rect(15, 130, 25, 25), "<")) ++options;
+          if (GUI::Button(Rect(100, 200, 100, 30), "Save")) ++behind;
+        },
+        "");
+    GUI::SetDepth(0);
+    if (GUI::Button(Rect(290, 290, 120, 50), "Fire")) ++hud;  // over "Save"
+    GUI::Label(Rect(200, 220, 100, 50), "hint");              // a label over "<" lets presses through
+  });
+  Click({320, 310});
+  EXPECT_EQ(hud, 1);
+  EXPECT_EQ(behind, 0);
+  Click({225, 240});
+  EXPECT_EQ(options, 1);
+  Click({480, 250});  // the window's free area: nobody's button
+  EXPECT_EQ(hud + behind + options, 2);
+  // Paint order stays: the window first, the HUD over it.
+  auto& list = rec->commands();
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.front().kind, DrawKind::Window);
+  EXPECT_EQ(list.back().visibleText, "hint");
 }
 
 TEST_F(GuiFixture, TouchesAndTheMouseReachTheGuiThroughTheAppInput) {

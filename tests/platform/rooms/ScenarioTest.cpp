@@ -181,9 +181,15 @@ TEST_P(Scenario, LobbyListsVisibleRoomsWithTheirListedProperties) {
     const auto* e = find("Dust");
     return e && e->playerCount == 2 && e->Get<std::string>("GameMode") == "FFA";
   }));
-  // The list keeps coming while nothing changes.
+  // Only a change the list shows sends it again: an unlisted key does not.
   int updates = lobby.rec->Count("roomList");
-  ASSERT_TRUE(world->StepUntil([&] { return lobby.rec->Count("roomList") > updates; }, 3.0));
+  a->SetRoomProperties({{"Secret", int32_t(2)}});
+  a->SetRoomProperties({{"GameMode", std::string("TDM")}});
+  ASSERT_TRUE(world->StepUntil([&] {
+    const auto* e = find("Dust");
+    return e && e->Get<std::string>("GameMode") == "TDM";
+  }));
+  EXPECT_EQ(lobby.rec->Count("roomList"), updates + 1);
 }
 
 TEST_P(Scenario, VersionsDoNotMeet) {

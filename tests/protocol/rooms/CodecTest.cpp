@@ -1,6 +1,8 @@
 // Wire codec: every value type and message survives a round trip; damaged input is an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <msgpack.hpp>
 
 #include "protocol/rooms/Codec.hpp"
@@ -280,4 +282,60 @@ TEST(RoomsCodec, LimitsBoundSizesAndCounts) {
   EXPECT_FALSE(
       pr::DecodeClientMessage(pr::Encode(pr::RpcCall{1, "m", pr::RpcTarget::All, {pr::IntArray{1, 2, 3, 4}}}), limits));
   EXPECT_FALSE(pr::DecodeClientMessage(pr::Encode(pr::Connect{1, std::string(150, 'a'), "", ""}), limits));
+}
+
+TEST(RoomsCodec, APacketOfSeveralMessagesDecodesInOrder) {
+  std::vector<uint8_t> packet;
+  const auto samples = ClientSamples();
+  for (const auto& m : samples) pr::EncodeAppend(m, packet);
+  size_t offset = 0;
+  for (const auto& m : samples) {
+    auto d = pr::DecodeClientMessageAt(packet, offset);
+    ASSERT_TRUE(d) << d.error;
+    EXPECT_EQ(*d.message, m);
+  }
+  EXPECT_EQ(offset, packet.size());
+  // A damaged tail is an error after the whole messages before it.
+  packet.push_back(0x93);
+  auto tail = pr::DecodeClientMessageAt(packet, offset);
+  EXPECT_FALSE(tail);
+  // Each message is held to the size limit on its own.
+  pr::DecodeLimits small;
+  small.maxMessageBytes = 16;
+  std::vector<uint8_t> two;
+  pr::EncodeAppend(pr::Leave{}, two);
+  pr::EncodeAppend(pr::RpcCall{1, "a-long-method-name", pr::RpcTarget::All, {}}, two);
+  size_t at = 0;
+  EXPECT_TRUE(pr::DecodeClientMessageAt(two, at, small));
+  EXPECT_FALSE(pr::DecodeClientMessageAt(two, at, small));
+}
+
+TEST(RoomsCodec, EnumerationsAreTheirTables) {
+  // Every value of a table decodes and is named from it; the value past the table does not decode.
+  for (const auto& e : pr::kRefusalValues) {
+    auto d = pr::DecodeServerMessage(pr::Encode(pr::Refused{pr::ClientOp::Rpc, e.value, "r"}));
+    ASSERT_TRUE(d) << e.name;
+    EXPECT_STREQ(pr::RefusalName(std::get<pr::Refused>(*d.message).code), e.name);
+  }
+  for (const auto& e : pr::kClientOpValues) EXPECT_STREQ(pr::OpName(e.value), e.name);
+  for (const auto& e : pr::kServerOpValues) EXPECT_STREQ(pr::OpName(e.value), e.name);
+  auto beyond = pr::Encode(pr::Refused{pr::ClientOp::Rpc, pr::Refusal::BadValue, "r"});
+  auto at = std::find(beyond.begin(), beyond.end(), uint8_t(pr::Refusal::BadValue));
+  ASSERT_NE(at, beyond.end());
+  *at = uint8_t(std::size(pr::kRefusalValues) + 1);
+  EXPECT_FALSE(pr::DecodeServerMessage(beyond));
+}
+
+TEST(RoomsCodec, NumbersThatAreNotFiniteDecodeAndAreNamedSo) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  auto d = pr::DecodeClientMessage(pr::Encode(pr::RpcCall{1, "m", pr::RpcTarget::All, {nan, -inf, 1.0}}));
+  ASSERT_TRUE(d) << "the receiver decides; the decoder keeps the message readable";
+  const auto& params = std::get<pr::RpcCall>(*d.message).params;
+  EXPECT_FALSE(pr::IsFinite(params[0]));
+  EXPECT_FALSE(pr::IsFinite(params[1]));
+  EXPECT_TRUE(pr::IsFinite(params[2]));
+  EXPECT_FALSE(pr::AllFinite(params));
+  EXPECT_FALSE(pr::AllFinite(pr::Table{{"a", int32_t(1)}, {"b", inf}}));
+  EXPECT_TRUE(pr::AllFinite(pr::Table{{"a", int32_t(1)}, {"v", pr::Vector3{1, 2, 3}}}));
 }

@@ -1,6 +1,9 @@
 // The backend's rules, in process, on SQLite and on PostgreSQL.
+#include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "server/backend/BackendLimits.hpp"
 #include "support/TestBackend.hpp"
 
 namespace backendtest {
@@ -124,6 +127,23 @@ TEST_P(BackendCoreTest, DisplayNamesAreTrimmedBoundedAndUniqueIgnoringCase) {
       {"ab\xc2\x85"
        "cd",
        ""},  // a C1 control character
+      // Look-alikes: invisible or direction-changing characters are refused, Unicode white space is
+      // trimmed at the ends and one space inside.
+      {"Bob\xe2\x80\xae", ""},  // U+202E right-to-left override
+      {"\xef\xbb\xbf"
+       "Bob",
+       ""},  // U+FEFF byte-order mark
+      {"Bo\xe2\x80\x8b"
+       "b",
+       ""},  // U+200B zero-width space
+      {"Bo\xe2\x81\xa0"
+       "b",
+       ""},           // U+2060 word joiner
+      {"Bo\tb", ""},  // a tab inside
+      {"\xe3\x80\x80"
+       "Bobby\xc2\xa0",
+       "Bobby"},                             // ideographic and no-break spaces at the ends
+      {"Bo\xc2\xa0\xe2\x80\x83 b", "Bo b"},  // a run of white space inside
   };
   for (const auto& c : cases) {
     pb::UpdateDisplayNameRequest r{c.raw};
@@ -138,6 +158,15 @@ TEST_P(BackendCoreTest, DisplayNamesAreTrimmedBoundedAndUniqueIgnoringCase) {
                                         a.sessionTicket);
   EXPECT_TRUE(core->Fail("/client/UpdateDisplayName", pb::UpdateDisplayNameRequest{"sNIPER"}, b.sessionTicket)
                   .Is(ErrorCode::NameNotAvailable));
+  // The same name in other white space or in full-width letters is taken too.
+  for (const std::string& lookAlike :
+       {std::string("Sniper\xc2\xa0"),
+        std::string("\xe3\x80\x80"
+                    "Sniper"),
+        std::string("\xef\xbc\xb3\xef\xbd\x8e\xef\xbd\x89\xef\xbd\x90\xef\xbd\x85\xef\xbd\x92")})
+    EXPECT_TRUE(core->Fail("/client/UpdateDisplayName", pb::UpdateDisplayNameRequest{lookAlike}, b.sessionTicket)
+                    .Is(ErrorCode::NameNotAvailable))
+        << lookAlike;
   // The holder may change its own name's case.
   core->Ok<pb::UpdateDisplayNameResult>("/client/UpdateDisplayName", pb::UpdateDisplayNameRequest{"SNIPER"},
                                         a.sessionTicket);
@@ -444,6 +473,106 @@ TEST_P(BackendCoreTest, RateLimitIsPerClientAddress) {
   EXPECT_NE(core->Raw("/client/GetServerTime", "{}", "", "", "10.0.0.2").status, 429);
   core->now += 2000000;
   EXPECT_NE(core->Raw("/client/GetServerTime", "{}", "", "", "10.0.0.1").status, 429);
+}
+
+TEST_P(BackendCoreTest, ServerCallsHaveTheirOwnRateBucket) {
+  auto config = TestConfig();
+  config.limits.ratePerSecond = 1;
+  config.limits.rateBurst = 2;
+  config.limits.serverRatePerSecond = 1;
+  config.limits.serverRateBurst = 50;
+  Reopen(config);
+  // Players on the game server's host use up the clients' bucket of that address...
+  for (int i = 0; i < 3; ++i) core->Raw("/client/GetServerTime", "{}", "", "", "10.0.0.9");
+  EXPECT_EQ(core->Raw("/client/GetServerTime", "{}", "", "", "10.0.0.9").status, 429);
+  // ...and the credential holder there goes on (more calls than the clients' burst).
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(core->Raw("/server/GetServerTime", "{}", "", kServerCredential, "10.0.0.9").status, 200);
+  // A wrong credential is throttled with the clients.
+  const auto wrong = core->Raw("/server/GetServerTime", "{}", "", "guess", "10.0.0.9");
+  EXPECT_EQ(wrong.status, 429);
+  EXPECT_NE(wrong.body.find("\"details\":{"), std::string::npos) << wrong.body;
+}
+
+TEST_P(BackendCoreTest, SessionsAreCappedPerPlayerAndExpiredOnesAreSwept) {
+  const int cap = static_cast<int>(core->service.config().sessionsPerPlayer);
+  std::vector<std::string> tickets;
+  for (int i = 0; i < cap + 3; ++i) tickets.push_back(core->Login("many-devices").sessionTicket), core->now += 1;
+  for (int i = 0; i < cap + 3; ++i) {
+    const auto reply = core->Raw("/client/ValidateSession", "{}", tickets[i]);
+    EXPECT_EQ(reply.status, i < 3 ? 401 : 200) << "ticket " << i;
+  }
+  core->Login("other");
+  auto count = [&] {
+    std::int64_t n = 0;
+    core->service.store().database().Transact(
+        [&](sb::SqlTransaction& tx) { n = tx.Exec("SELECT COUNT(*) FROM sessions").Int(0, 0); });
+    return n;
+  };
+  EXPECT_EQ(count(), cap + 1);
+  core->now += core->service.config().sessionLifetimeSeconds * 1000000;
+  EXPECT_EQ(core->service.Sweep(), cap + 1);
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(core->service.Sweep(), 0);
+}
+
+TEST_P(BackendCoreTest, AMissingRequiredFieldIsNamed) {
+  const auto a = core->Login("forgetful");
+  const auto reply = core->Raw("/client/PurchaseItem",
+                               R"({"catalogVersion":"1.0","itemId":"pixel","virtualCurrency":"VC"})", a.sessionTicket);
+  const auto e = pb::DecodeError(reply.body, reply.status);
+  EXPECT_TRUE(e.Is(ErrorCode::InvalidRequest)) << reply.body;
+  EXPECT_NE(e.message.find("price"), std::string::npos) << e.message;
+  EXPECT_EQ(e.details, R"({"field":"price"})");
+}
+
+TEST_P(BackendCoreTest, BalancesAndStatisticsNeverPassTheLargestAmount) {
+  auto config = TestConfig();
+  config.limits.maxCurrencyGrant = sb::kMaxAmount;
+  config.limits.maxStatisticValue = sb::kMaxAmount;
+  Reopen(config);
+  const auto a = core->Login("rich");
+  EXPECT_EQ(core->Grant(a.playerId, sb::kMaxAmount), sb::kMaxAmount);
+  const auto more =
+      core->Fail("/server/AddUserVirtualCurrency", pb::AddUserVirtualCurrencyRequest{a.playerId, "VC", 1});
+  EXPECT_TRUE(more.Is(ErrorCode::InvalidRequest)) << more.Report();
+  EXPECT_EQ(core->Balance(a.sessionTicket), sb::kMaxAmount);
+  // The daily gift's coins would pass it too: refused, and the gift is not spent.
+  EXPECT_TRUE(core->Fail("/client/PurchaseItem", Buy("vc_dg", 0), a.sessionTicket).Is(ErrorCode::InvalidRequest));
+  EXPECT_EQ(core->Balance(a.sessionTicket), sb::kMaxAmount);
+
+  core->Ok<pb::UpdatePlayerStatisticsResult>("/client/UpdatePlayerStatistics",
+                                             pb::UpdatePlayerStatisticsRequest{{{"HighScore", sb::kMaxAmount}}},
+                                             a.sessionTicket);
+  EXPECT_TRUE(core->Fail("/client/UpdatePlayerStatistics", pb::UpdatePlayerStatisticsRequest{{{"HighScore", 1}}},
+                         a.sessionTicket)
+                  .Is(ErrorCode::InvalidRequest));
+  const auto board = core->Ok<pb::GetLeaderboardResult>(
+      "/client/GetLeaderboardAroundPlayer", pb::GetLeaderboardAroundPlayerRequest{"HighScore", 1}, a.sessionTicket);
+  ASSERT_EQ(board.leaderboard.size(), 1u);
+  EXPECT_EQ(board.leaderboard[0].statValue, sb::kMaxAmount);
+  ExpectLedgerConsistent();
+
+  // Limits the arithmetic cannot hold are refused when the config is read.
+  for (const char* key : {"maxCurrencyGrant", "maxStatisticValue"}) {
+    std::ifstream in(SourceDir() + "/assets/backend/title.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto j = nlohmann::json::parse(text.str());
+    j["limits"][key] = INT64_MAX;
+    EXPECT_THROW(sb::BackendConfig::Parse(j.dump()), std::runtime_error) << key;
+  }
+}
+
+TEST_P(BackendCoreTest, AStoredValueThatIsNotAnIntegerIsAStorageFailureNotANumber) {
+  if (GetParam() != "sqlite") GTEST_SKIP() << "a PostgreSQL BIGINT column cannot hold anything else";
+  const auto a = core->Login("corrupt");
+  // What an overflowing SQLite sum leaves behind.
+  core->service.store().database().Transact(
+      [](sb::SqlTransaction& tx) { tx.Exec("UPDATE players SET vc_balance = 9.22337203685478e+18"); });
+  const auto reply = core->Raw("/client/GetUserInventory", "{}", a.sessionTicket);
+  EXPECT_EQ(reply.status, 500) << reply.body;
+  EXPECT_TRUE(pb::DecodeError(reply.body, reply.status).Is(ErrorCode::InternalError));
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, BackendCoreTest, ::testing::Values("sqlite", "postgres"),

@@ -107,10 +107,16 @@ TEST_P(BackendProcessTest, ServesTheOperationsOverHttpAndLogsNoSecrets) {
     EXPECT_EQ(res->status, k.status) << k.path;
     EXPECT_TRUE(pb::DecodeError(res->body, res->status).Is(k.code)) << k.path << ": " << res->body;
   }
+  // A known operation by another method is 405 naming POST; an unknown path is 404 whatever the method.
   auto get = c.Get("/client/GetServerTime");
   ASSERT_TRUE(get);
-  EXPECT_EQ(get->status, 404);
-  EXPECT_TRUE(pb::DecodeError(get->body, get->status).Is(ErrorCode::UnknownOperation));
+  EXPECT_EQ(get->status, 405);
+  EXPECT_EQ(get->get_header_value("Allow"), "POST");
+  EXPECT_TRUE(pb::DecodeError(get->body, get->status).Is(ErrorCode::InvalidRequest)) << get->body;
+  auto elsewhere = c.Get("/elsewhere");
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(elsewhere->status, 404);
+  EXPECT_TRUE(pb::DecodeError(elsewhere->body, elsewhere->status).Is(ErrorCode::UnknownOperation));
 
   proc->Signal(SIGTERM);
   EXPECT_EQ(proc->Wait(), 0);

@@ -24,6 +24,18 @@ TEST(RoomsConfig, OverridesTakeEffectAndTheRestKeepsItsDefaults) {
   EXPECT_EQ(ok.config.logLevel, sr::LogLevel::Warn);
   EXPECT_EQ(ok.config.limits.maxRooms, 5u);
   EXPECT_EQ(ok.config.limits.maxPeers, sr::ServerLimits{}.maxPeers);
+  EXPECT_EQ(ok.config.sharedRoomKeys, (std::vector<std::string>{"HowPlayer"}));
+
+  auto limits = sr::ParseServerConfig(R"({"connectTimeoutSeconds": 2, "batchSeconds": 0,
+      "log": {"summarySeconds": 1, "linesPerPeer": 3},
+      "limits": {"maxPeersPerAddress": 8, "maxWaitingDataBytes": 131072, "maxSnapshotBytes": 65536}})");
+  ASSERT_TRUE(limits) << limits.error;
+  EXPECT_EQ(limits.config.connectTimeoutSeconds, 2.0);
+  EXPECT_EQ(limits.config.batchSeconds, 0.0);
+  EXPECT_EQ(limits.config.log.linesPerPeer, 3u);
+  EXPECT_EQ(limits.config.log.linesPerInterval, sr::LogLimits{}.linesPerInterval);
+  EXPECT_EQ(limits.config.limits.maxPeersPerAddress, 8u);
+  EXPECT_EQ(limits.config.limits.maxSnapshotBytes, 65536u);
 }
 
 TEST(RoomsConfig, ABadConfigIsAnErrorThatNamesTheProblem) {
@@ -38,6 +50,11 @@ TEST(RoomsConfig, ABadConfigIsAnErrorThatNamesTheProblem) {
       {R"({"limits": {"maxRooms": 1.5}})", "whole number"},
       {R"({"logLevel": "loud"})", "logLevel"},
       {R"({"region": 3})", "region"},
+      {R"({"log": {"linesPerPeer": -1}})", "log.linesPerPeer"},
+      {R"({"log": {"lines": 1}})", "unknown key \"log.lines\""},
+      {R"({"batchSeconds": 1})", "batchSeconds"},
+      {R"({"limits": {"maxSnapshotBytes": 4194304}})", "limits.maxSnapshotBytes"},
+      {R"({"limits": {"maxQueuedBytesPerPeer": 1048576}})", "whole join snapshot"},
   };
   for (const auto& [text, expected] : bad) {
     auto r = sr::ParseServerConfig(text);

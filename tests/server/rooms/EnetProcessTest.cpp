@@ -1,73 +1,9 @@
 // The real vantrell-rooms program over UDP on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
-#include <functional>
-#include <thread>
-
-#include "RawClient.hpp"
-#include "support/EnetTestLink.hpp"
-#include "support/RoomsProcess.hpp"
+#include "UdpWorld.hpp"
 
 using namespace rooms_test;
-
-namespace {
-
-class UdpWorld {
- public:
-  explicit UdpWorld(uint16_t port) : port_(port) {}
-
-  RawClient& Add() {
-    clients.push_back(std::make_unique<RawClient>(std::make_unique<EnetTestLink>("127.0.0.1", port_)));
-    return *clients.back();
-  }
-
-  void PumpAll() {
-    for (auto& c : clients) {
-      c->Pump();
-      static_cast<EnetTestLink&>(c->Link()).Flush();
-    }
-  }
-
-  // Waits on a condition with a generous wall-clock bound.
-  bool RunUntil(const std::function<bool()>& done, double seconds = 20) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      PumpAll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
-  RawClient& InRoom(const std::string& nick, const std::string& room) {
-    RawClient& c = Add();
-    c.Open();
-    EXPECT_TRUE(RunUntil([&] { return c.linkUp; }));
-    c.Send(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", nick});
-    c.Send(pr::JoinOrCreate{room, {}, true});
-    EXPECT_TRUE(RunUntil([&] { return c.Count<pr::Joined>() == 1; }));
-    return c;
-  }
-
-  std::vector<std::unique_ptr<RawClient>> clients;
-
- private:
-  uint16_t port_;
-};
-
-std::string WriteConfig(const std::string& text) {
-  static int n = 0;
-  std::string path =
-      "/tmp/vantrell-rooms-test-config-" + std::to_string(getpid()) + "-" + std::to_string(n++) + ".json";
-  std::ofstream(path) << text;
-  return path;
-}
-
-std::string ShippedConfig() { return std::string(std::getenv("VANTRELL_SOURCE_DIR")) + "/assets/rooms/server.json"; }
-
-}  // namespace
 
 TEST(RoomsProcess, JoinEchoRefusalAndCleanShutdown) {
   RoomsProcess server({"--listen", "127.0.0.1:0", "--config", ShippedConfig(), "--status-interval", "0.2"});

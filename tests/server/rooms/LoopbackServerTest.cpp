@@ -99,12 +99,12 @@ TEST(RoomsServer, LobbyListsVisibleRoomsWithListedPropertiesPerAppAndVersion) {
   RawClient& v2 = w.InRoom("D", "Public", Options(), "v2");
   EXPECT_EQ(LocalActor(v2), 1);
 
-  // A change reaches the lobby quickly, and the list comes again at least every 2 s unchanged.
+  // A change reaches the lobby quickly; an unchanged list is not sent again.
   w.InRoom("E", "Public", Options(8));
   ASSERT_TRUE(w.RunUntil([&] { return lobby.Last<pr::RoomList>()->rooms[0].playerCount == 2; }, 0.5));
   size_t lists = lobby.Count<pr::RoomList>();
   w.Run(2.0);
-  EXPECT_GE(lobby.Count<pr::RoomList>(), lists + 1);
+  EXPECT_EQ(lobby.Count<pr::RoomList>(), lists);
 }
 
 TEST(RoomsServer, PropertyWritesEchoToEveryoneWithTheTrueSender) {
@@ -154,6 +154,8 @@ TEST(RoomsServer, NonMasterMayWriteOnlyItsOwnTableAndSharedRoomKeys) {
       {{1, {{"PlayerHP", 0}}, {}}, false},                      // another player's table
       {{0, {{"GameStatus", 1}}, {}}, false},                    // a master-owned room key
       {{0, {{"HowPlayer", 3}, {"GameStatus", 1}}, {}}, false},  // one foreign key refuses the whole write
+      {{0, {{"TeamAScore", 1}}, {}}, false},                    // scores are the master's
+      {{0, {{"C4Who", std::string("B")}}, {}}, false},          // so is the bomb carrier
       {{0, {{"HowPlayer", 3}}, {}}, true},                      // a shared room key
       {{2, {{"Team", 2}}, {}}, true},                           // its own table
   };

@@ -40,11 +40,16 @@ class RawClient {
           downReason = e.reason;
           break;
         case pr::LinkEvent::Kind::Received: {
-          auto d = pr::DecodeServerMessage(e.bytes);
-          if (d)
+          pr::DecodeLimits limits;
+          limits.maxMessageBytes = pr::kMaxServerMessageBytes;
+          for (size_t offset = 0; offset < e.bytes.size();) {
+            auto d = pr::DecodeServerMessageAt(e.bytes, offset, limits);
+            if (!d) {
+              decodeErrors.push_back(d.error);
+              break;
+            }
             received.push_back(std::move(*d.message));
-          else
-            decodeErrors.push_back(d.error);
+          }
           break;
         }
       }
@@ -70,6 +75,7 @@ class RawClient {
   }
   void Clear() { received.clear(); }
 
+  bool paused = false;  // a client that stops reading: the world no longer pumps it
   bool linkUp = false;
   bool linkDown = false;
   std::string downReason;

@@ -1,0 +1,73 @@
+#include "account/QVCustomWeapon.hpp"
+
+#include "account/Bridge.hpp"
+#include "account/SOCWeapon.hpp"
+#include "ads/ReklamScript.hpp"
+#include "engine/App.hpp"
+#include "engine/Resources.hpp"
+#include "platform/rooms/RoomPlayer.hpp"
+
+namespace Quorvel {
+
+int QVCustomWeapon::KeyToIndex(const std::string& key) {
+  if (key == keyAk47) return indexAk47;
+  if (key == keyM4a1) return indexM4a1;
+  if (key == keyAug) return indexAug;
+  if (key == keyFamas) return indexFamas;
+  return indexAk47;
+}
+
+const CWeapon* QVCustomWeapon::Skin(const std::string& key, int index) {
+  const auto& rifles = Bridge::Get().SOCWeapons;
+  const int rifle = KeyToIndex(key);
+  if (rifle >= static_cast<int>(rifles.size()) || !rifles[rifle]) return nullptr;
+  const auto& skins = rifles[rifle]->weapons;
+  if (index < 0 || index >= static_cast<int>(skins.size())) return nullptr;
+  return &skins[index];
+}
+
+void QVCustomWeapon::Run(const std::string& name, const CWeapon& weapon) {
+  for (WeaponClass& slot : weaponClasses) {
+    if (slot.name != name) continue;
+    if (slot.viewRenderer) {
+      if (weapon.materials.size() == slot.viewRenderer->materials().size())
+        slot.viewRenderer->SetMaterials(weapon.materials);
+      app().log.Info(std::string(kLog) + "key is " + name + " weapon name is " + weapon.name);
+    }
+    if (slot.worldRenderer) slot.worldRenderer->SetMaterial(weapon.world);
+  }
+}
+
+void QVCustomWeapon::Test() {
+  if (const CWeapon* skin = Skin(testClassName, testWeaponId)) Run(testClassName, *skin);
+}
+
+void QVCustomWeapon::OnNetworkInstantiate(const platform::MessageInfo& info) {
+  Bridge& bridge = Bridge::Get();
+  if (bridge.SOCWeapons.empty())
+    bridge.SOCWeapons = engine::Resources::Get().LoadAll<SOCWeapon>(SOCWeapon::kResourceFolder);
+  int ak47 = 0, famas = 0, m4a1 = 0, aug = 0;
+  for (auto [key, out] :
+       {std::pair<const char*, int*>{keyAk47, &ak47}, {keyFamas, &famas}, {keyM4a1, &m4a1}, {keyAug, &aug}}) {
+    if (!info.sender || !info.sender->Has(key)) continue;
+    *out = info.sender->Get<int32_t>(key).value_or(0);
+    app().log.Info(std::string(kLog) + key + " " + std::to_string(*out));
+  }
+  // An index beyond a rifle's skins (a peer's made-up property) dresses that rifle in its default.
+  auto dress = [this](const char* key, int index) {
+    const CWeapon* skin = Skin(key, index);
+    if (!skin) skin = Skin(key, 0);
+    if (skin) Run(key, *skin);
+  };
+  dress(keyAk47, ak47);
+  dress(keyM4a1, m4a1);
+  dress(keyAug, aug);
+  dress(keyFamas, famas);
+}
+
+void QVCustomWeapon::OnLeftRoom() {
+  ReklamScript::InsterstitialGoster();
+  ReklamScript::BannerGoster();
+}
+
+}  // namespace Quorvel

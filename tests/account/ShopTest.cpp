@@ -1,0 +1,160 @@
+// The skin shop against the real backend: selecting, equipping, buying with too few and with enough
+// coins; the skin rules as tables.
+#include "account/Authentication.hpp"
+#include "account/Bridge.hpp"
+#include "account/CWeaponSkins.hpp"
+#include "account/QVCustomWeapon.hpp"
+#include "account/SOCWeapon.hpp"
+#include "account/SelectedCWeapon.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/ui/Button.hpp"
+#include "support/MenuWorld.hpp"
+#include "support/QuietConfig.hpp"
+
+namespace {
+
+using namespace menutest;
+using Quorvel::QVShop;
+
+TEST(SkinRules, SelectStopsAtBothEnds) {
+  Quorvel::SelectedCWeapon<Quorvel::CWeapon_Aug> aug("aug", Quorvel::CWeapon_Aug::Default);
+  EXPECT_EQ(aug.Select(-1), Quorvel::CWeapon_Aug::Default);
+  EXPECT_EQ(aug.Select(+1), Quorvel::CWeapon_Aug::Colorful);
+  EXPECT_EQ(aug.Select(+1), Quorvel::CWeapon_Aug::Colorful);
+  EXPECT_EQ(aug.integer, 1);
+  Quorvel::SelectedCWeapon<Quorvel::CWeapon_M4A1> m4("m4a1", Quorvel::CWeapon_M4A1::Toxicator);
+  EXPECT_EQ(m4.integer, 8);
+  EXPECT_EQ(m4.Select(+1), Quorvel::CWeapon_M4A1::Toxicator);
+  m4.Set(42);  // a stored index beyond the skins
+  EXPECT_EQ(m4.integer, 0);
+}
+
+TEST(SkinRules, KeyToIndex) {
+  const std::pair<const char*, int> table[] = {{"ak47", 0}, {"aug", 1},    {"famas", 2},
+                                               {"m4a1", 3}, {"deagle", 0}, {"", 0}};
+  for (auto [key, index] : table) EXPECT_EQ(Quorvel::QVCustomWeapon::KeyToIndex(key), index) << key;
+}
+
+TEST(SkinRules, CatalogMarksDefaultsOwnedAndAppliesPricesAndTheInventory) {
+  engine::App app(testing_support::QuietConfig());
+  engine::App::Scope scope(app);
+  auto& bridge = Quorvel::Bridge::Get();
+  for (const char* key : {"ak47", "aug", "famas", "m4a1"}) {
+    auto rifle = std::make_shared<Quorvel::SOCWeapon>();
+    rifle->name = key;
+    rifle->weapons = {Quorvel::CWeapon{"default"}, Quorvel::CWeapon{std::string(key) + "_one"}};
+    bridge.SOCWeapons.push_back(rifle);
+  }
+  protocol::backend::LoginResult login;
+  login.infoResultPayload.userInventory = std::vector<protocol::backend::ItemInstance>{{"famas_one"}};
+  bridge.authentication->loginResult = login;
+  bridge.catalogItems = {{"famas_one", "famas", "1.0", "", {{"VC", 500}}},
+                         {"aug_one", "aug", "1.0", "", {{"VC", 700}}},
+                         {"vc_dg", "100", "1.0", "", {}}};  // not a rifle: matched against the ak47
+  Quorvel::Bridge::UpdateSOCWeapon();
+  const auto& r = bridge.SOCWeapons;
+  EXPECT_TRUE(r[2]->weapons[0].purchased);
+  EXPECT_TRUE(r[2]->weapons[1].purchased);
+  EXPECT_EQ(r[2]->weapons[1].price, 500);
+  EXPECT_FALSE(r[1]->weapons[1].purchased);
+  EXPECT_EQ(r[1]->weapons[1].price, 700);
+  EXPECT_TRUE(r[0]->weapons[0].purchased);  // by the item of class "100"
+  EXPECT_FALSE(r[3]->weapons[0].purchased);
+}
+
+class ShopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    StoreKeys();
+    backend = new gametest::Backend();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  static gametest::Backend* backend;
+
+  std::unique_ptr<Client> Menu(uint64_t seed) {
+    MenuOptions o;
+    o.client.seed = seed;
+    auto c = MakeMenuClient(backend->port, o);
+    EXPECT_TRUE(StartToMenu(*c)) << c->Log();
+    return c;
+  }
+  static QVShop& Shop(Client& c) { return *Find<QVShop>(c); }
+  static bool Shows(const engine::Ref<engine::ui::Button>& b) { return b && b->gameObject().activeSelf(); }
+};
+gametest::Backend* ShopTest::backend = nullptr;
+
+TEST_F(ShopTest, AFirstTimePlayerSeesTheDefaultAk47WithEquipAndSelectedOnceEquipped) {
+  auto c = Menu(11);
+  QVShop& shop = Shop(*c);
+  EXPECT_EQ(Text(shop.labelWeapon), "AK47 - DEFAULT") << c->Log();
+  EXPECT_TRUE(Shows(shop.btnEquip));
+  EXPECT_FALSE(Shows(shop.btnPurchase));
+  {
+    engine::App::Scope scope(*c->app);
+    shop.btnEquip->onClick.Invoke();
+  }
+  EXPECT_EQ(Text(shop.labelWeapon), "SELECTED AK47 - DEFAULT");
+  EXPECT_EQ(c->app->prefs.GetInt("ak47", -1), 0);
+  // An unowned skin offers its catalog price instead.
+  {
+    engine::App::Scope scope(*c->app);
+    shop.btnRight->onClick.Invoke();
+  }
+  EXPECT_EQ(Text(shop.labelWeapon), "AK47 - ANUBIS");
+  EXPECT_EQ(Text(shop.labelPrice), "BUY 1200");
+  EXPECT_TRUE(Shows(shop.btnPurchase));
+  EXPECT_FALSE(Shows(shop.btnEquip));
+}
+
+TEST_F(ShopTest, TooFewCoinsShowsNotEnoughCoinAndBuyCoinOpensTheCoinPage) {
+  auto c = Menu(12);
+  QVShop& shop = Shop(*c);
+  {
+    engine::App::Scope scope(*c->app);
+    shop.ChangeClass("m4a1");
+    shop.ChangeSkin(+1);  // condemn, 800
+    shop.Purchase();
+  }
+  EXPECT_TRUE(shop.overlay->activeSelf());
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] { return PopupShows(*c, "Error"); })) << c->Log();
+  EXPECT_FALSE(shop.overlay->activeSelf());
+  EXPECT_EQ(Text(Popup(*c)->labelMessage), "Not Enough Coin!");
+  EXPECT_EQ(Text(Popup(*c)->labelButton), "BUY COIN");
+  PressPopup(*c);
+  EXPECT_TRUE(shop.tabs[0].gameObject->activeSelf());
+  EXPECT_FALSE(shop.tabs[1].gameObject->activeSelf());
+  EXPECT_TRUE(Shows(shop.btnPurchase));  // still not owned
+}
+
+TEST_F(ShopTest, BuyingWithEnoughCoinsOwnsTheSkinAndSpendsItsPrice) {
+  auto c = Menu(13);
+  auto* iap = Find<Quorvel::IAPHandler>(*c);
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] { return iap->IsInitialized(); }));
+  {
+    engine::App::Scope scope(*c->app);
+    iap->BuyProduct("coin_2500");
+  }
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] { return PopupShows(*c, "Purchase Completed!"); })) << c->Log();
+  PressPopup(*c);
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] { return Coins(*c) == "2500"; }));
+  QVShop& shop = Shop(*c);
+  {
+    engine::App::Scope scope(*c->app);
+    shop.ChangeClass("aug");
+    shop.ChangeSkin(+1);  // colorful, 700
+    shop.btnPurchase->onClick.Invoke();
+  }
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] { return PopupShows(*c, "Congratulations"); })) << c->Log();
+  EXPECT_EQ(Text(Popup(*c)->labelMessage), "You bought AUG - COLORFUL");
+  EXPECT_EQ(Text(Popup(*c)->labelButton), "EQUIP");
+  EXPECT_TRUE(Shows(shop.btnEquip));
+  PressPopup(*c);  // equips
+  EXPECT_EQ(Text(shop.labelWeapon), "SELECTED AUG - COLORFUL");
+  EXPECT_EQ(c->app->prefs.GetInt("aug", -1), 1);
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] { return Coins(*c) == "1800"; }));
+}
+
+}  // namespace

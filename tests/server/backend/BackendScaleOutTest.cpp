@@ -1,0 +1,201 @@
+// Three vantrell-backend processes on one PostgreSQL behind the sample haproxy config: parallel
+// purchases, receipt redemptions and daily-gift claims spread over the instances stay exact.
+#include <httplib.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <thread>
+
+#include "support/BackendProcess.hpp"
+#include "support/TestBackend.hpp"
+
+namespace backendtest {
+namespace {
+
+using pb::ErrorCode;
+
+const char* kHaproxy = "/usr/sbin/haproxy";
+
+int FreePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(s);
+  return ntohs(addr.sin_port);
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// haproxy in the foreground on a config file, stopped with the test.
+class Proxy {
+ public:
+  Proxy(const std::string& config, const std::string& logPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    std::vector<std::string> args{kHaproxy, "-db", "-f", config};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, kHaproxy, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Proxy() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(BackendScaleOutTest, ThreeInstancesBehindAProxyKeepMoneyExact) {
+  if (access(kHaproxy, X_OK) != 0) GTEST_SKIP() << "haproxy is not installed (scripts/setup installs it)";
+  TestDatabase db("postgres");
+  VANTRELL_NEED_DATABASE(db);
+  const auto dir = std::filesystem::temp_directory_path() / ("vantrell-backend-scale-" + RandomHex());
+  std::filesystem::create_directories(dir);
+  auto j = nlohmann::json::parse(ReadFile(SourceDir() + "/assets/backend/title.json"));
+  j["secrets"] = {{"storePublicKey", StoreKeys().publicKey}, {"idPepper", "pepper"}};
+  j["limits"]["ratePerSecond"] = 100000;
+  j["limits"]["rateBurst"] = 100000;
+  j["trustedProxies"] = {"127.0.0.1"};
+  const std::string configPath = (dir / "title.json").string();
+  std::ofstream(configPath) << j.dump(2);
+
+  std::vector<std::unique_ptr<BackendProcess>> instances;
+  std::vector<int> ports;
+  for (int i = 0; i < 3; ++i) {
+    instances.push_back(std::make_unique<BackendProcess>(
+        std::vector<std::string>{"--listen", "127.0.0.1:0", "--config", configPath, "--db", db.url()},
+        std::vector<std::string>{std::string("VANTRELL_BACKEND_SERVER_CREDENTIAL=") + kServerCredential},
+        (dir / ("backend" + std::to_string(i) + ".log")).string()));
+    ports.push_back(instances.back()->WaitForPort());
+    ASSERT_GT(ports.back(), 0) << ReadFile((dir / ("backend" + std::to_string(i) + ".log")).string());
+  }
+  // The sample config, on this run's ports.
+  std::string proxyConfig = ReadFile(SourceDir() + "/assets/backend/haproxy.cfg");
+  const int proxyPort = FreePort();
+  Replace(proxyConfig, "127.0.0.1:8080", "127.0.0.1:" + std::to_string(proxyPort));
+  for (int i = 0; i < 3; ++i)
+    Replace(proxyConfig, "127.0.0.1:808" + std::to_string(i + 1), "127.0.0.1:" + std::to_string(ports[i]));
+  std::ofstream(dir / "haproxy.cfg") << proxyConfig;
+  Proxy proxy((dir / "haproxy.cfg").string(), (dir / "haproxy.log").string());
+  ASSERT_TRUE(proxy.started());
+
+  auto post = [&](httplib::Client& c, const std::string& path, const std::string& body, const std::string& ticket) {
+    httplib::Headers h;
+    if (path.rfind("/server/", 0) == 0)
+      h.emplace(std::string(pb::kServerCredentialHeader), kServerCredential);
+    else if (!ticket.empty())
+      h.emplace(std::string(pb::kSessionTicketHeader), ticket);
+    return c.Post(path.c_str(), h, body, "application/json");
+  };
+  httplib::Client c("127.0.0.1", proxyPort);
+  c.set_connection_timeout(1, 0);
+  // The proxy is up once a call goes through it.
+  bool up = false;
+  for (int i = 0; i < 300 && !up; ++i) {
+    auto r = post(c, "/server/GetServerTime", "{}", "");
+    up = r && r->status == 200;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(up) << ReadFile((dir / "haproxy.log").string());
+
+  constexpr int kPlayers = 4, kThreads = 8, kAffordable = 10;
+  std::vector<pb::LoginResult> players;
+  for (int p = 0; p < kPlayers; ++p) {
+    auto r = post(c, "/client/LoginWithCustomId",
+                  pb::EncodeBody(pb::LoginWithCustomIdRequest{"VANTRELL", true, "scale-" + std::to_string(p), {}}), "");
+    ASSERT_TRUE(r && r->status == 200);
+    players.push_back(pb::DecodeBody<pb::LoginResult>(r->body));
+    auto g =
+        post(c, "/server/AddUserVirtualCurrency",
+             pb::EncodeBody(pb::AddUserVirtualCurrencyRequest{players.back().playerId, "VC", kAffordable * 500}), "");
+    ASSERT_TRUE(g && g->status == 200) << (g ? g->body : "");
+  }
+  // The one who redeems the shared receipt and claims the gift buys nothing, so the sums stay simple.
+  auto collectorLogin = post(c, "/client/LoginWithCustomId",
+                             pb::EncodeBody(pb::LoginWithCustomIdRequest{"VANTRELL", true, "collector", {}}), "");
+  ASSERT_TRUE(collectorLogin && collectorLogin->status == 200);
+  const auto collector = pb::DecodeBody<pb::LoginResult>(collectorLogin->body);
+  const std::string sharedOrder = pb::StoreReceipt::MakePayload({"SHARED-" + RandomHex(), "coin_500", 1});
+  const std::string sharedSignature = pb::StoreReceipt::Sign(StoreKeys().secretKey, sharedOrder);
+
+  std::atomic<int> bought{0}, broke{0}, redeemed{0}, replayed{0}, gifts{0}, notReady{0}, other{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      httplib::Client own("127.0.0.1", proxyPort);
+      auto count = [&](const httplib::Result& r, std::atomic<int>& ok, std::atomic<int>& refused, ErrorCode why) {
+        if (r && r->status == 200)
+          ++ok;
+        else if (r && pb::DecodeError(r->body, r->status).Is(why))
+          ++refused;
+        else
+          ++other;
+      };
+      for (int round = 0; round < 3; ++round)
+        for (const auto& p : players)
+          count(post(own, "/client/PurchaseItem", pb::EncodeBody(pb::PurchaseItemRequest{"1.0", "grafiti", "VC", 500}),
+                     p.sessionTicket),
+                bought, broke, ErrorCode::InsufficientFunds);
+      count(post(own, "/client/RedeemStoreReceipt",
+                 pb::EncodeBody(pb::RedeemStoreReceiptRequest{sharedOrder, sharedSignature}), collector.sessionTicket),
+            redeemed, replayed, ErrorCode::ReceiptAlreadyRedeemed);
+      count(post(own, "/client/PurchaseItem", pb::EncodeBody(pb::PurchaseItemRequest{"1.0", "vc_dg", "VC", 0}),
+                 collector.sessionTicket),
+            gifts, notReady, ErrorCode::GiftNotReady);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(other.load(), 0);
+  EXPECT_EQ(bought.load(), kPlayers * kAffordable);
+  EXPECT_EQ(broke.load(), kThreads * 3 * kPlayers - kPlayers * kAffordable);
+  EXPECT_EQ(redeemed.load(), 1);
+  EXPECT_EQ(replayed.load(), kThreads - 1);
+  EXPECT_EQ(gifts.load(), 1);
+  EXPECT_EQ(notReady.load(), kThreads - 1);
+
+  // Every instance took part, and the accounts add up whichever instance served each call.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(ReadFile((dir / ("backend" + std::to_string(i) + ".log")).string()).find("/client/PurchaseItem 200"),
+              std::string::npos)
+        << "instance " << i << " served no purchase";
+  auto check = sb::OpenDatabase(db.url());
+  check->Transact([&](sb::SqlTransaction& tx) {
+    auto r = tx.Exec(
+        "SELECT p.vc_balance, COALESCE((SELECT SUM(delta) FROM ledger l WHERE l.player_id = p.id), 0), "
+        "(SELECT COUNT(*) FROM inventory i WHERE i.player_id = p.id) FROM players p");
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(kPlayers + 1));
+    std::int64_t total = 0, items = 0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      EXPECT_GE(r.Int(i, 0), 0);
+      EXPECT_EQ(r.Int(i, 0), r.Int(i, 1));
+      total += r.Int(i, 0);
+      items += r.Int(i, 2);
+    }
+    EXPECT_EQ(items, kPlayers * kAffordable);
+    EXPECT_EQ(total, 500 + 100);  // every buyer spent all; the collector holds the receipt's and the gift's coins
+    EXPECT_EQ(tx.Exec("SELECT COUNT(*) FROM receipts").Int(0, 0), 1);
+  });
+  instances.clear();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace backendtest
