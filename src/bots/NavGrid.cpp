@@ -35,6 +35,15 @@ bool Blocked(Vector3 at) {
   return false;
 }
 
+// Water slows a body down to a crawl: a cell whose floor it covers is no way to walk.
+bool Wet(Vector3 floor) {
+  for (engine::Collider* c :
+       engine::Physics::OverlapSphere(floor + Vector3(0, 0.2f, 0), kBodyRadius, engine::Physics::kAllLayers,
+                                      engine::QueryTriggerInteraction::Collide))
+    if (c->isTrigger() && c->gameObject().tag() == wire::scene::Sea) return true;
+  return false;
+}
+
 }  // namespace
 
 void NavGrid::Build() {
@@ -52,7 +61,9 @@ void NavGrid::Build() {
         continue;
       if (IsPlayerPart(hit.collider) || hit.point.y > kMaxFloorY || hit.point.y < kMinFloorY) continue;
       const float y = hit.point.y;
-      if (Blocked(Vector3(c.x, y + kProbeLow, c.z)) || Blocked(Vector3(c.x, y + kProbeHigh, c.z))) continue;
+      if (Blocked(Vector3(c.x, y + kProbeLow, c.z)) || Blocked(Vector3(c.x, y + kProbeHigh, c.z)) ||
+          Wet(Vector3(c.x, y, c.z)))
+        continue;
       free_[static_cast<size_t>(Index(x, z))] = 1;
       floorY_[static_cast<size_t>(Index(x, z))] = y;
       ++freeCount_;
