@@ -11,6 +11,8 @@
 
 int main(int argc, char** argv) {
   CLI::App cli{"vantrell-sim: headless runs of the game on the virtual clock"};
+  // A flag given again wins (scripts/play passes its defaults before the caller's).
+  cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   content::demo::EngineDemoOptions demo;
   bool engineDemo = false;
   bots::BotMatchOptions match;

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
       ->type_name("HOST:PORT")
       ->excludes("--rooms");
   cli.add_option("--bots", o.bots, "N bot clients in this process open a \"NORMAL\" room to join from the menu")
-      ->check(CLI::Range(0, 31));
+      ->check(CLI::Range(0, 31))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // scripts/play's default, then the caller's
   cli.add_option("--sign-in-config", o.signInConfig, "the local sign-in issuer's config (JSON with its secret)")
       ->check(CLI::ExistingFile);
   cli.add_option("--menu-page", o.menuPage, "open a page of the menu once it shows (for screenshots)")
