@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "account/Bridge.hpp"
 #include "bots/Bot.hpp"
@@ -266,10 +267,29 @@ void BotMatch::Collect(BotMatchSummary& s, size_t upTo) {
       s.consistent = false;
       s.inconsistencies.push_back(clients_[i]->name() + " saw other round results");
     }
-    if (kills != s.killFeed) {
+    // A killer shows his own line at once (a remote call to all runs at the sender without waiting
+    // for the room), so it may stand before a line the room relayed earlier. The room's order holds
+    // for the lines neither client wrote; the lines themselves must be the same on both.
+    const std::string a = clients_.front()->name(), b = clients_[i]->name();
+    auto relayed = [&](const std::vector<KillLine>& list) {
+      std::vector<KillLine> out;
+      for (const auto& k : list)
+        if (Trim(k.killer) != a && Trim(k.killer) != b) out.push_back(k);
+      return out;
+    };
+    auto sorted = [](std::vector<KillLine> list) {
+      std::sort(list.begin(), list.end(), [](const KillLine& x, const KillLine& y) {
+        return std::tie(x.round, x.killer, x.weapon, x.victim) < std::tie(y.round, y.killer, y.weapon, y.victim);
+      });
+      return list;
+    };
+    if (sorted(kills) != sorted(s.killFeed)) {
       s.consistent = false;
-      s.inconsistencies.push_back(clients_[i]->name() + " saw another kill feed (" + std::to_string(kills.size()) +
+      s.inconsistencies.push_back(b + " saw other kill feed lines (" + std::to_string(kills.size()) +
                                   " lines, the first client " + std::to_string(s.killFeed.size()) + ")");
+    } else if (relayed(kills) != relayed(s.killFeed)) {
+      s.consistent = false;
+      s.inconsistencies.push_back(b + " saw the relayed kill feed lines in another order");
     }
   }
   for (const auto& r : s.rounds) {
