@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "GameServices.hpp"
+#include "bots/BotCrew.hpp"
 #include "content/Assets.hpp"
 #include "content/Game.hpp"
 #include "content/MenuFeatures.hpp"
@@ -14,6 +15,11 @@
 #include "engine/audio/AudioDevice.hpp"
 #include "engine/gui/GuiService.hpp"
 #include "engine/ui/CanvasService.hpp"
+#include "platform/backend/HttpBackendTransport.hpp"
+#include "platform/backend/InProcessBackendTransport.hpp"
+#include "platform/rooms/EnetClientLink.hpp"
+#include "server/backend/BackendService.hpp"
+#include "server/rooms/LoopbackHub.hpp"
 #ifdef VANTRELL_HAS_FRONTEND
 #include "engine/frontend/Frontend.hpp"
 #include "engine/frontend/SdlAudioDevice.hpp"
@@ -71,6 +77,49 @@ std::shared_ptr<void> StartGame(engine::App& app, const ClientOptions& o, bool w
   return owned;
 }
 
+// The bots beside the player: on the same embedded servers, or on the running ones the player uses.
+std::unique_ptr<bots::BotCrew> MakeCrew(engine::App& app, const ClientOptions& o, const std::shared_ptr<void>& game) {
+  if (o.bots <= 0) return nullptr;
+  const EmbeddedServers servers = EmbeddedOf(game);
+  bots::BotCrewOptions c;
+  c.bots = o.bots;
+  c.seed = app.random.Range(1, 1 << 30);
+  if (servers.hub) {
+    auto hub = servers.hub;
+    c.roomLink = [hub] { return hub->CreateLink(); };
+  } else {
+    std::string host;
+    int port = 0;
+    ParseHostPort(o.rooms, host, port);
+    c.roomLink = [host, port] { return std::make_unique<platform::EnetClientLink>(host, static_cast<uint16_t>(port)); };
+  }
+  if (servers.backend) {
+    auto service = servers.backend;
+    c.backend = [service]() -> std::unique_ptr<platform::BackendTransport> {
+      return std::make_unique<platform::InProcessBackendTransport>(
+          [service](const protocol::backend::BackendCall& call) { return service->Handle(call); });
+    };
+  } else if (!o.backend.empty()) {
+    std::string host;
+    int port = 0;
+    ParseHostPort(o.backend, host, port);
+    c.backend = [host, port]() -> std::unique_ptr<platform::BackendTransport> {
+      return std::make_unique<platform::HttpBackendTransport>(host, port);
+    };
+  }
+  app.log.Info("client: " + std::to_string(o.bots) + " bots open room \"" + c.roomName + "\" (" + c.mode + ", " +
+               c.map + ")");
+  return std::make_unique<bots::BotCrew>(std::move(c));
+}
+
+// The player's frame, then one of every bot with the same time step.
+std::function<bool()> WithCrew(engine::App& app, bots::BotCrew* crew, std::function<bool()> stop) {
+  return [&app, crew, stop] {
+    if (crew) crew->Step(app.time.unscaledDeltaTime > 0 ? app.time.unscaledDeltaTime : 1.0f / 60);
+    return stop && stop();
+  };
+}
+
 int RunHeadless(engine::App& app, const ClientOptions& o) {
   app.AddService<engine::SilentAudioDevice>();
   if (o.width > 0 || o.height > 0) app.screen.SetResolution(o.width, o.height, false);
@@ -79,8 +128,9 @@ int RunHeadless(engine::App& app, const ClientOptions& o) {
     content::demo::BuildDemo(app);
   else
     game = StartGame(app, o, false);
+  auto crew = o.demo ? nullptr : MakeCrew(app, o, game);
   app.log.Info("client: running headless");
-  RunFor(app, o.quitAfter, {});
+  RunFor(app, o.quitAfter, WithCrew(app, crew.get(), {}));
   return 0;
 }
 
@@ -122,7 +172,8 @@ int RunClient(const ClientOptions& o) {
     content::demo::BuildDemo(app);
   else
     game = StartGame(app, o, true);
-  RunFor(app, o.quitAfter, [frontend] { return frontend->closed(); });
+  auto crew = o.demo ? nullptr : MakeCrew(app, o, game);
+  RunFor(app, o.quitAfter, WithCrew(app, crew.get(), [frontend] { return frontend->closed(); }));
 #endif
   return 0;
 }

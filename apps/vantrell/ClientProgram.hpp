@@ -16,6 +16,7 @@ struct ClientOptions {
   std::string rooms;         // HOST:PORT of a running room service; empty: the embedded one
   std::string signInConfig;  // the local sign-in issuer's config file
   std::string menuPage;      // a menu page to open once the menu shows; empty: none
+  int bots = 0;              // bot clients in this process, in a "NORMAL" room of their own the player can join
 };
 
 // Runs the client; the process's exit code.

@@ -92,6 +92,12 @@ void AddDesktopServices(engine::App& app, const std::filesystem::path& assets, c
 
 }  // namespace
 
+EmbeddedServers EmbeddedOf(const std::shared_ptr<void>& owner) {
+  if (!owner) return {};
+  const auto owned = std::static_pointer_cast<Owned>(owner);
+  return {owned->hub, owned->backend};
+}
+
 bool ParseHostPort(const std::string& text, std::string& host, int& port) {
   const auto colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;

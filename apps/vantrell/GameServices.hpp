@@ -8,6 +8,12 @@
 namespace engine {
 class App;
 }
+namespace server::rooms {
+class LoopbackHub;
+}
+namespace server::backend {
+class BackendService;
+}
 
 struct ServiceOptions {
   std::string backend;       // HOST:PORT of a running vantrell-backend; empty: embedded
@@ -26,3 +32,11 @@ bool ParseHostPort(const std::string& text, std::string& host, int& port);
 // so that the game shows its error popup instead of stopping. Returns an owner of what must outlive
 // the App's services (the embedded servers).
 std::shared_ptr<void> AddGameServices(engine::App& app, const ServiceOptions& options);
+
+// The embedded servers an owner from AddGameServices holds; null for a service that runs elsewhere.
+// Bot clients in the same process reach the same servers through them.
+struct EmbeddedServers {
+  std::shared_ptr<server::rooms::LoopbackHub> hub;
+  std::shared_ptr<server::backend::BackendService> backend;
+};
+EmbeddedServers EmbeddedOf(const std::shared_ptr<void>& owner);

@@ -1,8 +1,8 @@
 // vantrell: the game client.
 //   vantrell [--demo] [--headless] [--screenshot-after SECONDS PATH] [--quit-after SECONDS]
 //            [--profile NAME] [--data-dir DIR] [--width W] [--height H]
-//            [--backend HOST:PORT] [--rooms HOST:PORT] [--sign-in-config FILE]
-//            [--menu-page shop|coins|leaderboard|gift]
+//            [--backend HOST:PORT] [--rooms HOST:PORT | --connect HOST:PORT] [--sign-in-config FILE]
+//            [--menu-page shop|coins|leaderboard|gift] [--bots N]
 #include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
@@ -40,6 +40,13 @@ int main(int argc, char** argv) {
   cli.add_option("--rooms", o.rooms, "a running vantrell-rooms (default: the embedded one)")
       ->check(hostPort)
       ->type_name("HOST:PORT");
+  cli.add_option("--connect", o.rooms, "the room service at HOST:PORT (as --rooms)")
+      ->check(hostPort)
+      ->type_name("HOST:PORT")
+      ->excludes("--rooms");
+  cli.add_option("--bots", o.bots, "N bot clients in this process open a \"NORMAL\" room to join from the menu")
+      ->check(CLI::Range(0, 31))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // scripts/play's default, then the caller's
   cli.add_option("--sign-in-config", o.signInConfig, "the local sign-in issuer's config (JSON with its secret)")
       ->check(CLI::ExistingFile);
   cli.add_option("--menu-page", o.menuPage, "open a page of the menu once it shows (for screenshots)")

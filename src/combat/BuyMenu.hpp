@@ -71,9 +71,11 @@ class BuyMenu : public engine::Component {
   // Which entries of its list a section shows, in row order.
   static const std::vector<int>& SectionRows(BuySection section);
 
+  // A row's tap: buys entry `index` of list `type` (1 primary ... 5 flashbang) when the cash allows.
+  void Buy(int type, int index);
+
  private:
   void DrawRow(std::vector<BuyEntry>& list, int index, int row, int selectedIndex, int type, bool alwaysOwned);
-  void Buy(int type, int index);
   PlayerWeapons* LocalWeapons() const;
   void Apply(bool all);
 };

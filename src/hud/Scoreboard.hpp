@@ -48,8 +48,10 @@ class Scoreboard : public engine::Component {
   // level and he has none yet, and never while waiting to respawn.
   static bool CanJoin(int team, int ourTeam, int teamACount, int teamBCount, int currentRespawnTime);
 
- private:
+  // The team chooser's buttons: whether the team's picture takes a tap now, and the tap.
   bool CanJoin(int team) const;
-  void Click();
   void Choose(int team);
+
+ private:
+  void Click();
 };

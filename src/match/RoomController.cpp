@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "combat/BuyMenu.hpp"
+#include "combat/FPSController.hpp"
 #include "combat/FPSMouseLook.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
@@ -605,4 +606,11 @@ void RoomController::AnnounceRoundWinner(int who) {
     view->RPC(who == wire::status::TeamAWon ? wire::rpc::WonCT.name : wire::rpc::WonT.name, platform::RpcTarget::All);
 }
 
-void RoomController::ReadMovementFlags() {}
+void RoomController::ReadMovementFlags() {
+  // The movement controller's trigger flags: in a bomb site, at the planted bomb, holding a picked-up bomb.
+  PlayerNetwork* own = ourPlayer.get();
+  if (!own || own->playerKilled || !own->fpsController) return;
+  C4Tag = own->fpsController->C4tg;
+  DiffuseTag = own->fpsController->Diffusetg;
+  C4XTag = own->fpsController->C4XTG;
+}

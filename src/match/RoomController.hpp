@@ -101,6 +101,7 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   engine::Color addingColorFadeTo{0, 0, 0, 0}, addingColorKillTo{0, 0, 0, 0};
   bool addingKillCash = false;
   std::vector<ActionReport> actionReports, actionWeaponsReports;
+  long long killFeedCount = 0;  // kill feed lines received in this scene (the list above keeps the latest)
   MultiplayerChat* mc = nullptr;
   OptionsSettings* os = nullptr;
   FPSMouseLook* cameraMouseLook = nullptr;

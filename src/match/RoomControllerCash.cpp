@@ -55,6 +55,7 @@ void RoomController::PostActivityRemote(std::string leftText, std::string middle
 void RoomController::PostActivityRemoteWeapons(std::string leftText, std::string middleText, std::string rightText,
                                                int leftColorRef, int rightColorRef) {
   GameSettings& gs = GameSettings::Get();
+  ++killFeedCount;
   AddReport(actionWeaponsReports, gs.actionWeaponReportsLimit, gs.updateWeaponActionReports, std::move(leftText),
             std::move(middleText), std::move(rightText), leftColorRef, rightColorRef);
 }
