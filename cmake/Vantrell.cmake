@@ -146,3 +146,25 @@ function(vantrell_add_tree path)
     endif()
   endforeach()
 endfunction()
+
+# vantrell_window_test(NAME LABELS "l1;l2" SOURCES ... DEPS ... [NEEDS targets...]): a GoogleTest
+# program run in the real SDL window under Xvfb with Mesa's software OpenGL and SDL's dummy audio.
+# SDL is told to use X11: probing Wayland first loads and unloads its library, which the leak check
+# then reports. VANTRELL_CLIENT names the vantrell program for tests that start it.
+function(vantrell_window_test name)
+  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;DEPS;NEEDS" ${ARGN})
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${VANTRELL_WARNINGS})
+  target_compile_definitions(${name} PRIVATE VANTRELL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VANTRELL_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  if(ARG_NEEDS)
+    add_dependencies(${name} ${ARG_NEEDS})
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24 -nolisten tcp" $<TARGET_FILE:${name}> --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
+    ENVIRONMENT "VANTRELL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTRELL_BINARY_DIR=${CMAKE_BINARY_DIR};LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=x11;VANTRELL_CLIENT=$<TARGET_FILE:vantrell>")
+endfunction()
