@@ -9,6 +9,15 @@ using engine::Vector2;
 
 namespace {
 
+// The designated bomb carrier of a "NORMAL" round, in a bomb site or not.
+void BuildCarrier(HudWorld& w, bool inSite) {
+  w.Build();
+  PlayerNetwork& me = w.AddPlayer(2, "Carrier");
+  w.gs().C4Who = me.MeName;
+  w.rc->currentGameMode = "NORMAL";
+  w.rc->C4Tag = inSite;
+}
+
 TEST_F(HudWorld, StickDeadZoneAndClamps) {
   Build();
   // The knob's centre starts at (153.75, 167.5).
@@ -110,11 +119,7 @@ TEST_F(HudWorld, AFingerOnFireAlsoTurnsTheView) {
 }
 
 TEST_F(HudWorld, BombButtonOutsideASiteRaisesTheNotice) {
-  Build();
-  PlayerNetwork& me = AddPlayer(2, "Carrier");
-  gs().C4Who = me.MeName;
-  rc->currentGameMode = "NORMAL";
-  rc->C4Tag = false;
+  BuildCarrier(*this, /*inSite=*/false);
   Frame();
   // The bomb button's right edge is at 784.125, its bottom at 5.96; 80 px square.
   app.input.FeedTouchDown(7, {750, 40});
@@ -126,11 +131,7 @@ TEST_F(HudWorld, BombButtonOutsideASiteRaisesTheNotice) {
 }
 
 TEST_F(HudWorld, ReleasingTheBombButtonMidPlantResets) {
-  Build();
-  PlayerNetwork& me = AddPlayer(2, "Carrier");
-  gs().C4Who = me.MeName;
-  rc->currentGameMode = "NORMAL";
-  rc->C4Tag = true;
+  BuildCarrier(*this, /*inSite=*/true);
   Frame();
   app.input.FeedTouchDown(7, {750, 40});
   Frame();
@@ -150,11 +151,7 @@ TEST_F(HudWorld, ReleasingTheBombButtonMidPlantResets) {
 }
 
 TEST_F(HudWorld, HoldingTheBombButtonInASitePlantsInAboutFiveSeconds) {
-  Build();
-  PlayerNetwork& me = AddPlayer(2, "Carrier");
-  gs().C4Who = me.MeName;
-  rc->currentGameMode = "NORMAL";
-  rc->C4Tag = true;
+  BuildCarrier(*this, /*inSite=*/true);
   Frame();
   app.input.FeedTouchDown(7, {750, 40});
   int frames = 0;

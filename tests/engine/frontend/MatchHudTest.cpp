@@ -35,20 +35,39 @@ struct Frame {
   }
 };
 
-TEST(MatchHud, TheSpawnedPlayersHudDrawsWhereItIsBuilt) {
+// One player of a "TDM" room spawned on the fixture map, his App drawing into a real window that
+// keeps its frames; the shared GUI styles set as the menu scene sets them before a match.
+struct WindowMatch {
   playertest::PlayerWorld w;
   engine::frontend::Frontend* frontend = nullptr;
-  w.setUpApp = [&](engine::App& app) {
-    engine::frontend::FrontendConfig fc;
-    fc.window.width = kWidth;
-    fc.window.height = kHeight;
-    frontend = &app.AddService<engine::frontend::Frontend>(app, fc);
-    frontend->SetKeepFrames(true);
-  };
-  auto& me = w.JoinFixture("Ace", {wire::mode::TDM, 600});
-  w.ChooseTeam(me, 1);
-  w.Spawn(me, {-30, 0, -30});
-  w.Run(1);
+  matchtest::Client* me = nullptr;
+
+  WindowMatch() {
+    w.setUpApp = [this](engine::App& app) {
+      engine::frontend::FrontendConfig fc;
+      fc.window.width = kWidth;
+      fc.window.height = kHeight;
+      frontend = &app.AddService<engine::frontend::Frontend>(app, fc);
+      frontend->SetKeepFrames(true);
+    };
+    me = &w.JoinFixture("Ace", {wire::mode::TDM, 600});
+    {
+      engine::App::Scope s(*me->app);
+      me->app->BeginBuild();  // as a scene builds: Awake once the object is whole
+      content::kit::AddGuiStyles(me->app->scenes.activeScene());
+      me->app->EndBuild();
+    }
+    w.ChooseTeam(*me, 1);
+    w.Spawn(*me, {-30, 0, -30});
+    w.Run(1);
+  }
+};
+
+TEST(MatchHud, TheSpawnedPlayersHudDrawsWhereItIsBuilt) {
+  WindowMatch m;
+  auto& w = m.w;
+  auto& me = *m.me;
+  engine::frontend::Frontend* frontend = m.frontend;
   ASSERT_NE(frontend, nullptr);
   RoomUI* ui = me.rc()->ru;
   ASSERT_NE(ui, nullptr);
@@ -83,26 +102,10 @@ TEST(MatchHud, TheSpawnedPlayersHudDrawsWhereItIsBuilt) {
 // The scoreboard, the buy menu and a kill-feed line drawn over the same match, each where the GUI
 // pass placed it: inside its rectangle the frame differs from the plain HUD frame, just outside it does not.
 TEST(MatchHud, ScoreboardBuyMenuAndKillFeedDrawWhereTheGuiPlacesThem) {
-  playertest::PlayerWorld w;
-  engine::frontend::Frontend* frontend = nullptr;
-  w.setUpApp = [&](engine::App& app) {
-    engine::frontend::FrontendConfig fc;
-    fc.window.width = kWidth;
-    fc.window.height = kHeight;
-    frontend = &app.AddService<engine::frontend::Frontend>(app, fc);
-    frontend->SetKeepFrames(true);
-  };
-  auto& me = w.JoinFixture("Ace", {wire::mode::TDM, 600});
-  {
-    // The shared GUI styles, as the menu scene set them before the match.
-    engine::App::Scope s(*me.app);
-    me.app->BeginBuild();  // as a scene builds: Awake once the object is whole
-    content::kit::AddGuiStyles(me.app->scenes.activeScene());
-    me.app->EndBuild();
-  }
-  w.ChooseTeam(me, 1);
-  w.Spawn(me, {-30, 0, -30});
-  w.Run(1);
+  WindowMatch m;
+  auto& w = m.w;
+  auto& me = *m.me;
+  engine::frontend::Frontend* frontend = m.frontend;
   RoomController& rc = *me.rc();
   auto gui = [&] {
     engine::App::Scope s(*me.app);
