@@ -186,6 +186,9 @@ class ConnectMenu : public engine::Component, public platform::RoomCallbacks {
   engine::Task RefreshRooms(std::function<void()> onRefreshed);
   engine::Task JoinCreateRoom(JoinRequest request);
   void StartRefresh(std::function<void()> onRefreshed);
+  // Shows `window`, refreshes the room list and runs `next` (a delayed call named `invokeName`)
+  // once the new list has had time to arrive.
+  void RefreshThen(CurrentWindow window, const char* invokeName, void (ConnectMenu::*next)());
   void StartJoin(const JoinRequest& request);
   void Failed(const std::string& text);
   platform::RoomClient* Rooms() const;

@@ -182,13 +182,7 @@ void ConnectMenu::DrawSearchResult(const std::string& message, bool noRoom) {
   if (noRoom) {
     if (GUI::Button(Rect(10, 120, 125, 27), L(16))) {
       Click();
-      currentWindow = CurrentWindow::SearchNow;
-      StopAllTasks();
-      StartRefresh({});
-      engine::Ref<ConnectMenu> self(this);
-      Invoke(kSearchRoomFinder, kSearchDelay, [self] {
-        if (self) self->SearchRoomFinder();
-      });
+      RefreshThen(CurrentWindow::SearchNow, kSearchRoomFinder, &ConnectMenu::SearchRoomFinder);
     }
     GUI::Label(Rect(142, 120, 300, 30), "or");
     if (GUI::Button(Rect(165, 120, 125, 27), L(8))) {
@@ -228,13 +222,7 @@ void ConnectMenu::DrawRoomName() {
   GUI::SetEnabled(!squeezed.empty());
   if (GUI::Button(Rect(160, 160, 125, 25), L(14))) {
     Click();
-    currentWindow = CurrentWindow::RoomNameCheck;
-    StopAllTasks();
-    StartRefresh({});
-    engine::Ref<ConnectMenu> self(this);
-    Invoke(kRoomNameCConnect, kSearchDelay, [self] {
-      if (self) self->RoomNameCConnect();
-    });
+    RefreshThen(CurrentWindow::RoomNameCheck, kRoomNameCConnect, &ConnectMenu::RoomNameCConnect);
   }
   GUI::SetEnabled(true);
 }

@@ -159,14 +159,18 @@ void ConnectMenu::ConnectByName(const std::string& name) {
   app().log.Info(name);
   tmpRoomName = name;
   Click();
-  currentWindow = CurrentWindow::RoomNameCheck;
+  RefreshThen(CurrentWindow::RoomNameCheck, kRoomNameCConnect, &ConnectMenu::RoomNameCConnect);
+  Click();
+}
+
+void ConnectMenu::RefreshThen(CurrentWindow window, const char* invokeName, void (ConnectMenu::*next)()) {
+  currentWindow = window;
   StopAllTasks();
   StartRefresh({});
   engine::Ref<ConnectMenu> self(this);
-  Invoke(kRoomNameCConnect, kSearchDelay, [self] {
-    if (self) self->RoomNameCConnect();
+  Invoke(invokeName, kSearchDelay, [self, next] {
+    if (self) (self.get()->*next)();
   });
-  Click();
 }
 
 void ConnectMenu::OnCreate() {
