@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SeedCorpus.hpp"
 #include "server/backend/HttpRequestParser.hpp"
 
 namespace {
@@ -22,29 +23,11 @@ const char* const kSeeds[] = {
     "GET /client/GetServerTime HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
 };
 
-std::string seedDir;
-
-void RemoveSeeds() {
-  std::error_code ec;
-  std::filesystem::remove_all(seedDir, ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i)
-    if ((*argv)[i][0] != '-') return 0;
-  char pattern[] = "/tmp/fuzz_backend_http.XXXXXX";
-  if (!mkdtemp(pattern)) return 0;
-  seedDir = pattern;
-  std::atexit(RemoveSeeds);
-  for (std::size_t i = 0; i < std::size(kSeeds); ++i)
-    std::ofstream(seedDir + "/seed" + std::to_string(i), std::ios::binary) << kSeeds[i];
-  static std::vector<char*> args(*argv, *argv + *argc);
-  args.push_back(seedDir.data());
-  args.push_back(nullptr);
-  *argv = args.data();
-  *argc = static_cast<int>(args.size()) - 1;
+  fuzz_support::UseSeedCorpus(argc, argv, "fuzz_backend_http",
+                              std::vector<std::string>(std::begin(kSeeds), std::end(kSeeds)));
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SeedCorpus.hpp"
 #include "protocol/backend/BackendJson.hpp"
 #include "protocol/backend/BackendOperation.hpp"
 #include "server/backend/BackendService.hpp"
@@ -83,33 +84,15 @@ const char* const kSeeds[] = {
     R"({})",
 };
 
-std::string seedDir;
-
-void RemoveSeeds() {
-  std::error_code ec;
-  std::filesystem::remove_all(seedDir, ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // With no corpus directory given, run from a temporary one holding the seeds.
-  for (int i = 1; i < *argc; ++i)
-    if ((*argv)[i][0] != '-') return 0;
-  char pattern[] = "/tmp/fuzz_backend_request.XXXXXX";
-  if (!mkdtemp(pattern)) return 0;
-  seedDir = pattern;
-  std::atexit(RemoveSeeds);
+  // Each seed's first byte picks its operation.
   const auto ops = Operations();
-  for (std::size_t i = 0; i < ops.size() && i < std::size(kSeeds); ++i) {
-    std::ofstream out(seedDir + "/seed" + std::to_string(i), std::ios::binary);
-    out << static_cast<char>(i) << kSeeds[i];
-  }
-  static std::vector<char*> args(*argv, *argv + *argc);
-  args.push_back(seedDir.data());
-  args.push_back(nullptr);
-  *argv = args.data();
-  *argc = static_cast<int>(args.size()) - 1;
+  std::vector<std::string> seeds;
+  for (std::size_t i = 0; i < ops.size() && i < std::size(kSeeds); ++i)
+    seeds.push_back(std::string(1, static_cast<char>(i)) + kSeeds[i]);
+  fuzz_support::UseSeedCorpus(argc, argv, "fuzz_backend_request", seeds);
   return 0;
 }
 
