@@ -110,8 +110,12 @@ void FPSWeapon::Deploy() {
   ShotGunReload = false;
   isReloading = false;
 
-  if (!isThirdPerson) {
+  if (!isThirdPerson && gameObject().activeInHierarchy()) {
     StartTask(kTakeIn, TakeInAnimation());
+  } else if (!isThirdPerson) {
+    // A draw while the first-person view is hidden (a delayed switch that lands after a death):
+    // no take-in to show, nothing that could start.
+    doneTaking = true;
   } else {
     doneTaking = true;
     if (wSettings->fireType != FireType::C4 && soldierAnimation) soldierAnimation->PlayFireC4Stop();

@@ -86,4 +86,22 @@ TEST(PlayerWeapons, AThrownGrenadeIsGoneAndTheGunComesBack) {
   EXPECT_EQ(t.Held(), "USP-45");  // no primary owned: the secondary
 }
 
+// A switch that lands while the first-person view is hidden (the carrier's delayed switch to the
+// bomb after his death) draws without a take-in and logs nothing.
+TEST(PlayerWeapons, ADrawWhileTheViewIsHiddenLogsNoError) {
+  Armed t;
+  PlayerNetwork* me = t.w.CopyOf(*t.a, *t.a);
+  ASSERT_NE(me->firstPersonView, nullptr);
+  {
+    engine::App::Scope s(*t.a->app);
+    me->firstPersonView->SetActive(false);
+    t.pw->selectedC4 = 0;
+    t.pw->SwitchWeaponC4();
+  }
+  t.w.Run(0.1f);
+  ASSERT_NE(t.pw->currentSelectedWeapon, nullptr);
+  EXPECT_EQ(t.pw->currentSelectedWeapon->wSettings->fireType, FireType::C4);
+  for (const auto& line : t.a->app->log.lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
+}
+
 }  // namespace
