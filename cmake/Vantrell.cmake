@@ -153,7 +153,8 @@ endfunction()
 # then reports. VANTRELL_CLIENT names the vantrell program for tests that start it.
 function(vantrell_window_test name)
   cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;DEPS;NEEDS" ${ARGN})
-  find_program(XVFB_RUN xvfb-run REQUIRED)
+  find_program(XVFB Xvfb REQUIRED)
+  find_program(XAUTH xauth REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${VANTRELL_WARNINGS})
@@ -164,7 +165,7 @@ function(vantrell_window_test name)
     add_dependencies(${name} ${ARG_NEEDS})
   endif()
   add_test(NAME ${name}
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24 -nolisten tcp" $<TARGET_FILE:${name}> --gtest_color=no)
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}> --gtest_color=no)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
     ENVIRONMENT "VANTRELL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTRELL_BINARY_DIR=${CMAKE_BINARY_DIR};LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=x11;VANTRELL_CLIENT=$<TARGET_FILE:vantrell>")
 endfunction()

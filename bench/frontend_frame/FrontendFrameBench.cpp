@@ -100,7 +100,7 @@ void Build(App& app) {
 
 void BM_FrontendFrame(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no display: run under xvfb-run -a");
+    state.SkipWithError("no display: run under scripts/with-xvfb");
     return;
   }
   App app;
@@ -128,7 +128,7 @@ class Labels : public Component {
 
 void BM_FrontendFrame200Labels(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no display: run under xvfb-run -a");
+    state.SkipWithError("no display: run under scripts/with-xvfb");
     return;
   }
   static const char* const kTexts[] = {"Join by Name",      "İsimle Katıl",    "Per Name beitreten", "Войти по имени",
