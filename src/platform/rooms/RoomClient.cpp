@@ -427,6 +427,7 @@ void RoomClient::Apply(Inbound& in) {
     case Inbound::Kind::Disconnected:
       // The lobby's list belonged to that connection.
       roomList_.clear();
+      lobbyList_.Reset();
       playersOnline_ = 0;
       roomsCount_ = 0;
       if (room_) {
@@ -446,12 +447,23 @@ void RoomClient::Apply(pr::LobbyStats& m) {
   roomsCount_ = m.rooms;
 }
 
+// The list changes once an update's last page is in; an update that does not fit the list is
+// ignored and the list stays as it was.
 void RoomClient::Apply(pr::RoomList& m) {
-  roomList_.clear();
-  for (auto& r : m.rooms) {
-    DropNonFinite(r.properties);
-    roomList_.push_back(RoomListEntry{r.name, r.playerCount, r.maxPlayers, r.open, r.visible, std::move(r.properties)});
+  std::string error;
+  switch (lobbyList_.Apply(m, &error)) {
+    case pr::RoomListState::Result::Pending:
+      return;
+    case pr::RoomListState::Result::Ignored:
+      app_.log.Error("room service: a room-list update was ignored: " + error);
+      return;
+    case pr::RoomListState::Result::Updated:
+      break;
   }
+  roomList_.clear();
+  roomList_.reserve(lobbyList_.rooms().size());
+  for (const auto& r : lobbyList_.rooms())
+    roomList_.push_back(RoomListEntry{r.name, r.playerCount, r.maxPlayers, r.open, r.visible, r.properties});
   Broadcast([](RoomCallbacks& cb) { cb.OnRoomListUpdate(); });
 }
 

@@ -22,6 +22,7 @@
 #include "platform/rooms/ServerClock.hpp"
 #include "protocol/rooms/Link.hpp"
 #include "protocol/rooms/Messages.hpp"
+#include "protocol/rooms/RoomListState.hpp"
 
 namespace engine {
 class App;
@@ -203,6 +204,7 @@ class RoomClient final : public engine::AppService {
   int playersOnline_ = 0;
   int roomsCount_ = 0;
   std::vector<RoomListEntry> roomList_;
+  protocol::rooms::RoomListState lobbyList_;  // puts the server's list updates together
 
   std::shared_ptr<RoomPlayer> local_;
   std::unique_ptr<Room> room_;

@@ -482,7 +482,10 @@ void Fields(IO& io, LobbyStats& m) {
 }
 template <class IO>
 void Fields(IO& io, RoomList& m) {
+  io(m.replace);
   io(m.rooms);
+  io(m.removed);
+  io(m.more);
 }
 template <class IO>
 void Fields(IO& io, Instantiated& m) {

@@ -19,7 +19,8 @@
 namespace protocol::rooms {
 
 // 2: a packet may carry several messages back to back; refusals RoomTooLarge and BadValue.
-inline constexpr uint32_t kProtocolVersion = 2;
+// 3: the room list comes as updates (whole, then only what changed) in pages.
+inline constexpr uint32_t kProtocolVersion = 3;
 inline constexpr int32_t kRoomActor = 0;         // table owner "the room" in SetProperties/PropertiesChanged
 inline constexpr int32_t kViewsPerOwner = 1000;  // instantiated view id = owner * 1000 + n, n in 1..999
 // The largest server message a client reads (a join snapshot is the largest). The server bounds
@@ -274,10 +275,19 @@ struct LobbyStats {
   bool operator==(const LobbyStats&) const = default;
 };
 
-// The whole list of visible rooms, in creation order; pushed on change and at least every 2 s.
+// One page of an update of the lobby's list of visible rooms (creation order), sent to clients
+// outside a room when it changed. A client's first update replaces whatever it held (`replace`);
+// later ones carry only what changed since the client's previous update: the names of rooms gone,
+// then the rooms added or changed (a changed room keeps its place, an added one goes last). An
+// update too large for one message comes as several pages, every one but the last with `more`;
+// only `replace` on the first. The list a client shows is the one after an update's last page.
+// A room's name appears at most once in an update's `rooms`; `removed` names listed rooms.
 struct RoomList {
   static constexpr ServerOp op = ServerOp::RoomList;
-  std::vector<RoomInfo> rooms;
+  bool replace = true;
+  std::vector<RoomInfo> rooms;       // added or changed
+  std::vector<std::string> removed;  // applied before `rooms`
+  bool more = false;                 // pages of this update follow
   bool operator==(const RoomList&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "protocol/rooms/Codec.hpp"
+#include "server/rooms/LobbyList.hpp"
 
 namespace server::rooms {
 
@@ -32,7 +33,8 @@ struct Peer {
   uint64_t windowBytes = 0;
   uint64_t logInterval = 0;  // the log interval logLines counts in
   uint32_t logLines = 0;
-  bool slow = false;  // past its outgoing budget; dropped after the current handler
+  bool slow = false;         // past its outgoing budget; dropped after the current handler
+  uint64_t listVersion = 0;  // of its lobby's list, as last sent (0: none yet)
 };
 
 struct Member {
@@ -55,19 +57,20 @@ struct Room {
   size_t snapshotBytes = 0;           // what a Joined of this room carries, near enough
 };
 
-// Peers and rooms of one app id and game version. Its list and counts go out only when they
-// changed, encoded once for all its lobby peers.
+// Peers and rooms of one app id and game version. Its counts go out only when they changed,
+// encoded once for all its lobby peers; its list as each peer's update (LobbyList).
 struct Lobby {
+  Lobby(std::string key, ListPaging paging) : appKey(std::move(key)), list(paging) {}
   std::string appKey;
   std::set<PeerId> waiting;         // connected peers outside rooms
   size_t online = 0;                // connected peers of this app key, in rooms or not
   std::map<uint64_t, Room*> rooms;  // by serial
-  bool listChanged = true;          // the cached list is stale
-  bool countsChanged = true;        // the cached counts are stale
-  bool due = false;                 // in the server's list of lobbies to push
+  LobbyList list;
+  bool countsChanged = true;  // the cached counts are stale
+  bool due = false;           // in the server's list of lobbies to push
   double changedAt = 0;
   double lastPush = -1e18;
-  std::vector<uint8_t> listBytes, countBytes;
+  std::vector<uint8_t> countBytes;
 };
 
 std::string AppKey(const std::string& appId, const std::string& version) { return appId + '\n' + version; }
@@ -252,15 +255,14 @@ struct RoomServer::Impl {
 
   Lobby& LobbyOf(const std::string& appKey) {
     auto& slot = lobbies[appKey];
-    if (!slot) {
-      slot = std::make_unique<Lobby>();
-      slot->appKey = appKey;
-    }
+    if (!slot)
+      slot = std::make_unique<Lobby>(appKey, ListPaging{config.limits.maxListedRooms, config.limits.maxRoomListBytes});
     return *slot;
   }
 
-  void MarkLobby(Lobby& l, bool list) {
-    if (list) l.listChanged = true;
+  // `changed`: a room whose list entry may have changed.
+  void MarkLobby(Lobby& l, const Room* changed) {
+    if (changed) l.list.Touch(changed->serial);
     l.countsChanged = true;
     if (!l.due) {
       l.due = true;
@@ -277,37 +279,26 @@ struct RoomServer::Impl {
     lobbies.erase(l.appKey);
   }
 
-  const std::vector<uint8_t>& ListBytes(Lobby& l) {
-    if (!l.listChanged && !l.listBytes.empty()) return l.listBytes;
-    RoomList list;
-    size_t bytes = 8;
-    for (const auto& [serial, r] : l.rooms) {
-      if (!r->options.visible) continue;
-      if (list.rooms.size() >= config.limits.maxListedRooms) break;
-      RoomInfo info;
-      info.name = r->name;
-      info.playerCount = int32_t(r->members.size());
-      info.maxPlayers = r->options.maxPlayers;
-      info.open = r->options.open;
-      info.visible = r->options.visible;
-      size_t propertyBytes = 0;
-      for (const auto& key : r->options.lobbyProperties) {
-        auto v = r->properties.find(key);
-        if (v == r->properties.end()) continue;
-        const size_t n = EncodedSize(key, v->second);
-        if (propertyBytes + n > config.limits.maxListedPropertyBytes) continue;
-        propertyBytes += n;
-        info.properties.emplace(key, v->second);
-      }
-      const size_t entry = r->name.size() + 24 + propertyBytes;
-      if (bytes + entry > config.limits.maxRoomListBytes) break;
-      bytes += entry;
-      list.rooms.push_back(std::move(info));
+  void RefreshList(Lobby& l) {
+    l.list.Refresh([&](uint64_t serial) -> std::optional<RoomInfo> {
+      auto it = l.rooms.find(serial);
+      if (it == l.rooms.end() || !it->second->options.visible) return std::nullopt;
+      const Room& r = *it->second;
+      return ListedEntry(r.name, int32_t(r.members.size()), r.options.maxPlayers, r.options.open, r.options.visible,
+                         r.properties, r.options.lobbyProperties, config.limits.maxListedPropertyBytes);
+    });
+  }
+
+  // What the peer's list lacks, as one update of one or more pages.
+  void SendList(Peer& p) {
+    Lobby& l = *p.lobby;
+    RefreshList(l);
+    for (const auto& page : l.list.UpdateFrom(p.listVersion)) {
+      ++stats.listPages;
+      stats.listBytes += page.size();
+      SendBytes(p, Channel::Reliable, page);
     }
-    l.listBytes.clear();
-    EncodeAppend(ServerMessage(std::move(list)), l.listBytes);
-    l.listChanged = false;
-    return l.listBytes;
+    p.listVersion = l.list.Version();
   }
 
   const std::vector<uint8_t>& CountBytes(Lobby& l) {
@@ -318,26 +309,26 @@ struct RoomServer::Impl {
     return l.countBytes;
   }
 
-  // Counts and list to one lobby peer; a peer that has not taken what it was sent skips the list
-  // (it gets the current one once it has drained).
-  void SendLobby(Peer& p, bool list) {
+  // Counts and list update to one lobby peer; a peer that has not taken what it was sent skips
+  // the list (it catches up with one update once it has drained).
+  void SendLobby(Peer& p) {
     Lobby& l = *p.lobby;
     SendBytes(p, Channel::Reliable, CountBytes(l));
-    if (!list) return;
+    RefreshList(l);
+    if (p.listVersion == l.list.Version()) return;
     if (sink.QueuedBytes(p.id) > config.limits.maxQueuedBytesForLists) {
       ++stats.listsSkipped;
       staleLists.insert(p.id);
       return;
     }
     staleLists.erase(p.id);
-    SendBytes(p, Channel::Reliable, ListBytes(l));
+    SendList(p);
   }
 
   void PushLobby(Lobby& l) {
-    const bool list = l.listChanged;
     for (PeerId id : l.waiting) {
       auto it = peers.find(id);
-      if (it != peers.end()) SendLobby(it->second, list);
+      if (it != peers.end()) SendLobby(it->second);
     }
     l.lastPush = now;
   }
@@ -372,7 +363,7 @@ struct RoomServer::Impl {
         it = staleLists.erase(it);
       } else if (sink.QueuedBytes(*it) <= config.limits.maxQueuedBytesForLists / 2) {
         it = staleLists.erase(it);
-        SendBytes(p->second, Channel::Reliable, ListBytes(*p->second.lobby));
+        SendList(p->second);
       } else {
         ++it;
       }
@@ -436,7 +427,7 @@ struct RoomServer::Impl {
     if (Member* m = FindMember(r, actor))
       r.snapshotBytes -= std::min(r.snapshotBytes, MemberBytes(m->nickname, m->properties));
     r.members.erase(actor);
-    MarkLobby(*r.lobby, true);
+    MarkLobby(*r.lobby, &r);
     PeerLog(&p, LogLevel::Info,
             fmt::format("actor {} ({}) left room \"{}\"{}", actor, Esc(p.nickname), Esc(r.name),
                         timedOut ? " (timed out)" : ""));
@@ -476,7 +467,7 @@ struct RoomServer::Impl {
       l->waiting.erase(p.id);
       --l->online;
       p.lobby = nullptr;
-      MarkLobby(*l, false);
+      MarkLobby(*l, nullptr);
       ReleaseLobbyIfUnused(*l);
     }
   }
@@ -513,8 +504,8 @@ struct RoomServer::Impl {
     PeerLog(&p, LogLevel::Debug,
             fmt::format("peer {} connected as \"{}\" (version \"{}\")", p.id, Esc(p.nickname), Esc(p.gameVersion)));
     SendTo(p, Connected{now, config.region});
-    MarkLobby(l, false);
-    SendLobby(p, true);
+    MarkLobby(l, nullptr);
+    SendLobby(p);
   }
 
   void Handle(Peer& p, SetNickname& m) {
@@ -578,7 +569,7 @@ struct RoomServer::Impl {
     p.actor = actor;
     p.lobby->waiting.erase(p.id);
     staleLists.erase(p.id);
-    MarkLobby(*room->lobby, true);
+    MarkLobby(*room->lobby, room);
 
     Joined j;
     j.roomName = room->name;
@@ -605,7 +596,7 @@ struct RoomServer::Impl {
     LeaveRoom(p, false);
     SendTo(p, Left{});
     p.lobby->waiting.insert(p.id);
-    SendLobby(p, true);
+    SendLobby(p);
   }
 
   void Handle(Peer& p, SetProperties& m) {
@@ -671,7 +662,7 @@ struct RoomServer::Impl {
     }
     r.snapshotBytes = r.snapshotBytes - std::min(removed, r.snapshotBytes) + added;
     Broadcast(r, PropertiesChanged{m.actor, p.actor, std::move(m.changes)});
-    if (listedChanged) MarkLobby(*r.lobby, true);
+    if (listedChanged) MarkLobby(*r.lobby, &r);
   }
 
   void Handle(Peer& p, SetMaster& m) {

@@ -84,7 +84,8 @@ void ReadLimits(const json& j, ServerLimits& l) {
   ReadNumber(j, "maxStringBytes", l.maxStringBytes, 1, 1 << 20, w);
   ReadNumber(j, "maxListEntries", l.maxListEntries, 1, 65536, w);
   ReadNumber(j, "maxViewsPerPlayer", l.maxViewsPerPlayer, 1, 999, w);
-  ReadNumber(j, "maxListedRooms", l.maxListedRooms, 1, 100000, w);
+  // A page's rooms and removals must stay within what a client decodes (a string list holds 1024).
+  ReadNumber(j, "maxListedRooms", l.maxListedRooms, 1, 1024, w);
   ReadNumber(j, "maxMessagesPerSecond", l.maxMessagesPerSecond, 1, 1e7, w);
   ReadNumber(j, "maxBytesPerSecond", l.maxBytesPerSecond, 1024, 4e9, w);
   ReadNumber(j, "maxQueuedBytesPerPeer", l.maxQueuedBytesPerPeer, 64 * 1024, 1e10, w);
@@ -141,6 +142,13 @@ ConfigResult ParseServerConfig(const std::string& jsonText) {
     ReadNumber(j, "batchSeconds", c.batchSeconds, 0.0, 0.02, "");
     if (c.limits.maxQueuedBytesPerPeer < c.limits.maxSnapshotBytes + c.limits.maxMessageBytes)
       throw ConfigError{"\"limits.maxQueuedBytesPerPeer\" must hold a whole join snapshot (limits.maxSnapshotBytes)"};
+    // A lobby's whole list goes to a peer in one go, however many pages it takes.
+    const auto& l = c.limits;
+    if (l.maxQueuedBytesPerPeer <
+        l.maxQueuedBytesForLists + l.maxRooms * (l.maxNameBytes + l.maxListedPropertyBytes + 32))
+      throw ConfigError{
+          "\"limits.maxQueuedBytesPerPeer\" must hold limits.maxQueuedBytesForLists and a whole room list "
+          "(limits.maxRooms entries of limits.maxNameBytes and limits.maxListedPropertyBytes)"};
     if (j.contains("sharedRoomKeys")) c.sharedRoomKeys = ReadStrings(j["sharedRoomKeys"], "sharedRoomKeys");
   } catch (const ConfigError& e) {
     result.error = e.what;

@@ -21,14 +21,14 @@ struct ServerLimits {
   size_t maxStringBytes = 1024;          // one string value
   size_t maxListEntries = 256;           // values in a parameter list, stream record, creation data, int array
   size_t maxViewsPerPlayer = 64;         // live instantiated views of one player
-  size_t maxListedRooms = 300;           // entries in one room-list message
+  size_t maxListedRooms = 300;           // rooms and removals in one room-list page (at most 1024)
   uint32_t maxMessagesPerSecond = 1000;  // per peer, all channels; above it the peer is disconnected
   uint32_t maxBytesPerSecond = 1024 * 1024;
   // What the server sends and holds for a peer.
   size_t maxQueuedBytesPerPeer = 8 * 1024 * 1024;  // queued and unacknowledged; past it the peer is dropped
   size_t maxQueuedBytesForLists = 256 * 1024;      // a lobby peer with more queued skips room lists until it drains
   size_t maxListedPropertyBytes = 1024;            // listed properties of one room-list entry (the rest is left out)
-  size_t maxRoomListBytes = 256 * 1024;            // one room-list message (rooms past it are left out)
+  size_t maxRoomListBytes = 256 * 1024;            // one room-list page (an update takes as many as it needs)
   size_t maxSnapshotBytes = 2 * 1024 * 1024;       // a room's join snapshot; writes that would pass it are refused
   // ENet: connections from one IP address (also ENet's duplicate-peer limit), and the reassembly
   // buffer one peer may fill with incomplete or unread packets.

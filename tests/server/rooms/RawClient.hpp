@@ -9,6 +9,7 @@
 
 #include "protocol/rooms/Codec.hpp"
 #include "protocol/rooms/Link.hpp"
+#include "protocol/rooms/RoomListState.hpp"
 
 namespace rooms_test {
 
@@ -48,6 +49,7 @@ class RawClient {
               decodeErrors.push_back(d.error);
               break;
             }
+            if (auto page = std::get_if<pr::RoomList>(&*d.message)) Take(*page);
             received.push_back(std::move(*d.message));
           }
           break;
@@ -75,6 +77,19 @@ class RawClient {
   }
   void Clear() { received.clear(); }
 
+  // The lobby's list as a client puts it together from the updates, and what they took.
+  const std::vector<pr::RoomInfo>& List() const { return lobbyList.rooms(); }
+  std::vector<std::string> ListNames() const {
+    std::vector<std::string> names;
+    for (const auto& r : List()) names.push_back(r.name);
+    return names;
+  }
+  pr::RoomListState lobbyList;
+  size_t listUpdates = 0;  // whole updates put together
+  size_t listPages = 0;
+  size_t listBytes = 0;  // of every page on the wire
+  std::vector<std::string> listErrors;
+
   bool paused = false;  // a client that stops reading: the world no longer pumps it
   bool linkUp = false;
   bool linkDown = false;
@@ -83,6 +98,15 @@ class RawClient {
   std::vector<std::string> decodeErrors;
 
  private:
+  void Take(pr::RoomList page) {
+    ++listPages;
+    listBytes += pr::Encode(page).size();
+    std::string error;
+    auto result = lobbyList.Apply(page, &error);
+    if (result == pr::RoomListState::Result::Updated) ++listUpdates;
+    if (result == pr::RoomListState::Result::Ignored) listErrors.push_back(error);
+  }
+
   std::unique_ptr<pr::ClientLink> link_;
 };
 
