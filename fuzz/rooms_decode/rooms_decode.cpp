@@ -1,13 +1,18 @@
-// libFuzzer target: the room-service decoders (single messages and packets of several) and the
-// server's message handler.
+// libFuzzer target: the room-service decoders (single messages and packets of several), the
+// client's room-list assembly and the server's message handler.
 // Input: chunks of [peer/channel byte][length byte][bytes...]; each chunk is decoded as a
 // client and as a server message, and delivered to a fresh server whose two peers sit in one
 // room, so handlers run with real state behind them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "../backend_request/SeedCorpus.hpp"
 #include "protocol/rooms/Codec.hpp"
+#include "protocol/rooms/RoomListState.hpp"
 #include "server/rooms/RoomServer.hpp"
 
 namespace {
@@ -24,8 +29,9 @@ struct NullSink final : sr::PeerSink {
   void Drop(sr::PeerId, const std::string&) override {}
 };
 
-// Whatever decodes must encode, and the encoding must be stable through another round.
-void RoundTrip(std::span<const uint8_t> bytes) {
+// Whatever decodes must encode, and the encoding must be stable through another round. Room-list
+// pages go on to a client's list, which must stay whole (no room named twice).
+void RoundTrip(std::span<const uint8_t> bytes, pr::RoomListState& list) {
   if (auto c = pr::DecodeClientMessage(bytes)) {
     auto first = pr::Encode(*c.message);
     auto again = pr::DecodeClientMessage(first);
@@ -35,6 +41,12 @@ void RoundTrip(std::span<const uint8_t> bytes) {
     auto first = pr::Encode(*s.message);
     auto again = pr::DecodeServerMessage(first);
     if (!again || pr::Encode(*again.message) != first) std::abort();
+    if (auto page = std::get_if<pr::RoomList>(&*s.message)) {
+      list.Apply(*page);
+      std::set<std::string> names;
+      for (const auto& r : list.rooms())
+        if (!names.insert(r.name).second) std::abort();
+    }
   }
   // As a packet of several messages: each one decoded moves on, and they re-encode to the same bytes.
   std::vector<uint8_t> batch;
@@ -49,11 +61,34 @@ void RoundTrip(std::span<const uint8_t> bytes) {
     if (!pr::DecodeClientMessageAt(batch, offset)) std::abort();
 }
 
+// Seeds: room-list pages (a whole list in two pages, a delta, one that removes a room not listed).
+std::vector<std::string> Seeds() {
+  auto bytes = [](const pr::ServerMessage& m) {
+    auto b = pr::Encode(m);
+    return std::string(b.begin(), b.end());
+  };
+  pr::RoomInfo a{"A", 1, 8, true, true, {{"MapName", std::string("Dust")}}};
+  pr::RoomInfo b{"B", 2, 8, true, true, {}};
+  const std::string first = bytes(pr::RoomList{true, {a}, {}, true});
+  const std::string second = bytes(pr::RoomList{false, {b}, {}, false});
+  const std::string delta = bytes(pr::RoomList{false, {pr::RoomInfo{"A", 3, 8, false, true, {}}}, {"B"}, false});
+  const std::string bad = bytes(pr::RoomList{false, {b, b}, {"Z"}, false});
+  // The chunk form: [route][length][bytes], so the pages reach the list one after another.
+  auto chunk = [](const std::string& m) { return std::string(1, '\0') + char(m.size()) + m; };
+  return {first, delta, bad, chunk(first) + chunk(second) + chunk(delta) + chunk(bad)};
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::UseSeedCorpus(argc, argv, "fuzz_rooms_decode", Seeds());
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> all(data, size);
-  RoundTrip(all);
+  pr::RoomListState list;
+  RoundTrip(all, list);
 
   NullSink sink;
   sr::ServerConfig config;
@@ -75,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     len = std::min(len, size - at);
     std::span<const uint8_t> chunk(data + at, len);
     at += len;
-    RoundTrip(chunk);
+    RoundTrip(chunk, list);
     sr::PeerId peer = 1 + (route & 1);
     auto channel = (route & 2) ? pr::Channel::Unreliable : pr::Channel::Reliable;
     now += (route >> 2) * 0.05;

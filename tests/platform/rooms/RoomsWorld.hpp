@@ -29,12 +29,13 @@ inline std::string TransportName(const testing::TestParamInfo<Transport>& info) 
   return info.param == Transport::Loopback ? "Loopback" : "Enet";
 }
 
-// The server settings every scenario runs with; short peer timeout for the timeout scenario.
+// The server settings every scenario runs with; short peer timeout for the timeout scenario, and
+// room-list pages of two rooms, so that lobby lists of three rooms or more come in pages.
 inline constexpr double kPeerTimeout = 2.0;
 
 inline std::string ServerConfigJson() {
   return R"({"appIds": ["vantrell"], "region": "eu", "logLevel": "debug", "peerTimeoutSeconds": 2.0,
-              "lobbyRefreshSeconds": 1.0, "lobbyChangeDelay": 0.1})";
+              "lobbyRefreshSeconds": 1.0, "lobbyChangeDelay": 0.1, "limits": {"maxListedRooms": 2}})";
 }
 
 inline server::rooms::ServerConfig LoopbackConfig() {
@@ -44,6 +45,7 @@ inline server::rooms::ServerConfig LoopbackConfig() {
   c.peerTimeoutSeconds = kPeerTimeout;
   c.lobbyRefreshSeconds = 1.0;
   c.lobbyChangeDelay = 0.1;
+  c.limits.maxListedRooms = 2;
   return c;
 }
 

@@ -192,6 +192,28 @@ TEST_P(Scenario, LobbyListsVisibleRoomsWithTheirListedProperties) {
   EXPECT_EQ(lobby.rec->Count("roomList"), updates + 1);
 }
 
+// Pages of two rooms (RoomsWorld): the game still sees the whole list at once, in creation order.
+TEST_P(Scenario, ALobbyOfMoreRoomsThanAPageShowsEveryRoomAndClosedOnesVanish) {
+  std::vector<std::string> names = {"R1", "R2", "R3", "R4", "R5"};
+  std::vector<TestClient*> owners;
+  for (size_t i = 0; i < names.size(); ++i)
+    owners.push_back(&world->InRoom("O" + std::to_string(i), names[i], Options(8)));
+  TestClient& lobby = world->Connected("L");
+  auto listed = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : lobby->roomList()) out.push_back(r.name);
+    return out;
+  };
+  ASSERT_TRUE(world->StepUntil([&] { return lobby.rec->Has("roomList"); }));
+  EXPECT_EQ(listed(), names) << "the first update is the whole list";
+  EXPECT_EQ(lobby.rec->Count("roomList"), 1) << "three pages, one update";
+
+  (*owners[1])->LeaveRoom();
+  (*owners[3])->LeaveRoom();
+  ASSERT_TRUE(world->StepUntil([&] { return listed().size() == 3; }));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"R1", "R3", "R5"}));
+}
+
 TEST_P(Scenario, VersionsDoNotMeet) {
   TestClient& a = world->InRoom("A", "Same", Options());
   TestClient& x = world->Connected("X", "v2");

@@ -92,3 +92,63 @@ TEST(RoomClientAgainstAScriptedServer, PacketsOfSeveralMessagesAndNumbersThatAre
   EXPECT_EQ(rooms.currentRoom()->customProperties().at("Good"), pr::Value(int32_t(7)));
   EXPECT_EQ(rooms.countOfPlayersOnline(), 42);
 }
+
+// The lobby's list changes only when an update's last page is in, once per update; an update that
+// does not fit the list the client holds is ignored whole and the list stays as it was.
+TEST(RoomClientAgainstAScriptedServer, RoomListPagesAndDeltasAndUpdatesThatDoNotFit) {
+  engine::App app(testing_support::QuietConfig());
+  auto owned = std::make_unique<ScriptedLink>();
+  ScriptedLink& link = *owned;
+  auto& rooms = app.AddService<platform::RoomClient>(app, std::move(owned));
+  Recorder* rec = nullptr;
+  {
+    engine::App::Scope scope(app);
+    rec = &app.CreateObject("recorder").AddComponent<Recorder>();
+  }
+  rooms.Connect("v1");
+  for (int i = 0; i < 3 && !rooms.isConnected(); ++i) app.Step(0.02f);
+  ASSERT_TRUE(rooms.isConnected());
+  auto names = [&] {
+    std::string s;
+    for (const auto& r : rooms.roomList()) s += r.name + (r.playerCount > 1 ? "*" : "") + " ";
+    return s;
+  };
+  auto room = [](const std::string& name, int32_t players = 1) {
+    return pr::RoomInfo{name, players, 8, true, true, {{"MapName", std::string("Dust")}}};
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+
+  struct Step {
+    std::vector<pr::ServerMessage> pages;  // one packet
+    std::string list;                      // what the game sees after it
+    int updates;                           // OnRoomListUpdate calls so far
+  };
+  const Step steps[] = {
+      // A whole list in two pages: nothing shows until the second.
+      {{pr::RoomList{true, {room("A"), room("B")}, {}, true}}, "", 0},
+      {{pr::RoomList{false, {room("C")}, {}, false}}, "A B C ", 1},
+      // A delta: B goes, C changes in place, D is added last.
+      {{pr::RoomList{false, {room("C", 3), room("D")}, {"B"}, false}}, "A C* D ", 2},
+      // Updates that do not fit: a room not listed removed; a name twice; replace after page one.
+      {{pr::RoomList{false, {room("E")}, {"Nope"}, false}}, "A C* D ", 2},
+      {{pr::RoomList{false, {room("E"), room("E")}, {}, false}}, "A C* D ", 2},
+      {{pr::RoomList{false, {room("E")}, {}, true}, pr::RoomList{true, {room("F")}, {}, false}}, "A C* D ", 2},
+      // A bad first page: the rest of its update is passed over, the next update applies.
+      {{pr::RoomList{false, {}, {"Nope"}, true}, pr::RoomList{false, {room("G")}, {}, false}}, "A C* D ", 2},
+      {{pr::RoomList{false, {room("H")}, {"A"}, false}}, "C* D H ", 3},
+      // A replacing update; a value that is not finite is dropped from its entry.
+      {{pr::RoomList{
+           true, {pr::RoomInfo{"Z", 1, 8, true, true, {{"Speed", nan}, {"MapName", std::string("X")}}}}, {}, false}},
+       "Z ",
+       4},
+  };
+  for (const auto& step : steps) {
+    link.Deliver(step.pages);
+    app.Step(0.02f);
+    EXPECT_EQ(names(), step.list);
+    EXPECT_EQ(rec->Count("roomList"), step.updates);
+  }
+  ASSERT_EQ(rooms.roomList().size(), 1u);
+  EXPECT_FALSE(rooms.roomList()[0].Has("Speed"));
+  EXPECT_TRUE(rooms.roomList()[0].Has("MapName"));
+}

@@ -55,6 +55,8 @@ TEST(RoomsConfig, ABadConfigIsAnErrorThatNamesTheProblem) {
       {R"({"batchSeconds": 1})", "batchSeconds"},
       {R"({"limits": {"maxSnapshotBytes": 4194304}})", "limits.maxSnapshotBytes"},
       {R"({"limits": {"maxQueuedBytesPerPeer": 1048576}})", "whole join snapshot"},
+      {R"({"limits": {"maxListedRooms": 1025}})", "limits.maxListedRooms"},
+      {R"({"limits": {"maxRooms": 10000}})", "whole room list"},
   };
   for (const auto& [text, expected] : bad) {
     auto r = sr::ParseServerConfig(text);

@@ -81,8 +81,8 @@ TEST(RoomsServer, LobbyListsVisibleRoomsWithListedPropertiesPerAppAndVersion) {
   RawClient& lobby = w.Connected("L");
   RawClient& other = w.Connected("O", "v1", "other");
 
-  ASSERT_TRUE(w.RunUntil([&] { return lobby.Count<pr::RoomList>() > 0 && lobby.Count<pr::LobbyStats>() > 0; }));
-  auto list = lobby.Last<pr::RoomList>()->rooms;
+  ASSERT_TRUE(w.RunUntil([&] { return lobby.listUpdates > 0 && lobby.Count<pr::LobbyStats>() > 0; }));
+  auto list = lobby.List();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Public");
   EXPECT_EQ(list[0].playerCount, 1);
@@ -92,8 +92,8 @@ TEST(RoomsServer, LobbyListsVisibleRoomsWithListedPropertiesPerAppAndVersion) {
   auto stats = *lobby.Last<pr::LobbyStats>();
   EXPECT_EQ(stats.rooms, 2);          // hidden rooms count, other versions do not
   EXPECT_EQ(stats.playersOnline, 3);  // A, B and L
-  ASSERT_TRUE(w.RunUntil([&] { return other.Count<pr::RoomList>() > 0; }));
-  EXPECT_TRUE(other.Last<pr::RoomList>()->rooms.empty());
+  ASSERT_TRUE(w.RunUntil([&] { return other.listUpdates > 0; }));
+  EXPECT_TRUE(other.List().empty());
 
   // Same name, other version: a separate room.
   RawClient& v2 = w.InRoom("D", "Public", Options(), "v2");
@@ -101,10 +101,49 @@ TEST(RoomsServer, LobbyListsVisibleRoomsWithListedPropertiesPerAppAndVersion) {
 
   // A change reaches the lobby quickly; an unchanged list is not sent again.
   w.InRoom("E", "Public", Options(8));
-  ASSERT_TRUE(w.RunUntil([&] { return lobby.Last<pr::RoomList>()->rooms[0].playerCount == 2; }, 0.5));
+  ASSERT_TRUE(w.RunUntil([&] { return lobby.List()[0].playerCount == 2; }, 0.5));
   size_t lists = lobby.Count<pr::RoomList>();
   w.Run(2.0);
   EXPECT_EQ(lobby.Count<pr::RoomList>(), lists);
+}
+
+// Pages are cut by bytes too; a peer away for longer than the removals the list keeps gets the
+// whole list again rather than a delta.
+TEST(RoomsServer, ListPagesByBytesAndAPeerFarBehindGetsTheWholeList) {
+  sr::ServerConfig config = TestConfig();
+  config.limits.maxRoomListBytes = 1024;
+  config.lobbyRefreshSeconds = 0;
+  config.lobbyChangeDelay = 0;
+  LoopbackWorld w(config);
+  pr::RoomOptions fat = Options();
+  fat.customProperties["MapName"] = std::string(700, 'm');
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) {
+    names.push_back("Fat" + std::to_string(i));
+    w.InRoom("F" + std::to_string(i), names.back(), fat);
+  }
+  RawClient& lobby = w.Connected("L");
+  ASSERT_TRUE(w.RunUntil([&] { return lobby.listUpdates == 1; }));
+  EXPECT_EQ(lobby.ListNames(), names);
+  EXPECT_EQ(lobby.listPages, 4u) << "one room of about 800 bytes a page";
+  for (const auto& page : lobby.All<pr::RoomList>()) EXPECT_LE(pr::Encode(page).size(), 1024u);
+
+  RawClient& away = w.Connected("Away");
+  ASSERT_TRUE(w.RunUntil([&] { return away.listUpdates == 1; }));
+  away.Send(pr::JoinOrCreate{names[0], {}, false});
+  ASSERT_TRUE(w.RunUntil([&] { return away.Count<pr::Joined>() == 1; }));
+  for (int i = 0; i < 70; ++i) {  // more removals than the list keeps (kMinKeptRemovals)
+    RawClient& c = w.InRoom("C" + std::to_string(i), "Brief" + std::to_string(i), Options());
+    c.Send(pr::Leave{});
+    ASSERT_TRUE(w.RunUntil([&] { return c.Count<pr::Left>() == 1; }));
+  }
+  away.Clear();
+  away.Send(pr::Leave{});
+  ASSERT_TRUE(w.RunUntil([&] { return away.Count<pr::Left>() == 1 && away.Count<pr::RoomList>() > 0; }));
+  EXPECT_TRUE(away.All<pr::RoomList>()[0].replace);
+  ASSERT_TRUE(w.RunUntil([&] { return away.List() == lobby.List(); }));
+  EXPECT_EQ(away.ListNames(), names);
+  EXPECT_TRUE(away.listErrors.empty() && lobby.listErrors.empty());
 }
 
 TEST(RoomsServer, PropertyWritesEchoToEveryoneWithTheTrueSender) {
