@@ -34,16 +34,19 @@ LobbyList::LobbyList(ListPaging paging) : paging_(paging) {
   paging_.maxEntries = std::max<size_t>(1, paging_.maxEntries);
 }
 
-void LobbyList::Refresh(const std::function<std::optional<RoomInfo>(uint64_t)>& entryOf) {
-  if (touched_.empty()) return;
+void LobbyList::Sync(std::vector<std::pair<uint64_t, RoomInfo>> listed) {
+  std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   const uint64_t before = version_;
-  for (uint64_t serial : touched_) {
-    if (auto info = entryOf(serial))
-      Set(serial, std::move(*info));
-    else
-      Remove(serial);
+  // Both in serial order: one walk finds the gone, the new and the changed.
+  std::vector<uint64_t> gone;
+  auto have = entries_.begin();
+  for (auto& [serial, info] : listed) {
+    for (; have != entries_.end() && have->first < serial; ++have) gone.push_back(have->first);
+    if (have != entries_.end() && have->first == serial) ++have;
+    Set(serial, std::move(info));
   }
-  touched_.clear();
+  for (; have != entries_.end(); ++have) gone.push_back(have->first);
+  for (uint64_t serial : gone) Remove(serial);
   if (version_ != before) encoded_.clear();
 }
 

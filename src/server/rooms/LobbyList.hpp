@@ -8,20 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
-#include <optional>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/rooms/Messages.hpp"
 
 namespace server::rooms {
 
+// From the config (ServerLimits holds the values).
 struct ListPaging {
-  size_t maxEntries = 300;       // limits.maxListedRooms
-  size_t maxBytes = 256 * 1024;  // limits.maxRoomListBytes
+  size_t maxEntries = 1;  // limits.maxListedRooms
+  size_t maxBytes = 0;    // limits.maxRoomListBytes (a page holds at least one entry)
 };
 
 // Removals kept for deltas: as many as the list has entries, and at least this many. A peer
@@ -40,15 +39,14 @@ class LobbyList {
 
   explicit LobbyList(ListPaging paging);
 
-  // The room of this creation serial may have changed; Refresh looks at it.
-  void Touch(uint64_t serial) { touched_.insert(serial); }
-  // Folds the touched rooms in: `entryOf` gives a room's entry now, or nothing for a room that is
-  // gone or not listed. An entry equal to what the list holds changes nothing.
-  void Refresh(const std::function<std::optional<protocol::rooms::RoomInfo>(uint64_t serial)>& entryOf);
+  // The listed rooms now, by creation serial: rooms not among them are removed, new ones added,
+  // and an entry equal to what the list holds changes nothing. It does not matter where the
+  // entries come from (this server's rooms or a directory of several hosts).
+  void Sync(std::vector<std::pair<uint64_t, protocol::rooms::RoomInfo>> listed);
 
   uint64_t Version() const { return version_; }
   // The encoded pages that bring a peer from version `from` to Version(); empty when it is up to
-  // date. Valid until the next Refresh.
+  // date. Valid until the next Sync.
   const Pages& UpdateFrom(uint64_t from);
 
   size_t Size() const { return entries_.size(); }
@@ -75,7 +73,6 @@ class LobbyList {
   std::deque<Removal> removals_;       // in version order
   uint64_t forgotten_ = 0;             // removals up to this version are no longer kept
   uint64_t version_ = 1;               // 0 is a peer's "nothing yet"
-  std::set<uint64_t> touched_;
   std::map<uint64_t, Pages> encoded_;  // by `from`, for the current version
   Pages none_;
 };

@@ -65,11 +65,12 @@ struct Lobby {
   std::set<PeerId> waiting;         // connected peers outside rooms
   size_t online = 0;                // connected peers of this app key, in rooms or not
   std::map<uint64_t, Room*> rooms;  // by serial
-  LobbyList list;
-  bool countsChanged = true;  // the cached counts are stale
-  bool due = false;           // in the server's list of lobbies to push
+  bool listChanged = true;          // the list may not show the rooms as they are
+  bool countsChanged = true;        // the cached counts are stale
+  bool due = false;                 // in the server's list of lobbies to push
   double changedAt = 0;
   double lastPush = -1e18;
+  LobbyList list;
   std::vector<uint8_t> countBytes;
 };
 
@@ -260,9 +261,8 @@ struct RoomServer::Impl {
     return *slot;
   }
 
-  // `changed`: a room whose list entry may have changed.
-  void MarkLobby(Lobby& l, const Room* changed) {
-    if (changed) l.list.Touch(changed->serial);
+  void MarkLobby(Lobby& l, bool list) {
+    if (list) l.listChanged = true;
     l.countsChanged = true;
     if (!l.due) {
       l.due = true;
@@ -280,24 +280,22 @@ struct RoomServer::Impl {
   }
 
   void RefreshList(Lobby& l) {
-    l.list.Refresh([&](uint64_t serial) -> std::optional<RoomInfo> {
-      auto it = l.rooms.find(serial);
-      if (it == l.rooms.end() || !it->second->options.visible) return std::nullopt;
-      const Room& r = *it->second;
-      return ListedEntry(r.name, int32_t(r.members.size()), r.options.maxPlayers, r.options.open, r.options.visible,
-                         r.properties, r.options.lobbyProperties, config.limits.maxListedPropertyBytes);
-    });
+    if (!l.listChanged) return;
+    std::vector<std::pair<uint64_t, RoomInfo>> listed;
+    for (const auto& [serial, r] : l.rooms)
+      if (r->options.visible)
+        listed.emplace_back(serial, ListedEntry(r->name, int32_t(r->members.size()), r->options.maxPlayers,
+                                                r->options.open, r->options.visible, r->properties,
+                                                r->options.lobbyProperties, config.limits.maxListedPropertyBytes));
+    l.list.Sync(std::move(listed));
+    l.listChanged = false;
   }
 
   // What the peer's list lacks, as one update of one or more pages.
   void SendList(Peer& p) {
     Lobby& l = *p.lobby;
     RefreshList(l);
-    for (const auto& page : l.list.UpdateFrom(p.listVersion)) {
-      ++stats.listPages;
-      stats.listBytes += page.size();
-      SendBytes(p, Channel::Reliable, page);
-    }
+    for (const auto& page : l.list.UpdateFrom(p.listVersion)) SendBytes(p, Channel::Reliable, page);
     p.listVersion = l.list.Version();
   }
 
@@ -427,7 +425,7 @@ struct RoomServer::Impl {
     if (Member* m = FindMember(r, actor))
       r.snapshotBytes -= std::min(r.snapshotBytes, MemberBytes(m->nickname, m->properties));
     r.members.erase(actor);
-    MarkLobby(*r.lobby, &r);
+    MarkLobby(*r.lobby, true);
     PeerLog(&p, LogLevel::Info,
             fmt::format("actor {} ({}) left room \"{}\"{}", actor, Esc(p.nickname), Esc(r.name),
                         timedOut ? " (timed out)" : ""));
@@ -467,7 +465,7 @@ struct RoomServer::Impl {
       l->waiting.erase(p.id);
       --l->online;
       p.lobby = nullptr;
-      MarkLobby(*l, nullptr);
+      MarkLobby(*l, false);
       ReleaseLobbyIfUnused(*l);
     }
   }
@@ -504,7 +502,7 @@ struct RoomServer::Impl {
     PeerLog(&p, LogLevel::Debug,
             fmt::format("peer {} connected as \"{}\" (version \"{}\")", p.id, Esc(p.nickname), Esc(p.gameVersion)));
     SendTo(p, Connected{now, config.region});
-    MarkLobby(l, nullptr);
+    MarkLobby(l, false);
     SendLobby(p);
   }
 
@@ -569,7 +567,7 @@ struct RoomServer::Impl {
     p.actor = actor;
     p.lobby->waiting.erase(p.id);
     staleLists.erase(p.id);
-    MarkLobby(*room->lobby, room);
+    MarkLobby(*room->lobby, true);
 
     Joined j;
     j.roomName = room->name;
@@ -662,7 +660,7 @@ struct RoomServer::Impl {
     }
     r.snapshotBytes = r.snapshotBytes - std::min(removed, r.snapshotBytes) + added;
     Broadcast(r, PropertiesChanged{m.actor, p.actor, std::move(m.changes)});
-    if (listedChanged) MarkLobby(*r.lobby, &r);
+    if (listedChanged) MarkLobby(*r.lobby, true);
   }
 
   void Handle(Peer& p, SetMaster& m) {

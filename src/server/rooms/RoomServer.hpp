@@ -32,8 +32,6 @@ struct ServerStats {
   uint64_t connectTimeouts = 0;   // peers that did not send Connect in time
   uint64_t slowPeersDropped = 0;  // peers past their outgoing budget
   uint64_t listsSkipped = 0;      // room lists held back from lobby peers with full queues
-  uint64_t listPages = 0;         // room-list pages sent (an update is one or more)
-  uint64_t listBytes = 0;         // their bytes
   uint64_t streamsDropped = 0;    // stream records with numbers that are not finite
   uint64_t logLinesSuppressed = 0;
 };

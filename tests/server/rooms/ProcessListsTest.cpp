@@ -66,6 +66,8 @@ TEST(RoomsProcessLists, AfterTheWholeListOnlyAChangedRoomIsSentAndARemovedOneVan
     return r && r->properties.at("MapName") == pr::Value(std::string(400, 'z'));
   }));
   const size_t delta = lobby.listBytes - whole;
+  RecordProperty("wholeListBytes", int(whole));
+  RecordProperty("deltaBytes", int(delta));
   EXPECT_EQ(lobby.listPages, pages + 1);
   EXPECT_LT(delta * 20, whole) << "delta " << delta << " B, whole list " << whole << " B";
   ASSERT_TRUE(lobby.Last<pr::RoomList>());
