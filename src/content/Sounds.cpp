@@ -103,6 +103,18 @@ PlayerSounds MakePlayerSounds() {
   return p;
 }
 
+CasingSounds MakeCasingSounds() {
+  CasingSounds c;
+  // High, bright rings for brass; the plastic hull of a shell knocks lower.
+  const float brass[] = {3400, 4100, 4900};
+  for (size_t i = 0; i < std::size(brass); ++i)
+    c.brass.push_back(SoundSynth::Mechanism("casing" + std::to_string(i + 1), {0}, brass[i]));
+  const float shell[] = {900, 1150};
+  for (size_t i = 0; i < std::size(shell); ++i)
+    c.shell.push_back(SoundSynth::Mechanism("shell" + std::to_string(i + 1), {0}, shell[i]));
+  return c;
+}
+
 BombSounds MakeBombSounds() {
   BombSounds b;
   b.pip = SoundSynth::Tones("c4-beep", {{1400, 0.08f}}, 0.4f);

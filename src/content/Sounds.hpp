@@ -33,6 +33,12 @@ struct BombSounds {
 // The bomb's sounds and the blasts of the grenades and explosion effects.
 BombSounds MakeBombSounds();
 
+// The clinks of ejected shells on whatever they land on: brass cases and shotgun shells.
+struct CasingSounds {
+  std::vector<WeaponSet::Clip> brass, shell;
+};
+CasingSounds MakeCasingSounds();
+
 // The round controller's clips: the buy sounds, the round winners, the kill streak and head-shot
 // cues, the defuse sounds. Made once (MakeMatchSounds) and handed to every round controller.
 struct MatchSounds {
