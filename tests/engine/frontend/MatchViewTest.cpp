@@ -11,12 +11,14 @@
 #include <filesystem>
 
 #include "Screenshot.hpp"
+#include "combat/CasingScript.hpp"
 #include "combat/SoldierAnimation.hpp"
 #include "content/Skins.hpp"
 #include "content/ThrowableTemplates.hpp"
 #include "content/Visuals.hpp"
 #include "engine/ShapeRenderer.hpp"
 #include "engine/frontend/Frontend.hpp"
+#include "engine/physics/Rigidbody.hpp"
 #include "support/PlayerWorld.hpp"
 
 namespace fs = std::filesystem;
@@ -43,6 +45,7 @@ bool Greenish(Color c) { return c.g > c.r + 0.08f && c.g > c.b + 0.08f; }
 bool Orange(Color c) { return c.r > 0.45f && c.r > c.g + 0.1f && c.g > c.b; }
 bool Pale(Color c) { return c.r > 0.7f && c.g > 0.65f && c.r > c.b + 0.15f; }
 bool Dark(Color c) { return std::max({c.r, c.g, c.b}) < 0.3f; }
+bool Brass(Color c) { return c.r > 0.35f && c.r > c.g && c.g > c.b * 1.6f; }
 bool Pink(Color c) { return c.r > 0.35f && c.r > c.g * 1.6f && c.b > c.g * 1.2f; }
 
 struct View {
@@ -161,7 +164,8 @@ TEST(MatchView, BodyWeaponAndExplosionShowWhereTheCameraPutsThem) {
 }
 
 // The equipped rifle skin dresses the own first-person rifle (its view materials: a pink body on
-// the "grafiti" AK47) and the rifle the other player's body carries (its world material).
+// the "grafiti" AK47) and the rifle the other player's body carries (its world material); the
+// rifle's shells fly out as small brass shapes.
 TEST(MatchView, TheEquippedSkinDressesTheOwnRifleAndTheOneTheOtherBodyCarries) {
   View v({{"ak47", platform::ToValue(4)}});  // ak47 skin 4: "grafiti"
   ASSERT_NE(v.window, nullptr);
@@ -208,6 +212,30 @@ TEST(MatchView, TheEquippedSkinDressesTheOwnRifleAndTheOneTheOtherBodyCarries) {
   const Vector3 ownOnScreen = v.Project(ownBody), theirOnScreen = v.Project(theirBody);
   EXPECT_GT(Share(img, ownOnScreen, 3, Pink), 0.5f) << ownOnScreen.x << "," << ownOnScreen.y;
   EXPECT_GT(Share(img, theirOnScreen, 1, Pink), 0.5f) << theirOnScreen.x << "," << theirOnScreen.y;
+
+  // A shot throws a brass shell out of the rifle's right side; held still where it flies, it shows
+  // where the camera puts it.
+  // One shot (a held trigger restarts the shell's wait with every shot, so a burst ejects its shell
+  // at the end).
+  v.me->gs().mobileFiring = true;
+  v.w.Step();
+  v.me->gs().mobileFiring = false;
+  CasingScript* shell = nullptr;
+  ASSERT_TRUE(v.w.StepUntil([&] {
+    engine::App::Scope scope(*v.me->app);
+    auto shells = v.me->app->FindObjectsOfType<CasingScript>();
+    shell = shells.empty() ? nullptr : shells.front();
+    return shell != nullptr;
+  }));
+  v.w.Run(0.06f);
+  const Vector3 shellAt = [&] {
+    engine::App::Scope scope(*v.me->app);
+    shell->GetComponent<engine::Rigidbody>()->Stop();
+    return shell->transform().position();
+  }();
+  window_test::Image casing = v.Shot("match-casing.png");
+  const Vector3 shellOnScreen = v.Project(shellAt);
+  EXPECT_GT(Share(casing, shellOnScreen, 1, Brass), 0.3f) << shellOnScreen.x << "," << shellOnScreen.y;
 }
 
 }  // namespace
