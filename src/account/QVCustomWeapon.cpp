@@ -5,6 +5,7 @@
 #include "ads/ReklamScript.hpp"
 #include "engine/App.hpp"
 #include "engine/Resources.hpp"
+#include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/RoomPlayer.hpp"
 
 namespace Quorvel {
@@ -66,6 +67,8 @@ void QVCustomWeapon::OnNetworkInstantiate(const platform::MessageInfo& info) {
 }
 
 void QVCustomWeapon::OnLeftRoom() {
+  // Leaving tears down every player's body at once: only the own one asks, so one leave is one advert.
+  if (const auto* view = GetComponent<platform::NetworkView>(); view && !view->isMine()) return;
   ReklamScript::InsterstitialGoster();
   ReklamScript::BannerGoster();
 }

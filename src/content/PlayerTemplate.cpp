@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "account/QVCustomWeapon.hpp"
+#include "account/SkinRenderer.hpp"
 #include "combat/BuyMenu.hpp"
 #include "combat/FPSController.hpp"
 #include "combat/FPSMouseLook.hpp"
@@ -11,12 +13,14 @@
 #include "combat/PlayerWeapons.hpp"
 #include "combat/SoldierAnimation.hpp"
 #include "combat/TagFire.hpp"
+#include "content/CasingTemplates.hpp"
 #include "content/HudArt.hpp"
 #include "content/Sounds.hpp"
 #include "content/ThrowableTemplates.hpp"
 #include "content/Visuals.hpp"
 #include "engine/App.hpp"
 #include "engine/Camera.hpp"
+#include "engine/ShapeRenderer.hpp"
 #include "engine/anim/Animation.hpp"
 #include "engine/audio/AudioClip.hpp"
 #include "engine/audio/AudioSource.hpp"
@@ -106,7 +110,9 @@ WeaponSetPtr MakeEntry(const WeaponEntry& e, const Sounds::Weapon& sounds) {
   return w;
 }
 
-FPSWeapon& MakeWeapon(GameObject& holder, const WeaponEntry& e, bool firstPerson) {
+// `skinRenderer` receives the renderer of the parts a rifle skin tints, when the entry wears skins.
+FPSWeapon& MakeWeapon(GameObject& holder, const WeaponEntry& e, bool firstPerson,
+                      Quorvel::SkinRenderer** skinRenderer = nullptr) {
   GameObject& o = Child(holder, e.name);
   FPSWeapon& w = o.AddComponent<FPSWeapon>();
   w.highestBulletSpread = e.highestBulletSpread;
@@ -127,7 +133,23 @@ FPSWeapon& MakeWeapon(GameObject& holder, const WeaponEntry& e, bool firstPerson
       w.EliteDual = &Child(o, "SecondGun", {-0.3f, 0, 0});
     }
   }
-  AddWeaponLook(o, e.fireType, firstPerson);
+  if (engine::GameObject* parts = AddWeaponLook(o, e.fireType, firstPerson); parts && !e.skin.empty()) {
+    auto& skin = parts->AddComponent<Quorvel::SkinRenderer>();
+    // The view model's slots, one a part, so that a skin's view materials fit it; the world model
+    // takes one material for all its parts.
+    if (firstPerson) {
+      std::vector<std::shared_ptr<const Quorvel::SkinMaterial>> bare;
+      for (const engine::ShapeRenderer* part : parts->GetComponents<engine::ShapeRenderer>())
+        bare.push_back(std::make_shared<const Quorvel::SkinMaterial>(Quorvel::SkinMaterial{"bare", part->color}));
+      skin.SetMaterials(std::move(bare));
+    }
+    if (skinRenderer) *skinRenderer = &skin;
+  }
+  if (const char* casing = CasingTemplateFor(e.fireType)) {
+    w.casingPrefab = casing;
+    for (const Vector3& at : CasingPoints(e.fireType, firstPerson))
+      w.casingSpawnPoints.push_back(&Child(o, "CasingPoint", at).transform());
+  }
   if (e.fireType == FireType::GRENADE_LAUNCHER) w.GrenadeTop = &Child(o, "GrenadeTop");
   if (e.fireType == FireType::FlashBang) {
     w.FlashTop = &Child(o, "FlashTop");
@@ -174,6 +196,8 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   flashEffect.FlashBang = sounds.flashRinging;
   pn.fbes = &flashEffect;
   pn.playerWeapons = &pw;
+  // Dresses the rifles in their owner's equipped skins when the room service creates the body.
+  auto& dresser = root.AddComponent<Quorvel::QVCustomWeapon>();
   pw.concreteParticles = kConcreteImpactTemplate;
   pw.metalParticles = kMetalImpactTemplate;
   pw.bloodParticles = kBloodImpactTemplate;
@@ -243,8 +267,12 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   for (const auto& [entries, out] : lists) {
     for (const WeaponEntry& e : *entries) {
       WeaponSetPtr set = MakeEntry(e, sounds.weapons[n++]);
-      set->firstPersonWeapon = engine::Ref<FPSWeapon>(MakeWeapon(fpWeapons, e, true));
-      FPSWeapon& tp = MakeWeapon(tpWeapons, e, false);
+      Quorvel::SkinRenderer *view = nullptr, *world = nullptr;
+      set->firstPersonWeapon = engine::Ref<FPSWeapon>(MakeWeapon(fpWeapons, e, true, &view));
+      FPSWeapon& tp = MakeWeapon(tpWeapons, e, false, &world);
+      if (view || world)
+        dresser.weaponClasses.push_back(
+            {e.skin, engine::Ref<Quorvel::SkinRenderer>(view), engine::Ref<Quorvel::SkinRenderer>(world)});
       tp.CounterTag = &counterTag;
       tp.TerorTag = &terorTag;
       set->thirdPersonWeapon = engine::Ref<FPSWeapon>(tp);
@@ -268,6 +296,7 @@ void RegisterPlayerTemplate(engine::App& app, std::shared_ptr<const WeaponTable>
   app.templates.Register(kPlayerTemplate,
                          [table, sounds](engine::GameObject& root) { BuildPlayer(root, *table, *sounds); });
   RegisterThrowableTemplates(app);
+  RegisterCasingTemplates(app);
   // The buy menu copies the template's lists; publish them, with the template's loadout (pistol and knife).
   engine::App::Scope scope(app);
   PlayerTemplateLists& lists = app.Global<PlayerTemplateLists>();

@@ -3,7 +3,8 @@
 // components; the first-person view (camera node, weapon holder, one first-person weapon per
 // table entry); the third-person body (team models, hit areas for head, torso and limbs, the bomb
 // on the back, one third-person weapon per entry, firing markers); the name tag and the audio
-// sources. The weapon lists come from the weapon table in table order.
+// sources; the guns' shell ejection points and the dresser that puts the owner's rifle skins on
+// both copies of each skinnable rifle. The weapon lists come from the weapon table in table order.
 #include <memory>
 
 #include "content/WeaponTable.hpp"

@@ -1,6 +1,7 @@
 #pragma once
 // The body's team look: the clothes take the colour of the team whose model (Counter or Teror) the
-// player object shows, and the model's own headgear shows with it.
+// player object shows, and the model's own headgear shows with it. (The equipped skins dress the
+// rifles the body carries, not its clothes: QVCustomWeapon on the player object.)
 #include <vector>
 
 #include "engine/Component.hpp"
@@ -19,7 +20,6 @@ class SoldierLooks : public engine::Component {
   std::vector<engine::ShapeRenderer*> clothes;   // team colour
   std::vector<engine::ShapeRenderer*> trousers;  // team colour, darker
   std::vector<engine::ShapeRenderer*> counterGear, terorGear;
-  engine::Color tint = engine::Color::white();  // the equipped skin's tint, multiplied in
 
   // True when the object shows the Teror model (and not the Counter one).
   bool ShowsTeror() const;

@@ -1,5 +1,7 @@
 #include "content/Sounds.hpp"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/audio/SoundSynth.hpp"
@@ -103,6 +105,18 @@ PlayerSounds MakePlayerSounds() {
   return p;
 }
 
+CasingSounds MakeCasingSounds() {
+  CasingSounds c;
+  // High, bright rings for brass; the plastic hull of a shell knocks lower.
+  const float brass[] = {3400, 4100, 4900};
+  for (size_t i = 0; i < std::size(brass); ++i)
+    c.brass.push_back(SoundSynth::Mechanism("casing" + std::to_string(i + 1), {0}, brass[i]));
+  const float shell[] = {900, 1150};
+  for (size_t i = 0; i < std::size(shell); ++i)
+    c.shell.push_back(SoundSynth::Mechanism("shell" + std::to_string(i + 1), {0}, shell[i]));
+  return c;
+}
+
 BombSounds MakeBombSounds() {
   BombSounds b;
   b.pip = SoundSynth::Tones("c4-beep", {{1400, 0.08f}}, 0.4f);
@@ -117,24 +131,55 @@ BombSounds MakeBombSounds() {
   return b;
 }
 
-MatchSounds MakeMatchSounds() {
+WeaponSet::Clip SpokenClip(std::span<const SpokenLine> lines, const std::string& name) {
+  for (const SpokenLine& line : lines) {
+    if (name != line.name || line.frequency <= 0) continue;
+    auto clip = std::make_shared<engine::AudioClip>();
+    clip->name = "spoken-" + name;
+    clip->frequency = line.frequency;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.pcm);
+    const std::size_t count = line.bytes / 2;
+    auto sample = [&](std::size_t i) {
+      return static_cast<float>(static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8))) / 32768.0f;
+    };
+    // The speaker's silence before and after the words would only delay the line.
+    constexpr float kQuiet = 1.0f / 512;
+    std::size_t first = 0, last = count;
+    while (first < last && std::abs(sample(first)) < kQuiet) ++first;
+    while (last > first && std::abs(sample(last - 1)) < kQuiet) --last;
+    clip->samples.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) clip->samples.push_back(sample(i));
+    if (clip->samples.empty()) return nullptr;
+    return clip;
+  }
+  return nullptr;
+}
+
+MatchSounds MakeMatchSounds(std::span<const SpokenLine> spoken) {
+  // The announcer's line `name` if it was spoken, else `motif`.
+  auto announce = [&](const char* name, WeaponSet::Clip motif) {
+    WeaponSet::Clip words = SpokenClip(spoken, name);
+    return words ? words : motif;
+  };
   MatchSounds m;
   m.buy = SoundSynth::Mechanism("buy", {0, 0.08f}, 1000);
   m.cashRegister = SoundSynth::Tones("cash-register", {{C6, 0.08f}, {G5 * 2, 0.25f}}, 0.35f);
   // The announcer's cues as short motifs: rising for a team win, a longer climb for every
   // further kill streak step.
-  m.ctWin = SoundSynth::Tones("ct-win", {{C5, 0.15f}, {E5, 0.15f}, {G5, 0.15f}, {C6, 0.4f}});
-  m.tWin = SoundSynth::Tones("t-win", {{C5, 0.15f}, {Eb5, 0.15f}, {G5, 0.15f}, {C6, 0.4f}});
-  m.headShot = SoundSynth::Tones("headshot", {{A5, 0.08f}, {0, 0.03f}, {A5 * 1.5f, 0.16f}});
+  m.ctWin = announce("ctWin", SoundSynth::Tones("ct-win", {{C5, 0.15f}, {E5, 0.15f}, {G5, 0.15f}, {C6, 0.4f}}));
+  m.tWin = announce("tWin", SoundSynth::Tones("t-win", {{C5, 0.15f}, {Eb5, 0.15f}, {G5, 0.15f}, {C6, 0.4f}}));
+  m.headShot = announce("headShot", SoundSynth::Tones("headshot", {{A5, 0.08f}, {0, 0.03f}, {A5 * 1.5f, 0.16f}}));
   const float climb[] = {C5, D5, E5, G5, A5, C6, D5 * 2, E5 * 2};
-  constexpr size_t kStreaks = 8;  // double kill ... god-like
-  for (size_t i = 0; i < kStreaks; ++i) {
+  // In the order AssignMatchSounds hands them out.
+  const char* streakNames[] = {"DoubleKill", "Hattrick",  "killingSpree", "Unstoppable",
+                               "MegaKill",   "UltraKill", "MonsterKill",  "GodLike"};
+  for (size_t i = 0; i < std::size(streakNames); ++i) {
     std::vector<Tone> notes;
     for (size_t k = 0; k <= i + 1 && k < std::size(climb); ++k) notes.push_back({climb[k], 0.09f});
     notes.push_back({climb[std::min(i + 1, std::size(climb) - 1)] * 2, 0.25f});
-    m.streaks.push_back(SoundSynth::Tones("streak" + std::to_string(i + 2), notes));
+    m.streaks.push_back(announce(streakNames[i], SoundSynth::Tones("streak" + std::to_string(i + 2), notes)));
   }
-  m.killed = SoundSynth::Tones("killed", {{G4, 0.15f}, {E4, 0.15f}, {C4, 0.35f}});
+  m.killed = announce("KillNormalDie", SoundSynth::Tones("killed", {{G4, 0.15f}, {E4, 0.15f}, {C4, 0.35f}}));
   m.bombDisarm = SoundSynth::Tones("bomb-disarmed", {{G5, 0.12f}, {E5, 0.12f}, {C5, 0.3f}});
   m.defusing = SoundSynth::Mechanism("defusing", {0, 0.2f, 0.4f, 0.6f}, 1600);
   m.defuseTake = SoundSynth::Mechanism("defuse-take", {0, 0.06f}, 700);

@@ -1,6 +1,7 @@
 #include "content/Visuals.hpp"
 
 #include <string>
+#include <vector>
 
 #include "combat/SoldierAnimation.hpp"
 #include "content/SoldierLooks.hpp"
@@ -159,10 +160,11 @@ Vector3 MuzzlePoint(FireType type, bool firstPerson) {
   return Vector3(0, y, z) + (firstPerson ? kFirstPersonLift : Vector3::zero());
 }
 
-void AddWeaponLook(GameObject& weapon, FireType type, bool firstPerson) {
+GameObject* AddWeaponLook(GameObject& weapon, FireType type, bool firstPerson) {
   // The holder sits low at the view's right edge; the first-person model rises into the view.
   const Vector3 lift = firstPerson ? kFirstPersonLift : Vector3::zero();
   GameObject& model = Node(weapon, "Model", lift);
+  GameObject* skinned = nullptr;
   switch (type) {
     case FireType::Knife:
       Add(model, Shape::Box, {0, 0, 0.05f}, {0.035f, 0.04f, 0.12f}, kGunDark);
@@ -208,14 +210,19 @@ void AddWeaponLook(GameObject& weapon, FireType type, bool firstPerson) {
       Add(model, Shape::Box, {0, -0.05f, 0.15f}, {0.25f, 0.09f, 0.18f}, Color(0.7f, 0.62f, 0.42f, 1));
       Add(model, Shape::Box, {0, 0.0f, 0.15f}, {0.1f, 0.02f, 0.06f}, Color(0.1f, 0.5f, 0.15f, 1));
       break;
-    case FireType::MachineGun:
-      Add(model, Shape::Box, {0, 0, 0.18f}, {0.06f, 0.08f, 0.5f}, kGunMetal);
+    case FireType::MachineGun: {
+      // The parts a rifle skin tints, in its materials' order: body, stock and grip, magazine.
+      // The barrel is steel on every skin.
+      GameObject& parts = Node(model, kSkinnedPartsName);
+      Add(parts, Shape::Box, {0, 0, 0.18f}, {0.06f, 0.08f, 0.5f}, kGunMetal);
+      Add(parts, Shape::Box, {0, -0.03f, -0.12f}, {0.05f, 0.1f, 0.2f}, kGunDark);  // stock
+      Add(parts, Shape::Box, {0, -0.1f, 0.2f}, {0.045f, 0.15f, 0.07f}, kGunDark);  // magazine
       Add(model, Shape::Box, {0, 0.01f, 0.52f}, {0.025f, 0.025f, 0.22f}, kGunDark);
-      Add(model, Shape::Box, {0, -0.1f, 0.2f}, {0.045f, 0.15f, 0.07f}, kGunDark);  // magazine
-      Add(model, Shape::Box, {0, -0.03f, -0.12f}, {0.05f, 0.1f, 0.2f}, kGunDark);  // stock
+      skinned = &parts;
       break;
+    }
   }
-  if (!firstPerson) return;
+  if (!firstPerson) return skinned;
   // The arms reach from below the view to the grip and the fore-end.
   GameObject& arms = Node(weapon, "Arms", lift);
   const bool twoHands = type != FireType::Knife && type != FireType::GRENADE_LAUNCHER && type != FireType::FlashBang &&
@@ -229,6 +236,28 @@ void AddWeaponLook(GameObject& weapon, FireType type, bool firstPerson) {
   };
   arm({0, -0.06f, 0.02f}, {0.1f, -0.5f, -0.1f});
   if (twoHands) arm({-0.02f, -0.05f, 0.3f}, {-0.22f, -0.5f, 0.05f});
+  return skinned;
+}
+
+std::vector<Vector3> CasingPoints(FireType type, bool firstPerson) {
+  const Vector3 lift = firstPerson ? kFirstPersonLift : Vector3::zero();
+  switch (type) {
+    case FireType::Pistol:
+    case FireType::MachinePistol:
+      return {Vector3(0.025f, 0.06f, 0.08f) + lift};  // the slide's port
+    case FireType::Dual:
+      // The left gun's port first: the second flash (the left gun's) ejects from the first point.
+      return {Vector3(-0.275f, 0.06f, 0.08f) + lift, Vector3(0.025f, 0.06f, 0.08f) + lift};
+    case FireType::Shotgun:
+    case FireType::SniperRifle:
+    case FireType::SniperRifleAuto:
+    case FireType::MachineGun:
+      return {Vector3(0.04f, 0.03f, 0.12f) + lift};  // the receiver's right side
+    case FireType::m246:
+      return {Vector3(0.05f, 0.03f, 0.12f) + lift};
+    default:
+      return {};
+  }
 }
 
 void AddSurfaceLook(GameObject& box, Vector3 size, Color color, bool metal, bool trims) {

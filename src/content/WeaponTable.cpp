@@ -100,6 +100,12 @@ WeaponEntry ReadEntry(const json& j, const std::string& where) {
   e.aimFOV = r.Float("aimFOV", 0, true);
   e.highestBulletSpread = r.Float("highestBulletSpread", 0, false);
   e.timeToSpreadCooldown = r.Float("timeToSpreadCooldown", 0, true);
+  if (j.contains("skin")) {
+    e.skin = r.String("skin");
+    if (e.skin != "ak47" && e.skin != "aug" && e.skin != "famas" && e.skin != "m4a1")
+      r.Fail("skin", "unknown rifle \"" + e.skin + "\" (one of ak47, aug, famas, m4a1)");
+    if (e.fireType != FireType::MachineGun) r.Fail("skin", "only a MachineGun model wears rifle skins");
+  }
   return e;
 }
 

@@ -28,6 +28,7 @@ struct WeaponEntry {
   AimType aimType = AimType::None;
   float aimFOV = 60;
   float highestBulletSpread = 2, timeToSpreadCooldown = 1;
+  std::string skin;  // the rifle key whose skins the entry's models wear ("ak47", "aug", "famas", "m4a1"), or none
 };
 
 struct WeaponTable {

@@ -7,7 +7,9 @@
 #include "combat/FlashbangEffectScript.hpp"
 #include "combat/Grenade.hpp"
 #include "content/RoomControllerTemplate.hpp"
+#include "content/Sounds.hpp"
 #include "content/ThrowableTemplates.hpp"
+#include "engine/audio/SoundSynth.hpp"
 #include "player/C4.hpp"
 #include "support/PlayerWorld.hpp"
 
@@ -58,6 +60,47 @@ TEST(GameSounds, EveryNamedClipExists) {
         &rc->Hattrick, &rc->Unstoppable, &rc->MonsterKill, &rc->MegaKill, &rc->UltraKill, &rc->GodLike,
         &rc->KillNormalDie, &rc->bombDisarm, &rc->Diffuse, &rc->DiffuseTake})
     EXPECT_TRUE(*c);
+}
+
+// The announcer's lines: each clip field of the round controller takes the spoken line of its own
+// name when the build made them (espeak-ng), its tone motif otherwise.
+TEST(GameSounds, TheAnnouncerSpeaksEachLineUnderItsOwnNameOrKeepsTheMotif) {
+  engine::App app(testing_support::QuietConfig(1, "sounds"));
+  engine::App::Scope scope(app);
+  content::RegisterRoomControllerTemplate(app);
+  auto* rc = app.templates.Instantiate(content::kRoomControllerTemplate)->GetComponent<RoomController>();
+  const std::pair<const char*, const RoomController::Clip*> lines[] = {
+      {"DoubleKill", &rc->DoubleKill},       {"Hattrick", &rc->Hattrick}, {"killingSpree", &rc->killingSpree},
+      {"Unstoppable", &rc->Unstoppable},     {"MegaKill", &rc->MegaKill}, {"UltraKill", &rc->UltraKill},
+      {"MonsterKill", &rc->MonsterKill},     {"GodLike", &rc->GodLike},   {"headShot", &rc->headShot},
+      {"KillNormalDie", &rc->KillNormalDie}, {"ctWin", &rc->ctWin},       {"tWin", &rc->tWin}};
+  const bool spoken = !content::SpokenLines().empty();
+  for (const auto& [name, clip] : lines) {
+    ASSERT_TRUE(*clip) << name;
+    if (spoken) {
+      EXPECT_EQ((*clip)->name, std::string("spoken-") + name);
+      EXPECT_GT((*clip)->length(), 0.3f) << name;  // words, not a click
+      EXPECT_GT(engine::SoundSynth::Peak(**clip), 0.1f) << name;
+    } else {
+      EXPECT_EQ((*clip)->name.rfind("spoken-", 0), std::string::npos) << name;
+    }
+  }
+  // The bomb's and the buy sounds are never words.
+  EXPECT_EQ(rc->bombDisarm->name, "bomb-disarmed");
+
+  // A made-up line: its quiet ends are cut, the samples read as 16-bit little-endian; a line the
+  // build lacks keeps its motif.
+  const char pcm[] = "\x00\x00\x00\x40\x00\xc0\x00\x00";
+  const content::SpokenLine fake[] = {{"GodLike", 11025, pcm, 8}};
+  auto godLike = content::SpokenClip(fake, "GodLike");
+  ASSERT_TRUE(godLike);
+  EXPECT_EQ(godLike->frequency, 11025);
+  EXPECT_EQ(godLike->samples, (std::vector<float>{0.5f, -0.5f}));
+  EXPECT_FALSE(content::SpokenClip(fake, "ctWin"));
+  const content::MatchSounds made = content::MakeMatchSounds(fake);
+  EXPECT_EQ(made.streaks.back()->name, "spoken-GodLike");
+  EXPECT_EQ(made.ctWin->name, "ct-win");
+  EXPECT_EQ(content::MakeMatchSounds({}).streaks.back()->name, "streak9");
 }
 
 }  // namespace

@@ -41,6 +41,13 @@ TEST(WeaponTable, TheShippedTableKeepsTheIndexConventions) {
        {"USP-45", "P-228", "FIVESEVEN", "D-EAGLE", "ELITE",   "AK47",  "M4A1",   "SG-552", "M249",  "MAC-10",
         "P-90",   "MP5",   "STEYR-AUG", "M3",      "XM-1014", "SCOUT", "SG-550", "AWP",    "FAMAS", "KNIFE"})
     EXPECT_NE(std::find(names.begin(), names.end(), tag), names.end()) << tag;
+  // The four skinnable rifles name the skins they wear; nothing else wears one.
+  std::vector<std::pair<std::string, std::string>> skins;
+  for (const auto* list : {&t.primary, &t.secondary, &t.special})
+    for (const auto& e : *list)
+      if (!e.skin.empty()) skins.emplace_back(e.name, e.skin);
+  EXPECT_EQ(skins, (std::vector<std::pair<std::string, std::string>>{
+                       {"AK47", "ak47"}, {"M4A1", "m4a1"}, {"STEYR-AUG", "aug"}, {"FAMAS", "famas"}}));
   // The buy groups hold what their names say.
   for (size_t i : {2, 3, 4, 15}) EXPECT_LT(t.primary[i].price, 6000) << i;
   for (size_t i : {11, 12, 13})
@@ -71,6 +78,10 @@ TEST(WeaponTable, AMalformedTableIsRefusedNamingTheEntryAndTheField) {
       {"convention", [](json& j) { j["primary"][10]["fireType"] = "MachineGun"; },
        R"(primary entry 10 ("XM-1014"), field "fireType": must be Shotgun)"},
       {"not an entry", [](json& j) { j["special"][0] = 3; }, R"(special entry 0: must be an object)"},
+      {"unknown skin", [](json& j) { j["primary"][5]["skin"] = "galil"; },
+       R"(primary entry 5 ("AK47"), field "skin": unknown rifle "galil")"},
+      {"skin on a pistol", [](json& j) { j["secondary"][0]["skin"] = "ak47"; },
+       R"(secondary entry 0 ("USP-45"), field "skin": only a MachineGun model wears rifle skins)"},
   };
   for (const Case& c : cases) {
     json j = Shipped();

@@ -11,9 +11,14 @@
 #include <filesystem>
 
 #include "Screenshot.hpp"
+#include "combat/CasingScript.hpp"
 #include "combat/SoldierAnimation.hpp"
+#include "content/Skins.hpp"
 #include "content/ThrowableTemplates.hpp"
+#include "content/Visuals.hpp"
+#include "engine/ShapeRenderer.hpp"
 #include "engine/frontend/Frontend.hpp"
+#include "engine/physics/Rigidbody.hpp"
 #include "support/PlayerWorld.hpp"
 
 namespace fs = std::filesystem;
@@ -40,6 +45,8 @@ bool Greenish(Color c) { return c.g > c.r + 0.08f && c.g > c.b + 0.08f; }
 bool Orange(Color c) { return c.r > 0.45f && c.r > c.g + 0.1f && c.g > c.b; }
 bool Pale(Color c) { return c.r > 0.7f && c.g > 0.65f && c.r > c.b + 0.15f; }
 bool Dark(Color c) { return std::max({c.r, c.g, c.b}) < 0.3f; }
+bool Brass(Color c) { return c.r > 0.35f && c.r > c.g && c.g > c.b * 1.6f; }
+bool Pink(Color c) { return c.r > 0.35f && c.r > c.g * 1.6f && c.b > c.g * 1.2f; }
 
 struct View {
   playertest::PlayerWorld w;
@@ -48,8 +55,10 @@ struct View {
   engine::frontend::Frontend* window = nullptr;
   PlayerNetwork* enemyCopy = nullptr;
 
-  View() {
+  // `skins`: the rifle skins both players equip before they spawn (stored-settings keys and indices).
+  explicit View(const platform::Table& skins = {}) {
     w.setUpApp = [this](engine::App& app) {
+      content::RegisterSkins(app);
       if (window) return;
       engine::frontend::FrontendConfig fc;
       fc.window.width = kWidth;
@@ -58,6 +67,11 @@ struct View {
     };
     me = &w.JoinFixture("Viewer", {wire::mode::TDM, 600});
     enemy = &w.JoinFixture("Enemy");
+    if (!skins.empty())
+      for (matchtest::Client* c : {me, enemy}) {
+        engine::App::Scope scope(*c->app);
+        c->rooms->SetLocalPlayerProperties(skins);  // as the menu publishes them; they reach the room before the team
+      }
     w.ChooseTeam(*me, 1);
     w.ChooseTeam(*enemy, 2);
     w.Spawn(*me, {0, 0, 0});
@@ -147,6 +161,81 @@ TEST(MatchView, BodyWeaponAndExplosionShowWhereTheCameraPutsThem) {
   }
   window_test::Image blast = v.Shot("match-explosion.png");
   EXPECT_GT(Share(blast, v.Project(blastAt), 6, Orange), 0.5f);
+}
+
+// The equipped rifle skin dresses the own first-person rifle (its view materials: a pink body on
+// the "grafiti" AK47) and the rifle the other player's body carries (its world material); the
+// rifle's shells fly out as small brass shapes.
+TEST(MatchView, TheEquippedSkinDressesTheOwnRifleAndTheOneTheOtherBodyCarries) {
+  View v({{"ak47", platform::ToValue(4)}});  // ak47 skin 4: "grafiti"
+  ASSERT_NE(v.window, nullptr);
+  ASSERT_NE(v.enemyCopy, nullptr);
+  for (matchtest::Client* c : {v.me, v.enemy}) {
+    engine::App::Scope scope(*c->app);
+    PlayerWeapons* pw = c->rc()->ourPlayer->playerWeapons;
+    pw->selectedPrimary = 5;  // AK47
+    pw->GetWeaponToSelect(1);
+  }
+  v.w.Run(1.5f);  // drawn here, and shown by the other copy
+  // The parts a skin tints: the own view model's and the other body's rifle.
+  auto parts = [&](matchtest::Client& viewer, PlayerNetwork* owner, bool firstPerson) -> engine::Transform* {
+    engine::App::Scope scope(*viewer.app);
+    FPSWeapon* held = owner->playerWeapons->currentSelectedWeapon;
+    if (!held || held->weaponName != "AK47" || held->isThirdPerson == firstPerson) return nullptr;
+    engine::Transform* model = held->transform().Find("Model");
+    return model ? model->Find(content::kSkinnedPartsName) : nullptr;
+  };
+  engine::Transform* mine = parts(*v.me, v.me->rc()->ourPlayer.get(), true);
+  engine::Transform* theirs = parts(*v.me, v.enemyCopy, false);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(theirs, nullptr);
+  {
+    engine::App::Scope scope(*v.me->app);
+    auto view = mine->gameObject().GetComponents<engine::ShapeRenderer>();
+    ASSERT_EQ(view.size(), 3u);
+    // The skin's three view colours, part by part (#ff4fa3, #35d0ff, #ffe14d).
+    EXPECT_NEAR(view[0]->color.g, 0x4f / 255.0f, 1e-3f);
+    EXPECT_NEAR(view[1]->color.r, 0x35 / 255.0f, 1e-3f);
+    EXPECT_NEAR(view[2]->color.b, 0x4d / 255.0f, 1e-3f);
+    for (auto* part : theirs->gameObject().GetComponents<engine::ShapeRenderer>())
+      EXPECT_NEAR(part->color.b, 0xa3 / 255.0f, 1e-3f);  // the world colour on every part
+  }
+  const Vector3 ownBody = [&] {
+    engine::App::Scope scope(*v.me->app);
+    return mine->TransformPoint(Vector3(0, 0.04f, 0.38f));  // the body's top, clear of the fire button
+  }();
+  const Vector3 theirBody = [&] {
+    engine::App::Scope scope(*v.me->app);
+    return theirs->TransformPoint(Vector3(0, 0, 0.35f));
+  }();
+  window_test::Image img = v.Shot("match-skins.png");
+  const Vector3 ownOnScreen = v.Project(ownBody), theirOnScreen = v.Project(theirBody);
+  EXPECT_GT(Share(img, ownOnScreen, 3, Pink), 0.5f) << ownOnScreen.x << "," << ownOnScreen.y;
+  EXPECT_GT(Share(img, theirOnScreen, 1, Pink), 0.5f) << theirOnScreen.x << "," << theirOnScreen.y;
+
+  // A shot throws a brass shell out of the rifle's right side; held still where it flies, it shows
+  // where the camera puts it.
+  // One shot (a held trigger restarts the shell's wait with every shot, so a burst ejects its shell
+  // at the end).
+  v.me->gs().mobileFiring = true;
+  v.w.Step();
+  v.me->gs().mobileFiring = false;
+  CasingScript* shell = nullptr;
+  ASSERT_TRUE(v.w.StepUntil([&] {
+    engine::App::Scope scope(*v.me->app);
+    auto shells = v.me->app->FindObjectsOfType<CasingScript>();
+    shell = shells.empty() ? nullptr : shells.front();
+    return shell != nullptr;
+  }));
+  v.w.Run(0.06f);
+  const Vector3 shellAt = [&] {
+    engine::App::Scope scope(*v.me->app);
+    shell->GetComponent<engine::Rigidbody>()->Stop();
+    return shell->transform().position();
+  }();
+  window_test::Image casing = v.Shot("match-casing.png");
+  const Vector3 shellOnScreen = v.Project(shellAt);
+  EXPECT_GT(Share(casing, shellOnScreen, 1, Brass), 0.3f) << shellOnScreen.x << "," << shellOnScreen.y;
 }
 
 }  // namespace
