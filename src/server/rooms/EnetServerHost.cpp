@@ -29,8 +29,14 @@ constexpr size_t kBatchBytes = 1200;
 }  // namespace
 
 std::unique_ptr<EnetServerHost> EnetServerHost::Start(const ServerConfig& config, const std::string& host,
-                                                      uint16_t port, ServerLog log, std::string& error) {
+                                                      uint16_t port, ServerLog log, std::string& error,
+                                                      std::shared_ptr<RoomDirectory> directory, size_t index) {
   InitEnetOnce();
+  if (!directory) {
+    directory = std::make_shared<RoomDirectory>(1, config.limits.maxRooms, config.limits.maxPeers,
+                                                config.limits.maxPeersPerAddress, 2 * config.connectTimeoutSeconds);
+    index = 0;
+  }
   ENetAddress address{};
   if (enet_address_set_host_ip(&address, host.c_str()) != 0 && enet_address_set_host(&address, host.c_str()) != 0) {
     error = "cannot resolve listen address " + host;
@@ -55,17 +61,23 @@ std::unique_ptr<EnetServerHost> EnetServerHost::Start(const ServerConfig& config
   enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
   ENetAddress bound{};
   enet_socket_get_address(h->socket, &bound);
-  return std::unique_ptr<EnetServerHost>(new EnetServerHost(h, bound.port, config, std::move(log)));
+  directory->SetPort(index, bound.port);
+  return std::unique_ptr<EnetServerHost>(
+      new EnetServerHost(h, bound.port, config, std::move(log), std::move(directory), index));
 }
 
-EnetServerHost::EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig& config, ServerLog log)
+EnetServerHost::EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig& config, ServerLog log,
+                               std::shared_ptr<RoomDirectory> directory, size_t index)
     : host_(host),
       port_(port),
-      start_(std::chrono::steady_clock::now()),
+      directory_(directory),
+      start_(directory->Epoch()),
+      nextPeer_(PeerId(index + 1)),
+      peerIdStep_(PeerId(directory->Hosts())),
       timeoutMs_(uint32_t(config.peerTimeoutSeconds * 1000)),
       batchSeconds_(config.batchSeconds) {
   PeerSink& sink = *this;
-  server_ = std::make_unique<RoomServer>(config, sink, std::move(log));
+  server_ = std::make_unique<RoomServer>(config, sink, std::move(log), std::move(directory), index);
 }
 
 EnetServerHost::~EnetServerHost() {
@@ -88,6 +100,7 @@ void EnetServerHost::Forget(PeerId id) {
   auto it = peers_.find(id);
   if (it == peers_.end()) return;
   if (--it->second.counter->refs == 0) delete it->second.counter;
+  directory_->RemoveConnection(it->second.address);
   peers_.erase(it);
 }
 
@@ -113,7 +126,14 @@ void EnetServerHost::Service(int timeoutMs) {
     }
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
-        PeerId id = nextPeer_++;
+        // ENet limits connections per address on this host; the directory across all hosts.
+        if (!directory_->AddConnection(event.peer->address.host)) {
+          event.peer->data = nullptr;
+          enet_peer_disconnect_now(event.peer, 0);
+          break;
+        }
+        PeerId id = nextPeer_;
+        nextPeer_ += peerIdStep_;
         event.peer->data = reinterpret_cast<void*>(uintptr_t(id));
         enet_peer_timeout(event.peer, 0, timeoutMs_ / 2, timeoutMs_);
         // ENet's throttle drops unreliable packets when a round trip comes in slower than the
@@ -123,6 +143,7 @@ void EnetServerHost::Service(int timeoutMs) {
         PeerOut& out = peers_[id];
         out.peer = event.peer;
         out.counter = new OutCounter;
+        out.address = event.peer->address.host;
         server_->PeerConnected(id, Now());
         break;
       }
