@@ -185,6 +185,7 @@ struct Client {
   ENetPeer* peer = nullptr;
   size_t index = 0;
   bool joined = false;
+  uint16_t movingTo = 0;  // redirected: connects to this port once the old connection is closed
   int32_t actor = 0;
   double nextStream = 0;
   double nextCall = 0;
@@ -219,10 +220,15 @@ ENetPeer* ConnectPeer(ENetHost* host, uint16_t port, Client& c) {
 // peers of one ENet host (one socket), serviced in one loop: a client costs what its traffic
 // costs, not a socket and a service call of its own. A join sent on to another host of the
 // service is followed there.
-LoadResult RunSlice(uint16_t port, size_t first, size_t count, double rate, bool rooms, Shared& shared) {
+LoadResult RunSlice(uint16_t port, size_t thread, size_t first, size_t count, double rate, bool rooms, Shared& shared) {
   LoadResult result;
   std::vector<Client> clients(count);
-  ENetHost* host = enet_host_create(nullptr, count * 2 + 8, pr::kChannelCount, 0, 0);
+  // Each thread speaks from its own loopback address: the server's per-address limit then sees
+  // a few hundred connections from each, as from a few hundred players behind one gateway.
+  ENetAddress local{};
+  enet_address_set_host_ip(&local, ("127.0.0." + std::to_string(10 + thread)).c_str());
+  local.port = 0;
+  ENetHost* host = enet_host_create(&local, count * 2 + 8, pr::kChannelCount, 0, 0);
   if (!host) {
     result.ok = false;
     shared.failed = true;
@@ -252,11 +258,10 @@ LoadResult RunSlice(uint16_t port, size_t first, size_t count, double rate, bool
     } else if (auto r = std::get_if<pr::RpcRelayed>(&m)) {
       if (!r->params.empty()) return std::get<double>(r->params[0]);
     } else if (auto to = std::get_if<pr::Redirected>(&m)) {
-      // The room lives on another host: leave this one and ask there.
+      // The room lives on another host: leave this one, then ask there (as the game's client
+      // does, so that the service never counts the player twice).
+      c.movingTo = uint16_t(to->port);
       enet_peer_disconnect_later(c.peer, pr::kEnetGoodbyeData);
-      c.peer->data = nullptr;
-      c.peer = ConnectPeer(host, uint16_t(to->port), c);
-      if (!c.peer) shared.failed = true;
     }
     return -1;
   };
@@ -267,6 +272,11 @@ LoadResult RunSlice(uint16_t port, size_t first, size_t count, double rate, bool
       any = true;
       auto* c = static_cast<Client*>(e.peer->data);
       if (e.type == ENET_EVENT_TYPE_CONNECT && c) {
+        // ENet's throttle drops unreliable sends whenever a round trip comes in slower than the
+        // last; the room server turns it off on both ends (it tells the client so), the bare
+        // relay does not, so the clients turn it off themselves for the relay's sake.
+        enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
+                                     0);
         if (rooms) {
           SendBytes(c->peer, pr::Channel::Reliable,
                     pr::Encode(pr::Connect{pr::kProtocolVersion, "vantrell", "load", "bot"}));
@@ -300,6 +310,10 @@ LoadResult RunSlice(uint16_t port, size_t first, size_t count, double rate, bool
             result.latencies.push_back(now - t);
           }
         }
+      } else if (e.type == ENET_EVENT_TYPE_DISCONNECT && c && c->movingTo) {
+        c->peer = ConnectPeer(host, c->movingTo, *c);
+        c->movingTo = 0;
+        if (!c->peer) shared.failed = true;
       } else if (e.type == ENET_EVENT_TYPE_DISCONNECT && c) {
         result.ok = false;
         shared.failed = true;
@@ -391,7 +405,7 @@ LoadResult RunLoad(uint16_t port, int roomCount, double rate, bool rooms, const 
   const size_t per = (clients + threads - 1) / threads;
   for (size_t t = 0; t < threads; ++t) {
     const size_t first = t * per, count = std::min(per, clients - std::min(clients, first));
-    workers.emplace_back([&, t, first, count] { parts[t] = RunSlice(port, first, count, rate, rooms, shared); });
+    workers.emplace_back([&, t, first, count] { parts[t] = RunSlice(port, t, first, count, rate, rooms, shared); });
   }
   const double deadline = Seconds() + 60;
   while (shared.joined.load() < int(clients) && !shared.failed && Seconds() < deadline)
@@ -436,11 +450,13 @@ void Report(benchmark::State& state, LoadResult& r, double cpuSeconds) {
   if (!r.ok) state.SkipWithError("a client was disconnected");
 }
 
-std::string WriteServerConfig() {
+// ENet walks every slot of a host on each service, so the server is sized as an operator would
+// size it: its player cap (the slots of each host) is the step's clients and a margin.
+std::string WriteServerConfig(size_t clients = 4000) {
   std::string config = "/tmp/vantrell-rooms-bench-" + std::to_string(getpid()) + ".json";
-  // Every bench client comes from 127.0.0.1; the slots cover the largest scale step.
-  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "warn",
-                              "limits": {"maxPeers": 4095, "maxPeersPerAddress": 4095}})";
+  const size_t peers = std::min<size_t>(clients + clients / 8 + 64, 4095);
+  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "warn", "limits": {"maxPeers": )" << peers
+                        << R"(, "maxPeersPerAddress": 4095}})";
   return config;
 }
 
@@ -540,7 +556,6 @@ Step RunStep(int rooms, const rooms_test::RoomsProcess* server, size_t hosts = 1
 // CPU per delivered message likewise.
 void BM_RoomsScale(benchmark::State& state) {
   setenv("VANTRELL_BINARY_DIR", BinaryDir().c_str(), 0);
-  std::string config = WriteServerConfig();
   const size_t hosts = size_t(state.range(0));
   // 250 rooms are 4,000 clients: about what one ENet host (the lobby's, where every client
   // arrives first) can hold.
@@ -552,18 +567,21 @@ void BM_RoomsScale(benchmark::State& state) {
     for (std::string item; std::getline(in, item, ',');)
       if (int n = std::atoi(item.c_str()); n > 0) steps.push_back(n);
   }
-  rooms_test::RoomsProcess server({"--listen", "127.0.0.1:0", "--config", config, "--hosts", std::to_string(hosts)});
-  if (server.port == 0) {
-    state.SkipWithError("vantrell-rooms did not start");
-    for (auto _ : state) {
-    }
-    return;
-  }
   for (auto _ : state) {
     Step ours, relay;
     int relayMax = 0;  // the relay's largest step meeting the bound, of those run
     for (int rooms : steps) {
+      // A fresh server per step, sized to it.
+      std::string config = WriteServerConfig(size_t(rooms * kPlayersPerRoom));
+      rooms_test::RoomsProcess server(
+          {"--listen", "127.0.0.1:0", "--config", config, "--hosts", std::to_string(hosts)});
+      if (server.port == 0) {
+        state.SkipWithError("vantrell-rooms did not start");
+        break;
+      }
       Step s = RunStep(rooms, &server, hosts);
+      server.Stop();
+      std::remove(config.c_str());
       Step r = RunStep(rooms, nullptr);
       if (r.Meets()) relayMax = rooms;
       if (!s.Meets()) break;
@@ -585,8 +603,6 @@ void BM_RoomsScale(benchmark::State& state) {
     state.counters["relay_p99_ms"] = relay.p99 * 1000;
     state.counters["cpu_ratio_to_relay"] = perMsg(relay) > 0 ? perMsg(ours) / perMsg(relay) : 0;
   }
-  server.Stop();
-  std::remove(config.c_str());
 }
 
 }  // namespace

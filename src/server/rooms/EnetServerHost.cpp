@@ -22,6 +22,9 @@ PeerId IdOf(const ENetPeer* peer) { return PeerId(reinterpret_cast<uintptr_t>(pe
 
 // Upper bound on events handled per Service call, so a flood cannot keep the periodic work out.
 constexpr int kMaxEventsPerService = 20000;
+// One socket read inside enet_host_service takes up to 256 datagrams; a read that produced this
+// many events may have left more waiting.
+constexpr int kFullRead = 128;
 // Messages are packed up to this many bytes a packet: one datagram at ENet's default MTU (1400)
 // with room for its headers, so a batch is never fragmented. Larger messages go alone.
 constexpr size_t kBatchBytes = 1200;
@@ -113,8 +116,11 @@ void EnetServerHost::Service(int timeoutMs) {
   const double passStart = Now();
   int r = enet_host_service(host_, &event, timeoutMs > 0 ? uint32_t(timeoutMs) : 0);
   // Traffic has come: what else arrives within the batch window is read in one go, so that each
-  // peer's messages of the window leave in one packet and ENet walks its peers once for them.
+  // peer's messages of the window leave in one packet. Each enet_host_service call walks every
+  // peer slot twice (its send loop) besides reading the socket, so a pass calls it as few times
+  // as it can: once on waking, once after the window, and again only while reads come back full.
   bool gathered = r <= 0 || batchSeconds_ <= 0;
+  int sinceRead = 0;  // events since the last socket read
   for (int handled = 0; handled < kMaxEventsPerService; ++handled) {
     if (r <= 0) {
       if (gathered) break;
@@ -122,8 +128,10 @@ void EnetServerHost::Service(int timeoutMs) {
       const double rest = passStart + batchSeconds_ - Now();
       if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
       r = enet_host_service(host_, &event, 0);
+      sinceRead = 0;
       if (r <= 0) break;
     }
+    ++sinceRead;
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         // ENet limits connections per address on this host; the directory across all hosts.
@@ -177,8 +185,10 @@ void EnetServerHost::Service(int timeoutMs) {
     }
     r = enet_host_check_events(host_, &event);
     // Past the window a steady stream would keep the pass reading and its sends waiting.
-    if (r == 0 && gathered && (batchSeconds_ <= 0 || Now() - passStart < 2 * batchSeconds_))
+    if (r == 0 && gathered && sinceRead >= kFullRead && (batchSeconds_ <= 0 || Now() - passStart < 2 * batchSeconds_)) {
       r = enet_host_service(host_, &event, 0);
+      sinceRead = 0;
+    }
   }
   server_->Tick(Now());
   ReapDropped();
