@@ -31,6 +31,10 @@ namespace {
 
 constexpr int kPlayersPerRoom = 16;
 constexpr double kMeasureSeconds = 3.0;
+// After the window the clients go on reading this long, so that a client thread that fell
+// behind (a busy machine) still counts what was sent in the window: what arrives late is late,
+// not lost.
+constexpr double kDrainSeconds = 1.0;
 constexpr size_t kClientThreads = 8;
 // A scale step meets the bound with every message delivered and p99 under 5 ms.
 constexpr double kP99BoundSeconds = 0.005;
@@ -185,6 +189,7 @@ struct Client {
   ENetPeer* peer = nullptr;
   size_t index = 0;
   bool joined = false;
+  size_t views = 0;       // roommates' views this client knows; ready at 15
   uint16_t movingTo = 0;  // redirected: connects to this port once the old connection is closed
   int32_t actor = 0;
   double nextStream = 0;
@@ -194,6 +199,7 @@ struct Client {
 
 struct Shared {
   std::atomic<int> joined{0};
+  std::atomic<int> ready{0};  // clients that know every roommate's view
   std::atomic<bool> failed{false};
   std::atomic<double> start{0};  // set once every client is in; 0 until then
 };
@@ -253,6 +259,10 @@ LoadResult RunSlice(uint16_t port, size_t thread, size_t first, size_t count, do
       c.joined = true;
       shared.joined++;
       SendBytes(c.peer, pr::Channel::Reliable, pr::Encode(pr::Instantiate{c.actor * 1000 + 1, "Player", {}, {}, {}}));
+      c.views = j->instantiations.size();
+      if (c.views == kPlayersPerRoom - 1) shared.ready++;
+    } else if (std::get_if<pr::Instantiated>(&m)) {
+      if (++c.views == kPlayersPerRoom - 1) shared.ready++;
     } else if (auto st = std::get_if<pr::StreamRelayed>(&m)) {
       return st->sendTime;
     } else if (auto r = std::get_if<pr::RpcRelayed>(&m)) {
@@ -285,6 +295,7 @@ LoadResult RunSlice(uint16_t port, size_t thread, size_t first, size_t count, do
         } else if (!c->joined) {
           c->joined = true;
           shared.joined++;
+          shared.ready++;
         }
       } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
         sent.clear();
@@ -344,7 +355,7 @@ LoadResult RunSlice(uint16_t port, size_t thread, size_t first, size_t count, do
   stop = start + kMeasureSeconds;
   const pr::Vector3 pos{1, 2, 3};
   // Sends for the window, then drains what is still on its way.
-  while (Seconds() < stop + 0.25) {
+  while (Seconds() < stop + kDrainSeconds) {
     const double now = Seconds();
     for (Client& c : clients) {
       int32_t view = c.actor * 1000 + 1;
@@ -407,18 +418,21 @@ LoadResult RunLoad(uint16_t port, int roomCount, double rate, bool rooms, const 
     const size_t first = t * per, count = std::min(per, clients - std::min(clients, first));
     workers.emplace_back([&, t, first, count] { parts[t] = RunSlice(port, t, first, count, rate, rooms, shared); });
   }
+  // The measurement starts once every client knows the views of all its roommates: the server
+  // drops a stream for a view its sender does not own yet, so a stream sent before the sender's
+  // own instantiation landed would count as lost.
   const double deadline = Seconds() + 60;
-  while (shared.joined.load() < int(clients) && !shared.failed && Seconds() < deadline)
+  while (shared.ready.load() < int(clients) && !shared.failed && Seconds() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  // Let instantiations settle, then measure.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   double start = Seconds() + 0.05;
   measureStart();
   double clientCpuMeasureStart = ProcessCpuSeconds(getpid());
   shared.start = start;
   if (measureEnd) {
     // Just after the window's drain, before the clients close their sockets.
-    while (Seconds() < start + kMeasureSeconds + 0.24) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (Seconds() < start + kMeasureSeconds + kDrainSeconds - 0.01)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     measureEnd();
   }
   for (auto& w : workers) w.join();
@@ -430,7 +444,7 @@ LoadResult RunLoad(uint16_t port, int roomCount, double rate, bool rooms, const 
     all.ok = all.ok && p.ok;
     all.latencies.insert(all.latencies.end(), p.latencies.begin(), p.latencies.end());
   }
-  all.ok = all.ok && shared.joined.load() == int(clients);
+  all.ok = all.ok && shared.ready.load() == int(clients);
   return all;
 }
 
