@@ -130,6 +130,9 @@ class EchoRelay {
     enet_address_set_host_ip(&a, "127.0.0.1");
     a.port = 0;
     host_ = enet_host_create(&a, 4000, pr::kChannelCount, 0, 0);
+    // The same socket buffers as the room server's.
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
     ENetAddress bound{};
     enet_socket_get_address(host_->socket, &bound);
     port = bound.port;
@@ -600,7 +603,7 @@ void BM_RoomsScale(benchmark::State& state) {
       if (r.Meets()) relayMax = rooms;
       if (!s.Meets()) break;
       ours = s;
-      relay = r;
+      if (r.ok) relay = r;  // the relay's figures from the largest step it ran through
     }
     auto perCore = [](const Step& s) { return s.cpuSeconds > 0 ? s.rooms / (s.cpuSeconds / kMeasureSeconds) : 0.0; };
     auto perMsg = [](const Step& s) { return s.messages ? s.cpuSeconds / double(s.messages) * 1e6 : 0.0; };
