@@ -586,7 +586,8 @@ void BM_RoomsScale(benchmark::State& state) {
   }
   for (auto _ : state) {
     Step ours, relay;
-    int relayMax = 0;  // the relay's largest step meeting the bound, of those run
+    int relayMax = 0;                 // the relay's largest step meeting the bound, of those run
+    Step oursAtRelayMax, relayAtMax;  // both servers at that step
     for (int rooms : steps) {
       // A fresh server per step, sized to it.
       std::string config = WriteServerConfig(size_t(rooms * kPlayersPerRoom));
@@ -600,7 +601,11 @@ void BM_RoomsScale(benchmark::State& state) {
       server.Stop();
       std::remove(config.c_str());
       Step r = RunStep(rooms, nullptr);
-      if (r.Meets()) relayMax = rooms;
+      if (r.Meets()) {
+        relayMax = rooms;
+        oursAtRelayMax = s;
+        relayAtMax = r;
+      }
       if (!s.Meets()) break;
       ours = s;
       if (r.ok) relay = r;  // the relay's figures from the largest step it ran through
@@ -619,6 +624,9 @@ void BM_RoomsScale(benchmark::State& state) {
     state.counters["relay_delivered"] = relay.delivered;
     state.counters["relay_p99_ms"] = relay.p99 * 1000;
     state.counters["cpu_ratio_to_relay"] = perMsg(relay) > 0 ? perMsg(ours) / perMsg(relay) : 0;
+    // Past its own bound the relay runs saturated, which packs more per datagram and flatters its
+    // CPU per message; the ratio where it still met the bound:
+    state.counters["cpu_ratio_at_relay_max"] = perMsg(relayAtMax) > 0 ? perMsg(oursAtRelayMax) / perMsg(relayAtMax) : 0;
   }
 }
 
