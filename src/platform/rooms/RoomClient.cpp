@@ -349,7 +349,7 @@ void RoomClient::Drain() {
             break;
           }
           closeReason_ = "the room lives on another host, which this connection cannot reach";
-        } else if (hop_ && closeReason_.empty()) {
+        } else if (hop_ && closeReason_.empty() && state_ == ConnectionState::Connected) {
           closeReason_ = "could not reach the room's host on port " + std::to_string(hop_->port) + ": " + ev.reason;
         }
         LinkDown(ev.reason);
