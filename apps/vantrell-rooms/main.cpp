@@ -142,8 +142,7 @@ int main(int argc, char** argv) {
   };
   ServerLog log = makeLog("");
   // The hosts share the room limits, the peer limits and the log's line budget.
-  auto directory = std::make_shared<RoomDirectory>(hostCount, config.limits.maxRooms, config.limits.maxPeers,
-                                                   config.limits.maxPeersPerAddress, 2 * config.connectTimeoutSeconds);
+  auto directory = std::make_shared<RoomDirectory>(hostCount, config);
   ServerConfig hostConfig = config;
   hostConfig.log.linesPerInterval = uint32_t((config.log.linesPerInterval + hostCount - 1) / hostCount);
   std::vector<std::unique_ptr<HostRun>> hosts;

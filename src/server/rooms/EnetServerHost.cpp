@@ -36,8 +36,7 @@ std::unique_ptr<EnetServerHost> EnetServerHost::Start(const ServerConfig& config
                                                       std::shared_ptr<RoomDirectory> directory, size_t index) {
   InitEnetOnce();
   if (!directory) {
-    directory = std::make_shared<RoomDirectory>(1, config.limits.maxRooms, config.limits.maxPeers,
-                                                config.limits.maxPeersPerAddress, 2 * config.connectTimeoutSeconds);
+    directory = std::make_shared<RoomDirectory>(1, config);
     index = 0;
   }
   ENetAddress address{};

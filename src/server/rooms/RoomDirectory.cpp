@@ -17,6 +17,10 @@ RoomDirectory::RoomDirectory(size_t hosts, size_t maxRooms, size_t maxPeers, siz
       roomsOn_(ports_.size(), 0),
       changes_(ports_.size()) {}
 
+RoomDirectory::RoomDirectory(size_t hosts, const ServerConfig& config)
+    : RoomDirectory(hosts, config.limits.maxRooms, config.limits.maxPeers, config.limits.maxPeersPerAddress,
+                    2 * config.connectTimeoutSeconds) {}
+
 void RoomDirectory::Changed(const std::string& appKey, size_t from, bool list) {
   for (size_t h = 0; h < changes_.size(); ++h) {
     if (h == from) continue;

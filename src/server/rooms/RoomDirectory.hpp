@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "protocol/rooms/Messages.hpp"
+#include "server/rooms/ServerConfig.hpp"
 
 namespace server::rooms {
 
@@ -21,6 +22,9 @@ class RoomDirectory {
  public:
   // `reserveSeconds`: how long a room placed on another host waits there for its creator.
   RoomDirectory(size_t hosts, size_t maxRooms, size_t maxPeers, size_t maxPeersPerAddress, double reserveSeconds);
+  // The service's limits from its config; a placed room waits 2 × connectTimeoutSeconds for its
+  // creator (the time to close one connection and open another, with room to spare).
+  RoomDirectory(size_t hosts, const ServerConfig& config);
 
   size_t Hosts() const { return ports_.size(); }
   // The UDP port of each host, for redirects; set before the hosts run.

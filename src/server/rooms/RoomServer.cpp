@@ -142,8 +142,7 @@ struct RoomServer::Impl {
   Impl(ServerConfig c, PeerSink& s, ServerLog l, std::shared_ptr<RoomDirectory> d, size_t h)
       : config(std::move(c)), sink(s), log(std::move(l)), directory(std::move(d)), host(h) {
     if (!directory) {
-      directory = std::make_shared<RoomDirectory>(1, config.limits.maxRooms, config.limits.maxPeers,
-                                                  config.limits.maxPeersPerAddress, 2 * config.connectTimeoutSeconds);
+      directory = std::make_shared<RoomDirectory>(1, config);
       host = 0;
     }
     const auto& lim = config.limits;
