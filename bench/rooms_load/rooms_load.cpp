@@ -5,6 +5,7 @@
 // case (BM_RoomsScale) steps the room count at 20 per second until delivery or p99 fails, for
 // both, and reports rooms per core; the clients run on their own threads and are counted apart.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <enet/enet.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,13 +13,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "protocol/rooms/Codec.hpp"
-#include "support/EnetTestLink.hpp"
+#include "protocol/rooms/Link.hpp"
 #include "support/RoomsProcess.hpp"
 
 namespace pr = protocol::rooms;
@@ -28,6 +31,10 @@ namespace {
 
 constexpr int kPlayersPerRoom = 16;
 constexpr double kMeasureSeconds = 3.0;
+// After the window the clients go on reading this long, so that a client thread that fell
+// behind (a busy machine) still counts what was sent in the window: what arrives late is late,
+// not lost.
+constexpr double kDrainSeconds = 1.0;
 constexpr size_t kClientThreads = 8;
 // A scale step meets the bound with every message delivered and p99 under 5 ms.
 constexpr double kP99BoundSeconds = 0.005;
@@ -65,6 +72,55 @@ double ThreadCpuSeconds(clockid_t clock) {
   return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
+// Datagrams the kernel dropped because a socket's receive buffer was full, from /proc/net/udp:
+// on the server's sockets and on the bench clients' own. Loss in a step is one of these, or the
+// relay's throttle.
+struct UdpDrops {
+  uint64_t server = 0, clients = 0;
+};
+
+std::set<unsigned long> SocketInodes(pid_t pid) {
+  std::set<unsigned long> out;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      char target[256];
+      ssize_t n = readlink((dir + "/" + e->d_name).c_str(), target, sizeof target - 1);
+      if (n <= 0) continue;
+      target[n] = 0;
+      unsigned long inode = 0;
+      if (std::sscanf(target, "socket:[%lu]", &inode) == 1) out.insert(inode);
+    }
+    closedir(d);
+  }
+  return out;
+}
+
+// `serverPid`: the room server's sockets are the server's; else the socket on `serverPort` is.
+UdpDrops ReadUdpDrops(pid_t serverPid, uint16_t serverPort) {
+  UdpDrops drops;
+  const auto server = serverPid ? SocketInodes(serverPid) : std::set<unsigned long>{};
+  const auto mine = SocketInodes(getpid());
+  std::ifstream in("/proc/net/udp");
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    char local[64];
+    unsigned long inode = 0, d = 0;
+    unsigned port = 0;
+    // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ref pointer drops
+    if (std::sscanf(line.c_str(), " %*s %63s %*s %*s %*s %*s %*s %*s %*s %lu %*s %*s %lu", local, &inode, &d) != 3)
+      continue;
+    if (const char* colon = std::strchr(local, ':')) port = unsigned(std::strtoul(colon + 1, nullptr, 16));
+    const bool isServer = serverPid ? server.count(inode) > 0 : port == serverPort;
+    if (isServer)
+      drops.server += d;
+    else if (mine.count(inode))
+      drops.clients += d;
+  }
+  return drops;
+}
+
 // A bare relay: every packet goes to the other peers of its group of 16, unread.
 class EchoRelay {
  public:
@@ -74,6 +130,9 @@ class EchoRelay {
     enet_address_set_host_ip(&a, "127.0.0.1");
     a.port = 0;
     host_ = enet_host_create(&a, 4000, pr::kChannelCount, 0, 0);
+    // The same socket buffers as the room server's.
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
     ENetAddress bound{};
     enet_socket_get_address(host_->socket, &bound);
     port = bound.port;
@@ -128,10 +187,13 @@ struct LoadResult {
   bool ok = true;
 };
 
+// One bench client: an ENet peer on its thread's shared client host.
 struct Client {
-  std::unique_ptr<rooms_test::EnetTestLink> link;
-  bool up = false;
+  ENetPeer* peer = nullptr;
+  size_t index = 0;
   bool joined = false;
+  size_t views = 0;       // roommates' views this client knows; ready at 15
+  uint16_t movingTo = 0;  // redirected: connects to this port once the old connection is closed
   int32_t actor = 0;
   double nextStream = 0;
   double nextCall = 0;
@@ -140,62 +202,120 @@ struct Client {
 
 struct Shared {
   std::atomic<int> joined{0};
+  std::atomic<int> ready{0};  // clients that know every roommate's view
   std::atomic<bool> failed{false};
   std::atomic<double> start{0};  // set once every client is in; 0 until then
 };
 
-// One thread's share of the clients: connect and join, then the traffic, on its own ENet hosts.
-LoadResult RunSlice(uint16_t port, size_t first, size_t count, double rate, bool rooms, Shared& shared) {
+void SendBytes(ENetPeer* peer, pr::Channel channel, const std::vector<uint8_t>& bytes) {
+  const bool reliable = channel == pr::Channel::Reliable;
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (enet_peer_send(peer, uint8_t(channel), packet) != 0) enet_packet_destroy(packet);
+}
+
+ENetPeer* ConnectPeer(ENetHost* host, uint16_t port, Client& c) {
+  ENetAddress a{};
+  enet_address_set_host_ip(&a, "127.0.0.1");
+  a.port = port;
+  ENetPeer* peer = enet_host_connect(host, &a, pr::kChannelCount, 0);
+  if (peer) {
+    peer->data = &c;
+    enet_peer_timeout(peer, 0, 10000, 10000);
+  }
+  return peer;
+}
+
+// One thread's share of the clients: connect and join, then the traffic. All its clients are
+// peers of one ENet host (one socket), serviced in one loop: a client costs what its traffic
+// costs, not a socket and a service call of its own. A join sent on to another host of the
+// service is followed there.
+LoadResult RunSlice(uint16_t port, size_t thread, size_t first, size_t count, double rate, bool rooms, Shared& shared) {
   LoadResult result;
   std::vector<Client> clients(count);
-  for (auto& c : clients) {
-    c.link = std::make_unique<rooms_test::EnetTestLink>("127.0.0.1", port);
-    c.link->Connect();
+  // Each thread speaks from its own loopback address: the server's per-address limit then sees
+  // a few hundred connections from each, as from a few hundred players behind one gateway.
+  ENetAddress local{};
+  enet_address_set_host_ip(&local, ("127.0.0." + std::to_string(10 + thread)).c_str());
+  local.port = 0;
+  ENetHost* host = enet_host_create(&local, count * 2 + 8, pr::kChannelCount, 0, 0);
+  if (!host) {
+    result.ok = false;
+    shared.failed = true;
+    return result;
+  }
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
+  host->maximumPacketSize = pr::kMaxServerMessageBytes;
+  for (size_t i = 0; i < count; ++i) {
+    clients[i].index = first + i;
+    clients[i].peer = ConnectPeer(host, port, clients[i]);
+    if (!clients[i].peer) shared.failed = true;
   }
   bool measuring = false;
   double stop = 0;
   pr::DecodeLimits limits;
   limits.maxMessageBytes = pr::kMaxServerMessageBytes;
-  auto take = [&](Client& c, const pr::ServerMessage& m) -> double {
+  std::vector<double> sent;
+  auto take = [&](Client& c, pr::ServerMessage& m) -> double {
     if (auto j = std::get_if<pr::Joined>(&m)) {
       c.actor = j->localActor;
       c.joined = true;
       shared.joined++;
-      c.link->Send(pr::Channel::Reliable, pr::Encode(pr::Instantiate{c.actor * 1000 + 1, "Player", {}, {}, {}}));
+      SendBytes(c.peer, pr::Channel::Reliable, pr::Encode(pr::Instantiate{c.actor * 1000 + 1, "Player", {}, {}, {}}));
+      c.views = j->instantiations.size();
+      if (c.views == kPlayersPerRoom - 1) shared.ready++;
+    } else if (std::get_if<pr::Instantiated>(&m)) {
+      if (++c.views == kPlayersPerRoom - 1) shared.ready++;
     } else if (auto st = std::get_if<pr::StreamRelayed>(&m)) {
       return st->sendTime;
     } else if (auto r = std::get_if<pr::RpcRelayed>(&m)) {
       if (!r->params.empty()) return std::get<double>(r->params[0]);
+    } else if (auto to = std::get_if<pr::Redirected>(&m)) {
+      // The room lives on another host: leave this one, then ask there (as the game's client
+      // does, so that the service never counts the player twice).
+      c.movingTo = uint16_t(to->port);
+      enet_peer_disconnect_later(c.peer, pr::kEnetGoodbyeData);
     }
     return -1;
   };
-  auto pump = [&](Client& c, size_t index) {
-    pr::LinkEvent e;
+  auto service = [&] {
+    ENetEvent e;
     bool any = false;
-    while (c.link->Poll(e)) {
+    while (enet_host_service(host, &e, 0) > 0) {
       any = true;
-      if (e.kind == pr::LinkEvent::Kind::Connected) {
-        c.up = true;
+      auto* c = static_cast<Client*>(e.peer->data);
+      if (e.type == ENET_EVENT_TYPE_CONNECT && c) {
+        // ENet's throttle drops unreliable sends whenever a round trip comes in slower than the
+        // last; the room server turns it off on both ends (it tells the client so), the bare
+        // relay does not, so the clients turn it off themselves for the relay's sake.
+        enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
+                                     0);
         if (rooms) {
-          c.link->Send(pr::Channel::Reliable, pr::Encode(pr::Connect{pr::kProtocolVersion, "vantrell", "load", "bot"}));
-          c.link->Send(pr::Channel::Reliable,
-                       pr::Encode(pr::JoinOrCreate{"load" + std::to_string(index / kPlayersPerRoom), {}, true}));
-        } else {
-          c.joined = true;
+          SendBytes(c->peer, pr::Channel::Reliable,
+                    pr::Encode(pr::Connect{pr::kProtocolVersion, "vantrell", "load", "bot"}));
+          SendBytes(c->peer, pr::Channel::Reliable,
+                    pr::Encode(pr::JoinOrCreate{"load" + std::to_string(c->index / kPlayersPerRoom), {}, true}));
+        } else if (!c->joined) {
+          c->joined = true;
           shared.joined++;
+          shared.ready++;
         }
-      } else if (e.kind == pr::LinkEvent::Kind::Received) {
-        std::vector<double> sent;
-        if (rooms) {
-          for (size_t offset = 0; offset < e.bytes.size();) {
-            auto s = pr::DecodeServerMessageAt(e.bytes, offset, limits);
-            if (!s) break;
-            sent.push_back(take(c, *s.message));
+      } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+        sent.clear();
+        if (c && rooms) {
+          for (size_t offset = 0; offset < e.packet->dataLength;) {
+            auto m = pr::DecodeServerMessageAt(std::span<const uint8_t>(e.packet->data, e.packet->dataLength), offset,
+                                               limits);
+            if (!m) break;
+            sent.push_back(take(*c, *m.message));
           }
-        } else if (auto m = pr::DecodeClientMessage(e.bytes)) {
-          if (auto st = std::get_if<pr::StreamUpdate>(&*m.message)) sent.push_back(st->sendTime);
-          if (auto r = std::get_if<pr::RpcCall>(&*m.message)) sent.push_back(std::get<double>(r->params[0]));
+        } else if (c) {
+          if (auto m = pr::DecodeClientMessage(std::span<const uint8_t>(e.packet->data, e.packet->dataLength))) {
+            if (auto st = std::get_if<pr::StreamUpdate>(&*m.message)) sent.push_back(st->sendTime);
+            if (auto r = std::get_if<pr::RpcCall>(&*m.message)) sent.push_back(std::get<double>(r->params[0]));
+          }
         }
+        enet_packet_destroy(e.packet);
         const double now = Seconds();
         for (double t : sent) {
           // Counted when sent inside the window, whenever it arrives.
@@ -204,7 +324,11 @@ LoadResult RunSlice(uint16_t port, size_t first, size_t count, double rate, bool
             result.latencies.push_back(now - t);
           }
         }
-      } else if (e.kind == pr::LinkEvent::Kind::Disconnected) {
+      } else if (e.type == ENET_EVENT_TYPE_DISCONNECT && c && c->movingTo) {
+        c->peer = ConnectPeer(host, c->movingTo, *c);
+        c->movingTo = 0;
+        if (!c->peer) shared.failed = true;
+      } else if (e.type == ENET_EVENT_TYPE_DISCONNECT && c) {
         result.ok = false;
         shared.failed = true;
       }
@@ -214,19 +338,16 @@ LoadResult RunSlice(uint16_t port, size_t first, size_t count, double rate, bool
   // Connect and join, bounded; then wait for the common start.
   const double deadline = Seconds() + 60;
   while (shared.start.load() == 0 && !shared.failed && Seconds() < deadline) {
-    for (size_t i = 0; i < clients.size(); ++i) {
-      pump(clients[i], first + i);
-      clients[i].link->Flush();
-    }
+    service();
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   const double start = shared.start.load();
   if (start == 0) {
     result.ok = false;
+    enet_host_destroy(host);
     return result;
   }
-  while (Seconds() < start)
-    for (size_t i = 0; i < clients.size(); ++i) pump(clients[i], first + i);
+  while (Seconds() < start) service();
   const size_t total = size_t(shared.joined.load());
   for (size_t i = 0; i < clients.size(); ++i) {
     const double slot = double(first + i) / double(std::max<size_t>(total, 1));
@@ -237,70 +358,96 @@ LoadResult RunSlice(uint16_t port, size_t first, size_t count, double rate, bool
   stop = start + kMeasureSeconds;
   const pr::Vector3 pos{1, 2, 3};
   // Sends for the window, then drains what is still on its way.
-  while (Seconds() < stop + 0.25) {
+  while (Seconds() < stop + kDrainSeconds) {
     const double now = Seconds();
-    bool busy = false;
-    for (size_t i = 0; i < clients.size(); ++i) {
-      Client& c = clients[i];
+    for (Client& c : clients) {
       int32_t view = c.actor * 1000 + 1;
       if (now < stop && now >= c.nextStream) {
         c.nextStream += 1.0 / rate;
         ++result.sent;
         // The record of a player: position, aim, weapon, firing, movement state.
-        pr::StreamUpdate s{view, ++c.sequence, now, {pos, pr::Quaternion{}, int32_t(3), false, int32_t(1)}};
-        c.link->Send(pr::Channel::Unreliable, pr::Encode(s));
+        pr::StreamUpdate st{view, ++c.sequence, now, {pos, pr::Quaternion{}, int32_t(3), false, int32_t(1)}};
+        SendBytes(c.peer, pr::Channel::Unreliable, pr::Encode(st));
       }
       if (now < stop && now >= c.nextCall) {
         c.nextCall += 1.0;
         ++result.sent;
-        c.link->Send(pr::Channel::Reliable,
-                     pr::Encode(pr::RpcCall{view, "FireRemoteRPC", pr::RpcTarget::Others, {now}}));
+        SendBytes(c.peer, pr::Channel::Reliable,
+                  pr::Encode(pr::RpcCall{view, "FireRemoteRPC", pr::RpcTarget::Others, {now}}));
       }
-      busy = pump(c, first + i) || busy;
-      c.link->Flush();
     }
+    const bool busy = service();
+    enet_host_flush(host);
     // An idle sweep yields the core, so that the clients leave the server and each other room.
     if (!busy) std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   measuring = false;
-  for (auto& c : clients) c.link->Disconnect();
-  for (int i = 0; i < 50; ++i)
-    for (auto& c : clients) c.link->Flush();
+  for (auto& c : clients)
+    if (c.peer) enet_peer_disconnect(c.peer, pr::kEnetGoodbyeData);
+  for (int i = 0; i < 50; ++i) {
+    ENetEvent e;
+    while (enet_host_service(host, &e, 1) > 0)
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+  }
+  enet_host_destroy(host);
   return result;
+}
+
+// Client threads: one per 200 clients, as many as the machine has cores to spare beside the
+// servers (VANTRELL_BENCH_CLIENT_THREADS overrides).
+size_t ClientThreads(size_t clients, size_t serverThreads) {
+  size_t cap = kClientThreads;
+  if (const char* t = std::getenv("VANTRELL_BENCH_CLIENT_THREADS")) {
+    cap = size_t(std::max(1, std::atoi(t)));
+  } else {
+    const size_t cores = std::max(2u, std::thread::hardware_concurrency());
+    cap = std::clamp<size_t>(cores > serverThreads + 2 ? cores - serverThreads - 2 : 1, 1, kClientThreads);
+  }
+  return std::clamp<size_t>(clients / 200 + 1, 1, cap);
 }
 
 // Runs the traffic against `port` on client threads. With `rooms`, clients speak the room
 // protocol; else they only send the same encoded messages to the relay.
-LoadResult RunLoad(uint16_t port, int roomCount, double rate, bool rooms, const std::function<void()>& measureStart) {
+LoadResult RunLoad(uint16_t port, int roomCount, double rate, bool rooms, const std::function<void()>& measureStart,
+                   size_t serverThreads = 1, const std::function<void()>& measureEnd = {}) {
+  enet_initialize();
   const size_t clients = size_t(roomCount * kPlayersPerRoom);
-  const size_t threads = std::clamp<size_t>(clients / 200 + 1, 1, kClientThreads);
+  const size_t threads = ClientThreads(clients, serverThreads);
   Shared shared;
   std::vector<LoadResult> parts(threads);
   std::vector<std::thread> workers;
   const size_t per = (clients + threads - 1) / threads;
-  double clientCpuStart = ProcessCpuSeconds(getpid());
   for (size_t t = 0; t < threads; ++t) {
     const size_t first = t * per, count = std::min(per, clients - std::min(clients, first));
-    workers.emplace_back([&, t, first, count] { parts[t] = RunSlice(port, first, count, rate, rooms, shared); });
+    workers.emplace_back([&, t, first, count] { parts[t] = RunSlice(port, t, first, count, rate, rooms, shared); });
   }
+  // The measurement starts once every client knows the views of all its roommates: the server
+  // drops a stream for a view its sender does not own yet, so a stream sent before the sender's
+  // own instantiation landed would count as lost.
   const double deadline = Seconds() + 60;
-  while (shared.joined.load() < int(clients) && !shared.failed && Seconds() < deadline)
+  while (shared.ready.load() < int(clients) && !shared.failed && Seconds() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  // Let instantiations settle, then measure.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   double start = Seconds() + 0.05;
   measureStart();
+  double clientCpuMeasureStart = ProcessCpuSeconds(getpid());
   shared.start = start;
+  if (measureEnd) {
+    // Just after the window's drain, before the clients close their sockets.
+    while (Seconds() < start + kMeasureSeconds + kDrainSeconds - 0.01)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    measureEnd();
+  }
   for (auto& w : workers) w.join();
   LoadResult all;
-  all.clientCpuSeconds = ProcessCpuSeconds(getpid()) - clientCpuStart;
+  all.clientCpuSeconds = ProcessCpuSeconds(getpid()) - clientCpuMeasureStart;
   for (auto& p : parts) {
     all.delivered += p.delivered;
     all.sent += p.sent;
     all.ok = all.ok && p.ok;
     all.latencies.insert(all.latencies.end(), p.latencies.begin(), p.latencies.end());
   }
-  all.ok = all.ok && shared.joined.load() == int(clients);
+  all.ok = all.ok && shared.ready.load() == int(clients);
   return all;
 }
 
@@ -320,11 +467,13 @@ void Report(benchmark::State& state, LoadResult& r, double cpuSeconds) {
   if (!r.ok) state.SkipWithError("a client was disconnected");
 }
 
-std::string WriteServerConfig() {
+// ENet walks every slot of a host on each service, so the server is sized as an operator would
+// size it: its player cap (the slots of each host) is the step's clients and a margin.
+std::string WriteServerConfig(size_t clients = 4000) {
   std::string config = "/tmp/vantrell-rooms-bench-" + std::to_string(getpid()) + ".json";
-  // Every bench client comes from 127.0.0.1; the slots cover the largest scale step.
-  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "warn",
-                              "limits": {"maxPeers": 4095, "maxPeersPerAddress": 4095}})";
+  const size_t peers = std::min<size_t>(clients + clients / 8 + 64, 4095);
+  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "warn", "limits": {"maxPeers": )" << peers
+                        << R"(, "maxPeersPerAddress": 4095}})";
   return config;
 }
 
@@ -368,34 +517,54 @@ struct Step {
   double delivered = 0;  // share of what should have arrived
   double p50 = 0, p99 = 0;
   uint64_t messages = 0;
+  UdpDrops drops;
   bool ok = false;
   bool Meets() const { return ok && delivered >= 1.0 && p99 < kP99BoundSeconds; }
 };
 
-Step RunStep(int rooms, const rooms_test::RoomsProcess* server) {
+Step RunStep(int rooms, const rooms_test::RoomsProcess* server, size_t hosts = 1) {
   Step s;
   s.rooms = rooms;
   LoadResult r;
+  // Client sockets close with their threads, so their drops are read just before (the first
+  // reading is taken at the measurement's start, when every client is in).
+  UdpDrops before;
   if (server) {
     double cpuStart = 0;
-    r = RunLoad(server->port, rooms, 20, true, [&] { cpuStart = ProcessCpuSeconds(server->pid); });
+    r = RunLoad(
+        server->port, rooms, 20, true,
+        [&] {
+          cpuStart = ProcessCpuSeconds(server->pid);
+          before = ReadUdpDrops(server->pid, 0);
+        },
+        hosts, [&] { s.drops = ReadUdpDrops(server->pid, 0); });
     s.cpuSeconds = ProcessCpuSeconds(server->pid) - cpuStart;
     s.clientCpuSeconds = r.clientCpuSeconds;
   } else {
     EchoRelay relay;
     double cpuStart = 0;
-    r = RunLoad(relay.port, rooms, 20, false, [&] { cpuStart = relay.CpuSeconds(); });
+    r = RunLoad(
+        relay.port, rooms, 20, false,
+        [&] {
+          cpuStart = relay.CpuSeconds();
+          before = ReadUdpDrops(0, relay.port);
+        },
+        1, [&] { s.drops = ReadUdpDrops(0, relay.port); });
     s.cpuSeconds = relay.CpuSeconds() - cpuStart;
     s.clientCpuSeconds = r.clientCpuSeconds - s.cpuSeconds;
   }
+  s.drops.server -= std::min(s.drops.server, before.server);
+  s.drops.clients -= std::min(s.drops.clients, before.clients);
   s.messages = r.delivered;
   s.delivered = r.sent ? double(r.delivered) / double(r.sent * (kPlayersPerRoom - 1)) : 0;
   s.p50 = Percentile(r.latencies, 0.5);
   s.p99 = Percentile(r.latencies, 0.99);
   s.ok = r.ok;
-  std::fprintf(
-      stderr, "  %-6s %4d rooms: delivered %.4f, p50 %.2f ms, p99 %.2f ms, server cpu %.2f s, clients %.2f s\n",
-      server ? "rooms" : "relay", rooms, s.delivered, s.p50 * 1000, s.p99 * 1000, s.cpuSeconds, s.clientCpuSeconds);
+  std::fprintf(stderr,
+               "  %-6s %4d rooms: delivered %.4f, p50 %.2f ms, p99 %.2f ms, server cpu %.2f s, clients %.2f s, "
+               "receive-buffer drops: server %llu, clients %llu\n",
+               server ? "rooms" : "relay", rooms, s.delivered, s.p50 * 1000, s.p99 * 1000, s.cpuSeconds,
+               s.clientCpuSeconds, (unsigned long long)s.drops.server, (unsigned long long)s.drops.clients);
   return s;
 }
 
@@ -404,40 +573,61 @@ Step RunStep(int rooms, const rooms_test::RoomsProcess* server) {
 // CPU per delivered message likewise.
 void BM_RoomsScale(benchmark::State& state) {
   setenv("VANTRELL_BINARY_DIR", BinaryDir().c_str(), 0);
-  std::string config = WriteServerConfig();
-  const std::vector<int> steps = {25, 50, 100, 150, 200, 250};
-  rooms_test::RoomsProcess server({"--listen", "127.0.0.1:0", "--config", config});
-  if (server.port == 0) {
-    state.SkipWithError("vantrell-rooms did not start");
-    for (auto _ : state) {
-    }
-    return;
+  const size_t hosts = size_t(state.range(0));
+  // 250 rooms are 4,000 clients: about what one ENet host (the lobby's, where every client
+  // arrives first) can hold.
+  std::vector<int> steps = {25, 50, 100, 150, 200, 250};
+  // VANTRELL_BENCH_STEPS="200,250" runs only those steps (each still stops the climb when missed).
+  if (const char* list = std::getenv("VANTRELL_BENCH_STEPS")) {
+    steps.clear();
+    std::istringstream in(list);
+    for (std::string item; std::getline(in, item, ',');)
+      if (int n = std::atoi(item.c_str()); n > 0) steps.push_back(n);
   }
   for (auto _ : state) {
     Step ours, relay;
+    int relayMax = 0;                 // the relay's largest step meeting the bound, of those run
+    Step oursAtRelayMax, relayAtMax;  // both servers at that step
     for (int rooms : steps) {
-      Step s = RunStep(rooms, &server);
+      // A fresh server per step, sized to it.
+      std::string config = WriteServerConfig(size_t(rooms * kPlayersPerRoom));
+      rooms_test::RoomsProcess server(
+          {"--listen", "127.0.0.1:0", "--config", config, "--hosts", std::to_string(hosts)});
+      if (server.port == 0) {
+        state.SkipWithError("vantrell-rooms did not start");
+        break;
+      }
+      Step s = RunStep(rooms, &server, hosts);
+      server.Stop();
+      std::remove(config.c_str());
       Step r = RunStep(rooms, nullptr);
+      if (r.Meets()) {
+        relayMax = rooms;
+        oursAtRelayMax = s;
+        relayAtMax = r;
+      }
       if (!s.Meets()) break;
       ours = s;
-      relay = r;
+      if (r.ok) relay = r;  // the relay's figures from the largest step it ran through
     }
     auto perCore = [](const Step& s) { return s.cpuSeconds > 0 ? s.rooms / (s.cpuSeconds / kMeasureSeconds) : 0.0; };
     auto perMsg = [](const Step& s) { return s.messages ? s.cpuSeconds / double(s.messages) * 1e6 : 0.0; };
-    state.counters["rooms_max"] = ours.rooms;
+    state.counters["rooms_max"] = ours.rooms;  // rooms per process
     state.counters["rooms_per_core"] = perCore(ours);
     state.counters["cpu_us_per_msg"] = perMsg(ours);
     state.counters["p50_ms"] = ours.p50 * 1000;
     state.counters["p99_ms"] = ours.p99 * 1000;
     state.counters["client_cpu_s"] = ours.clientCpuSeconds;
     state.counters["relay_rooms_per_core"] = perCore(relay);
+    state.counters["relay_rooms_max"] = relayMax;
     state.counters["relay_cpu_us_per_msg"] = perMsg(relay);
     state.counters["relay_delivered"] = relay.delivered;
     state.counters["relay_p99_ms"] = relay.p99 * 1000;
     state.counters["cpu_ratio_to_relay"] = perMsg(relay) > 0 ? perMsg(ours) / perMsg(relay) : 0;
+    // Past its own bound the relay runs saturated, which packs more per datagram and flatters its
+    // CPU per message; the ratio where it still met the bound:
+    state.counters["cpu_ratio_at_relay_max"] = perMsg(relayAtMax) > 0 ? perMsg(oursAtRelayMax) / perMsg(relayAtMax) : 0;
   }
-  server.Stop();
-  std::remove(config.c_str());
 }
 
 }  // namespace
@@ -455,6 +645,6 @@ BENCHMARK(BM_EnetRelayBaseline)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-BENCHMARK(BM_RoomsScale)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RoomsScale)->ArgName("hosts")->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -83,6 +83,12 @@ void EnetClientLink::Connect() {
   deadline_ = SteadyNow() + options_.connectTimeout;
 }
 
+bool EnetClientLink::Retarget(uint16_t port) {
+  if (state_ != pr::LinkState::Disconnected || port == 0) return false;
+  port_ = port;
+  return true;
+}
+
 void EnetClientLink::Pack(uint8_t channel) {
   auto& batch = batch_[channel];
   if (batch.empty() || !peer_) return batch.clear();

@@ -121,6 +121,9 @@ bool RoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& op
   }
   if (room_ || joining_) return false;
   joining_ = true;
+  joinName_ = name;
+  joinOptions_ = options;
+  redirects_ = 0;
   Send(pr::JoinOrCreate{name, options, true});
   return true;
 }
@@ -314,6 +317,7 @@ void RoomClient::LinkDown(const std::string& linkReason) {
   const std::string reason = closeReason_.empty() ? linkReason : closeReason_;
   state_ = ConnectionState::Disconnected;
   joining_ = false;
+  hop_.reset();
   Inbound in;
   if (everConnected_) {
     in.kind = Inbound::Kind::Disconnected;
@@ -331,12 +335,23 @@ void RoomClient::Drain() {
   while (link_->Poll(ev)) {
     switch (ev.kind) {
       case pr::LinkEvent::Kind::Connected:
-        if (state_ == ConnectionState::Connecting) {
-          state_ = ConnectionState::Initialising;
+        if (state_ == ConnectionState::Connecting || (hop_ && hop_->reconnecting)) {
+          if (state_ == ConnectionState::Connecting) state_ = ConnectionState::Initialising;
           Send(pr::Connect{pr::kProtocolVersion, settings_.appId, gameVersion_, local_->nickname_});
         }
         break;
       case pr::LinkEvent::Kind::Disconnected:
+        // The close before a move to the room's host: connect there.
+        if (hop_ && !hop_->reconnecting && state_ == ConnectionState::Connected) {
+          if (link_->Retarget(hop_->port)) {
+            hop_->reconnecting = true;
+            link_->Connect();
+            break;
+          }
+          closeReason_ = "the room lives on another host, which this connection cannot reach";
+        } else if (hop_ && closeReason_.empty() && state_ == ConnectionState::Connected) {
+          closeReason_ = "could not reach the room's host on port " + std::to_string(hop_->port) + ": " + ev.reason;
+        }
         LinkDown(ev.reason);
         break;
       case pr::LinkEvent::Kind::Received: {
@@ -366,6 +381,7 @@ void RoomClient::Take(pr::ServerMessage& m) {
   if (auto c = std::get_if<pr::Connected>(&m)) return Apply(*c);
   if (auto f = std::get_if<pr::ConnectFailed>(&m)) return Apply(*f);
   if (auto d = std::get_if<pr::Disconnected>(&m)) return Apply(*d);
+  if (auto r = std::get_if<pr::Redirected>(&m)) return Apply(*r);
   if (auto st = std::get_if<pr::StreamRelayed>(&m)) {
     if (!pr::AllFinite(st->values)) return;
     // Unreliable anyway: while the queue is held, a flood of them is cut off.
@@ -382,6 +398,15 @@ void RoomClient::Apply(pr::Pong& pong) {
 }
 
 void RoomClient::Apply(pr::Connected& c) {
+  if (hop_ && hop_->reconnecting) {
+    // On the room's host: the game saw no change of connection; the join is asked again.
+    hop_.reset();
+    region_ = c.region;
+    clock_.Seed(c.serverTime, LocalNow());
+    SendPing();
+    Send(pr::JoinOrCreate{joinName_, joinOptions_, true});
+    return;
+  }
   if (state_ != ConnectionState::Initialising) return;
   state_ = ConnectionState::Connected;
   everConnected_ = true;
@@ -394,6 +419,11 @@ void RoomClient::Apply(pr::Connected& c) {
 }
 
 void RoomClient::Apply(pr::ConnectFailed& f) {
+  if (hop_) {
+    // The room's host would not take this client; the server closes the link next.
+    closeReason_ = "the room's host refused the connection: " + f.reason;
+    return;
+  }
   closeReason_ = f.reason;
   connectFailQueued_ = true;
   Inbound in;
@@ -405,6 +435,21 @@ void RoomClient::Apply(pr::ConnectFailed& f) {
 void RoomClient::Apply(pr::Disconnected& d) {
   closeReason_ = d.reason;
   app_.log.Error("room service closed the connection: " + d.reason);
+}
+
+// Arrives at once (not queued): the link moves before anything else is sent.
+void RoomClient::Apply(pr::Redirected& r) {
+  if (!joining_ || hop_ || state_ != ConnectionState::Connected) return;
+  if (r.port == 0 || r.port > 65535 || r.roomName != joinName_ || ++redirects_ > kMaxRedirects) {
+    Inbound in;
+    in.message = pr::JoinFailed{pr::JoinFailure::ServerFull, false,
+                                "the room service could not settle which of its hosts holds the room"};
+    inbox_.push_back(std::move(in));
+    return;
+  }
+  app_.log.Info("room service: room \"" + joinName_ + "\" lives on port " + std::to_string(r.port) + ", moving there");
+  hop_ = Hop{uint16_t(r.port), false};
+  link_->Disconnect();
 }
 
 void RoomClient::Deliver() {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ class RoomClient final : public engine::AppService {
  public:
   static constexpr int kMaxSendRate = 60;
   static constexpr size_t kMaxHeldStreams = 4096;  // stream records kept while paused
+  static constexpr int kMaxRedirects = 3;          // hosts one join may be sent on to
 
   RoomClient(engine::App& app, std::unique_ptr<protocol::rooms::ClientLink> link, RoomAppSettings settings = {});
   ~RoomClient() override;
@@ -88,6 +90,9 @@ class RoomClient final : public engine::AppService {
   const std::string& nickname() const { return local_->nickname_; }
   // Joins the named room or creates it with `options`; the outcome is OnJoinedRoom,
   // OnJoinRoomFailed or OnCreateRoomFailed. False when not connected or already in or joining a room.
+  // A room on another host of the service is followed there without the caller seeing it: the
+  // link reconnects to that host's port and the join is asked again (a lost connection on the
+  // way is OnDisconnected, as any other).
   bool JoinOrCreateRoom(const std::string& name, const RoomOptions& options);
   // Leaves the current room; OnLeftRoom follows. False when not in a room.
   bool LeaveRoom();
@@ -179,6 +184,7 @@ class RoomClient final : public engine::AppService {
   void Apply(protocol::rooms::Pong& m);
   void Apply(protocol::rooms::Refused& m);
   void Apply(protocol::rooms::Disconnected& m);
+  void Apply(protocol::rooms::Redirected& m);
   void ClearRoom();
   void LinkDown(const std::string& reason);
   void SendPing();
@@ -209,6 +215,15 @@ class RoomClient final : public engine::AppService {
   std::shared_ptr<RoomPlayer> local_;
   std::unique_ptr<Room> room_;
   bool joining_ = false;
+  std::string joinName_;  // the join in progress, asked again on the room's host
+  RoomOptions joinOptions_;
+  int redirects_ = 0;  // of the join in progress
+  // Moving to the room's host: the link closes, then connects to `port` and sends Connect.
+  struct Hop {
+    uint16_t port = 0;
+    bool reconnecting = false;
+  };
+  std::optional<Hop> hop_;
   bool leaving_ = false;
   int32_t masterActor_ = 0;
   std::map<int32_t, std::shared_ptr<RoomPlayer>> players_;  // actor order

@@ -575,6 +575,11 @@ template <class IO>
 void Fields(IO& io, Disconnected& m) {
   io(m.reason);
 }
+template <class IO>
+void Fields(IO& io, Redirected& m) {
+  io(m.roomName);
+  io(m.port);
+}
 
 template <class R>
 uint32_t FieldCount(const R& r) {

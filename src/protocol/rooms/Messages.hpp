@@ -19,7 +19,8 @@
 namespace protocol::rooms {
 
 // 2: a packet may carry several messages back to back; refusals RoomTooLarge and BadValue.
-// 3: the room list comes as updates (whole, then only what changed) in pages.
+// 3: the room list comes as updates (whole, then only what changed) in pages; Redirected sends a
+//    joiner to the host its room lives on.
 inline constexpr uint32_t kProtocolVersion = 3;
 inline constexpr int32_t kRoomActor = 0;         // table owner "the room" in SetProperties/PropertiesChanged
 inline constexpr int32_t kViewsPerOwner = 1000;  // instantiated view id = owner * 1000 + n, n in 1..999
@@ -81,6 +82,7 @@ enum class ServerOp : uint8_t {
   Pong = 79,
   Refused = 80,
   Disconnected = 81,
+  Redirected = 82,
 };
 inline constexpr EnumEntry<ServerOp> kServerOpValues[] = {
     {ServerOp::Connected, "Connected"},
@@ -101,6 +103,7 @@ inline constexpr EnumEntry<ServerOp> kServerOpValues[] = {
     {ServerOp::Pong, "Pong"},
     {ServerOp::Refused, "Refused"},
     {ServerOp::Disconnected, "Disconnected"},
+    {ServerOp::Redirected, "Redirected"},
 };
 
 enum class RpcTarget : uint8_t {
@@ -459,9 +462,18 @@ struct Disconnected {
   bool operator==(const Disconnected&) const = default;
 };
 
+// Answers JoinOrCreate when the room lives on another host of this server (or is placed there):
+// the client connects to `port` on the same address, sends Connect, and asks again there.
+struct Redirected {
+  static constexpr ServerOp op = ServerOp::Redirected;
+  std::string roomName;
+  uint32_t port = 0;  // a UDP port (1 to 65535)
+  bool operator==(const Redirected&) const = default;
+};
+
 using ServerMessage = std::variant<Connected, ConnectFailed, LobbyStats, RoomList, Joined, JoinFailed, Left,
                                    PlayerJoined, PlayerLeft, MasterSwitched, PropertiesChanged, Instantiated, Destroyed,
-                                   RpcRelayed, StreamRelayed, Pong, Refused, Disconnected>;
+                                   RpcRelayed, StreamRelayed, Pong, Refused, Disconnected, Redirected>;
 
 // A message added to a variant must also get its op in the table, in the same order.
 template <class Variant, auto& kTable, size_t... I>

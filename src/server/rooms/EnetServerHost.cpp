@@ -22,6 +22,9 @@ PeerId IdOf(const ENetPeer* peer) { return PeerId(reinterpret_cast<uintptr_t>(pe
 
 // Upper bound on events handled per Service call, so a flood cannot keep the periodic work out.
 constexpr int kMaxEventsPerService = 20000;
+// One socket read inside enet_host_service takes up to 256 datagrams; a read that produced this
+// many events may have left more waiting.
+constexpr int kFullRead = 128;
 // Messages are packed up to this many bytes a packet: one datagram at ENet's default MTU (1400)
 // with room for its headers, so a batch is never fragmented. Larger messages go alone.
 constexpr size_t kBatchBytes = 1200;
@@ -29,8 +32,13 @@ constexpr size_t kBatchBytes = 1200;
 }  // namespace
 
 std::unique_ptr<EnetServerHost> EnetServerHost::Start(const ServerConfig& config, const std::string& host,
-                                                      uint16_t port, ServerLog log, std::string& error) {
+                                                      uint16_t port, ServerLog log, std::string& error,
+                                                      std::shared_ptr<RoomDirectory> directory, size_t index) {
   InitEnetOnce();
+  if (!directory) {
+    directory = std::make_shared<RoomDirectory>(1, config);
+    index = 0;
+  }
   ENetAddress address{};
   if (enet_address_set_host_ip(&address, host.c_str()) != 0 && enet_address_set_host(&address, host.c_str()) != 0) {
     error = "cannot resolve listen address " + host;
@@ -55,17 +63,23 @@ std::unique_ptr<EnetServerHost> EnetServerHost::Start(const ServerConfig& config
   enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
   ENetAddress bound{};
   enet_socket_get_address(h->socket, &bound);
-  return std::unique_ptr<EnetServerHost>(new EnetServerHost(h, bound.port, config, std::move(log)));
+  directory->SetPort(index, bound.port);
+  return std::unique_ptr<EnetServerHost>(
+      new EnetServerHost(h, bound.port, config, std::move(log), std::move(directory), index));
 }
 
-EnetServerHost::EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig& config, ServerLog log)
+EnetServerHost::EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig& config, ServerLog log,
+                               std::shared_ptr<RoomDirectory> directory, size_t index)
     : host_(host),
       port_(port),
-      start_(std::chrono::steady_clock::now()),
+      directory_(directory),
+      start_(directory->Epoch()),
+      nextPeer_(PeerId(index + 1)),
+      peerIdStep_(PeerId(directory->Hosts())),
       timeoutMs_(uint32_t(config.peerTimeoutSeconds * 1000)),
       batchSeconds_(config.batchSeconds) {
   PeerSink& sink = *this;
-  server_ = std::make_unique<RoomServer>(config, sink, std::move(log));
+  server_ = std::make_unique<RoomServer>(config, sink, std::move(log), std::move(directory), index);
 }
 
 EnetServerHost::~EnetServerHost() {
@@ -88,6 +102,7 @@ void EnetServerHost::Forget(PeerId id) {
   auto it = peers_.find(id);
   if (it == peers_.end()) return;
   if (--it->second.counter->refs == 0) delete it->second.counter;
+  directory_->RemoveConnection(it->second.address);
   peers_.erase(it);
 }
 
@@ -100,8 +115,11 @@ void EnetServerHost::Service(int timeoutMs) {
   const double passStart = Now();
   int r = enet_host_service(host_, &event, timeoutMs > 0 ? uint32_t(timeoutMs) : 0);
   // Traffic has come: what else arrives within the batch window is read in one go, so that each
-  // peer's messages of the window leave in one packet and ENet walks its peers once for them.
+  // peer's messages of the window leave in one packet. Each enet_host_service call walks every
+  // peer slot twice (its send loop) besides reading the socket, so a pass calls it as few times
+  // as it can: once on waking, once after the window, and again only while reads come back full.
   bool gathered = r <= 0 || batchSeconds_ <= 0;
+  int sinceRead = 0;  // events since the last socket read
   for (int handled = 0; handled < kMaxEventsPerService; ++handled) {
     if (r <= 0) {
       if (gathered) break;
@@ -109,11 +127,20 @@ void EnetServerHost::Service(int timeoutMs) {
       const double rest = passStart + batchSeconds_ - Now();
       if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
       r = enet_host_service(host_, &event, 0);
+      sinceRead = 0;
       if (r <= 0) break;
     }
+    ++sinceRead;
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
-        PeerId id = nextPeer_++;
+        // ENet limits connections per address on this host; the directory across all hosts.
+        if (!directory_->AddConnection(event.peer->address.host)) {
+          event.peer->data = nullptr;
+          enet_peer_disconnect_now(event.peer, 0);
+          break;
+        }
+        PeerId id = nextPeer_;
+        nextPeer_ += peerIdStep_;
         event.peer->data = reinterpret_cast<void*>(uintptr_t(id));
         enet_peer_timeout(event.peer, 0, timeoutMs_ / 2, timeoutMs_);
         // ENet's throttle drops unreliable packets when a round trip comes in slower than the
@@ -123,6 +150,7 @@ void EnetServerHost::Service(int timeoutMs) {
         PeerOut& out = peers_[id];
         out.peer = event.peer;
         out.counter = new OutCounter;
+        out.address = event.peer->address.host;
         server_->PeerConnected(id, Now());
         break;
       }
@@ -156,8 +184,10 @@ void EnetServerHost::Service(int timeoutMs) {
     }
     r = enet_host_check_events(host_, &event);
     // Past the window a steady stream would keep the pass reading and its sends waiting.
-    if (r == 0 && gathered && (batchSeconds_ <= 0 || Now() - passStart < 2 * batchSeconds_))
+    if (r == 0 && gathered && sinceRead >= kFullRead && (batchSeconds_ <= 0 || Now() - passStart < 2 * batchSeconds_)) {
       r = enet_host_service(host_, &event, 0);
+      sinceRead = 0;
+    }
   }
   server_->Tick(Now());
   ReapDropped();

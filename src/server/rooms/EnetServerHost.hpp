@@ -3,7 +3,8 @@
 // sequenced) that feeds one RoomServer. Any ENet client that speaks the protocol's messages
 // can connect. What the core sends to a peer during one service pass is packed into as few
 // ENet packets as the MTU allows; every packet's bytes count against the peer's outgoing budget
-// until ENet has sent (unreliable) or seen acknowledged (reliable) it.
+// until ENet has sent (unreliable) or seen acknowledged (reliable) it. A service of several hosts
+// runs one of these per host, each on its own thread, sharing one RoomDirectory.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -23,9 +24,10 @@ namespace server::rooms {
 class EnetServerHost final : private PeerSink {
  public:
   // Binds host:port (port 0 picks a free one). Null with `error` set when the address is
-  // taken or invalid.
+  // taken or invalid. `index` is this host's number in the directory (which learns its port).
   static std::unique_ptr<EnetServerHost> Start(const ServerConfig& config, const std::string& host, uint16_t port,
-                                               ServerLog log, std::string& error);
+                                               ServerLog log, std::string& error,
+                                               std::shared_ptr<RoomDirectory> directory = {}, size_t index = 0);
   ~EnetServerHost() override;
 
   // Waits up to `timeoutMs` for traffic, handles what came, runs the server's periodic work and
@@ -39,7 +41,8 @@ class EnetServerHost final : private PeerSink {
   RoomServer& Server() { return *server_; }
 
  private:
-  EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig& config, ServerLog log);
+  EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig& config, ServerLog log,
+                 std::shared_ptr<RoomDirectory> directory, size_t index);
   // Bytes of one peer's live ENet packets; shared by the host and each packet (freed with the last).
   struct OutCounter {
     size_t bytes = 0;
@@ -48,6 +51,7 @@ class EnetServerHost final : private PeerSink {
   struct PeerOut {
     ENetPeer* peer = nullptr;
     OutCounter* counter = nullptr;
+    uint32_t address = 0;                                        // counted in the directory's connections per address
     std::vector<uint8_t> batch[protocol::rooms::kChannelCount];  // this pass's messages, not yet packed
     bool pending = false;                                        // listed in pending_
   };
@@ -63,12 +67,14 @@ class EnetServerHost final : private PeerSink {
 
   ENetHost* host_;
   uint16_t port_;
+  std::shared_ptr<RoomDirectory> directory_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<RoomServer> server_;
   std::unordered_map<PeerId, PeerOut> peers_;
   std::vector<PeerId> pending_;                 // peers with batched messages
   std::unordered_map<PeerId, double> dropped_;  // peers told to go, with the time to force them
-  PeerId nextPeer_ = 1;
+  PeerId nextPeer_;                             // ids are unique across hosts: host k hands out k+1, k+1+hosts, ...
+  PeerId peerIdStep_;
   uint32_t timeoutMs_;
   double batchSeconds_;
 };

@@ -63,9 +63,9 @@ struct Lobby {
   Lobby(std::string key, ListPaging paging) : appKey(std::move(key)), list(paging) {}
   std::string appKey;
   std::set<PeerId> waiting;         // connected peers outside rooms
-  size_t online = 0;                // connected peers of this app key, in rooms or not
-  std::map<uint64_t, Room*> rooms;  // by serial
-  bool listChanged = true;          // the list may not show the rooms as they are
+  size_t online = 0;                // connected peers of this app key on this host, in rooms or not
+  std::map<uint64_t, Room*> rooms;  // this host's, by serial
+  bool listChanged = true;          // the list may not show the rooms of every host as they are
   bool countsChanged = true;        // the cached counts are stale
   bool due = false;                 // in the server's list of lobbies to push
   double changedAt = 0;
@@ -120,18 +120,18 @@ struct RoomServer::Impl {
   ServerConfig config;
   PeerSink& sink;
   ServerLog log;
+  std::shared_ptr<RoomDirectory> directory;
+  size_t host;
   DecodeLimits decodeLimits;
   std::set<std::string> apps;
   std::set<std::string> sharedKeys;
   std::unordered_map<PeerId, Peer> peers;                                      // node-based: Peer addresses stay valid
-  size_t online = 0;                                                           // peers with an accepted Connect
   std::map<std::pair<std::string, std::string>, std::unique_ptr<Room>> rooms;  // (appKey, name)
   std::map<std::string, std::unique_ptr<Lobby>> lobbies;                       // by appKey
   std::vector<Lobby*> dueLobbies;
   std::set<PeerId> staleLists;                       // lobby peers whose list was skipped
   std::deque<std::pair<double, PeerId>> handshakes;  // connect deadlines, in arrival order
   std::vector<PeerId> slowPeers;
-  uint64_t nextSerial = 1;
   ServerStats stats;
   double now = 0;
   std::vector<uint8_t> sendBuf, broadcastBuf;
@@ -143,7 +143,12 @@ struct RoomServer::Impl {
   uint64_t intervalSuppressed = 0;
   Tally intervalRefused, intervalDropped;
 
-  Impl(ServerConfig c, PeerSink& s, ServerLog l) : config(std::move(c)), sink(s), log(std::move(l)) {
+  Impl(ServerConfig c, PeerSink& s, ServerLog l, std::shared_ptr<RoomDirectory> d, size_t h)
+      : config(std::move(c)), sink(s), log(std::move(l)), directory(std::move(d)), host(h) {
+    if (!directory) {
+      directory = std::make_shared<RoomDirectory>(1, config);
+      host = 0;
+    }
     const auto& lim = config.limits;
     decodeLimits.maxMessageBytes = lim.maxMessageBytes;
     decodeLimits.maxStringBytes = std::max({lim.maxStringBytes, lim.maxNameBytes, lim.maxKeyBytes});
@@ -279,14 +284,23 @@ struct RoomServer::Impl {
     lobbies.erase(l.appKey);
   }
 
+  // A room's entry in the lobby list, its listed properties cut to their bound.
+  RoomInfo ListingOf(const Room& r) const {
+    return ListedEntry(r.name, int32_t(r.members.size()), r.options.maxPlayers, r.options.open, r.options.visible,
+                       r.properties, r.options.lobbyProperties, config.limits.maxListedPropertyBytes);
+  }
+
+  // A room's list entry changed: every host's lobby of its app key hears of it.
+  void RoomChanged(Room& r) {
+    directory->Update(r.appKey, host, ListingOf(r));
+    MarkLobby(*r.lobby, true);
+  }
+
+  // The list holds the visible rooms of every host.
   void RefreshList(Lobby& l) {
     if (!l.listChanged) return;
-    std::vector<std::pair<uint64_t, RoomInfo>> listed;
-    for (const auto& [serial, r] : l.rooms)
-      if (r->options.visible)
-        listed.emplace_back(serial, ListedEntry(r->name, int32_t(r->members.size()), r->options.maxPlayers,
-                                                r->options.open, r->options.visible, r->properties,
-                                                r->options.lobbyProperties, config.limits.maxListedPropertyBytes));
+    std::vector<std::pair<uint64_t, RoomInfo>> listed = directory->Listing(l.appKey);
+    std::erase_if(listed, [](const auto& entry) { return !entry.second.visible; });
     l.list.Sync(std::move(listed));
     l.listChanged = false;
   }
@@ -302,7 +316,8 @@ struct RoomServer::Impl {
   const std::vector<uint8_t>& CountBytes(Lobby& l) {
     if (!l.countsChanged && !l.countBytes.empty()) return l.countBytes;
     l.countBytes.clear();
-    EncodeAppend(ServerMessage(LobbyStats{int32_t(l.online), int32_t(l.rooms.size())}), l.countBytes);
+    const RoomDirectory::Counts counts = directory->CountsOf(l.appKey);
+    EncodeAppend(ServerMessage(LobbyStats{counts.online, counts.rooms}), l.countBytes);
     l.countsChanged = false;
     return l.countBytes;
   }
@@ -342,6 +357,11 @@ struct RoomServer::Impl {
         ++stats.connectTimeouts;
         Drop(id, "connect timeout", fmt::format("no Connect within {} s", config.connectTimeoutSeconds));
       }
+    }
+    // What other hosts changed in lobbies that have peers here.
+    for (const auto& [appKey, list] : directory->TakeChanges(host)) {
+      auto l = lobbies.find(appKey);
+      if (l != lobbies.end()) MarkLobby(*l->second, list);
     }
     // Only lobbies that changed do any work.
     for (size_t i = 0; i < dueLobbies.size();) {
@@ -425,18 +445,20 @@ struct RoomServer::Impl {
     if (Member* m = FindMember(r, actor))
       r.snapshotBytes -= std::min(r.snapshotBytes, MemberBytes(m->nickname, m->properties));
     r.members.erase(actor);
-    MarkLobby(*r.lobby, true);
     PeerLog(&p, LogLevel::Info,
             fmt::format("actor {} ({}) left room \"{}\"{}", actor, Esc(p.nickname), Esc(r.name),
                         timedOut ? " (timed out)" : ""));
     if (r.members.empty()) {
       PeerLog(&p, LogLevel::Info, fmt::format("room \"{}\" closed", Esc(r.name)));
       Lobby& l = *r.lobby;
+      MarkLobby(l, true);
+      directory->Closed(r.appKey, r.name, host);
       l.rooms.erase(r.serial);
       rooms.erase({r.appKey, r.name});
       ReleaseLobbyIfUnused(l);
       return;
     }
+    RoomChanged(r);
     if (r.options.cleanupCacheOnLeave) {
       std::vector<int32_t> gone;
       for (const auto& v : r.cache)
@@ -459,7 +481,7 @@ struct RoomServer::Impl {
     if (p.room) LeaveRoom(p, timedOut);
     if (p.hello) {
       p.hello = false;
-      --online;
+      directory->RemovePeer(p.appKey, host);
     }
     if (l) {
       l->waiting.erase(p.id);
@@ -488,9 +510,9 @@ struct RoomServer::Impl {
     if (!NameOk(m.appId) || !NameOk(m.gameVersion) || !NameOk(m.nickname, true))
       return fail(ConnectFailure::BadRequest, "bad app id, game version or nickname");
     if (!apps.count(m.appId)) return fail(ConnectFailure::UnknownApp, "unknown app id");
-    if (online >= config.limits.maxPeers) return fail(ConnectFailure::ServerFull, "server full");
+    if (!directory->AddPeer(AppKey(m.appId, m.gameVersion), host))
+      return fail(ConnectFailure::ServerFull, "server full");
     p.hello = true;
-    ++online;
     p.appId = std::move(m.appId);
     p.gameVersion = std::move(m.gameVersion);
     p.appKey = AppKey(p.appId, p.gameVersion);
@@ -529,18 +551,26 @@ struct RoomServer::Impl {
       if (!room->options.open) return fail(JoinFailure::Closed, false, "room is closed");
       if (int32_t(room->members.size()) >= Capacity(*room)) return fail(JoinFailure::Full, false, "room is full");
     } else {
-      if (!m.create) return fail(JoinFailure::NotFound, false, "no such room");
       bool lobbyKeysOk = o.lobbyProperties.size() <= config.limits.maxPropertiesPerTable &&
                          std::all_of(o.lobbyProperties.begin(), o.lobbyProperties.end(), [&](const std::string& k) {
                            return !k.empty() && k.size() <= config.limits.maxKeyBytes;
                          });
-      if (o.maxPlayers < 0 || o.maxPlayers > 255 || !TableOk(o.customProperties) || !lobbyKeysOk ||
-          !AllFinite(o.customProperties))
+      if (m.create && (o.maxPlayers < 0 || o.maxPlayers > 255 || !TableOk(o.customProperties) || !lobbyKeysOk ||
+                       !AllFinite(o.customProperties)))
         return fail(JoinFailure::InvalidOptions, true, "bad room options");
-      if (rooms.size() >= config.limits.maxRooms)
-        return fail(JoinFailure::ServerFull, true, "server has no room for more rooms");
+      // The directory knows every host's rooms and places new ones.
+      const RoomDirectory::Placement place = directory->Place(p.appKey, m.roomName, host, m.create);
+      using Kind = RoomDirectory::Placement::Kind;
+      if (place.kind == Kind::NotFound) return fail(JoinFailure::NotFound, false, "no such room");
+      if (place.kind == Kind::Full) return fail(JoinFailure::ServerFull, true, "server has no room for more rooms");
+      if (place.kind == Kind::Elsewhere) {
+        ++stats.redirects;
+        PeerLog(&p, LogLevel::Debug,
+                fmt::format("peer {} sent to host {} for room \"{}\"", p.id, place.host, Esc(m.roomName)));
+        return SendTo(p, Redirected{m.roomName, directory->Port(place.host)});
+      }
+      if (!m.create) return fail(JoinFailure::NotFound, false, "no such room");
       auto r = std::make_unique<Room>();
-      r->serial = nextSerial++;
       r->appKey = p.appKey;
       r->appId = p.appId;
       r->gameVersion = p.gameVersion;
@@ -553,6 +583,7 @@ struct RoomServer::Impl {
         if (!std::holds_alternative<Null>(v)) r->properties.emplace(k, v);
       r->snapshotBytes = 256 + r->name.size() + TableBytes(r->properties);
       for (const auto& k : o.lobbyProperties) r->snapshotBytes += k.size() + 5;
+      r->serial = directory->Created(r->appKey, host, ListingOf(*r));
       room = r.get();
       p.lobby->rooms.emplace(room->serial, room);
       rooms.emplace(key, std::move(r));
@@ -567,7 +598,7 @@ struct RoomServer::Impl {
     p.actor = actor;
     p.lobby->waiting.erase(p.id);
     staleLists.erase(p.id);
-    MarkLobby(*room->lobby, true);
+    RoomChanged(*room);
 
     Joined j;
     j.roomName = room->name;
@@ -660,7 +691,7 @@ struct RoomServer::Impl {
     }
     r.snapshotBytes = r.snapshotBytes - std::min(removed, r.snapshotBytes) + added;
     Broadcast(r, PropertiesChanged{m.actor, p.actor, std::move(m.changes)});
-    if (listedChanged) MarkLobby(*r.lobby, true);
+    if (listedChanged) RoomChanged(r);
   }
 
   void Handle(Peer& p, SetMaster& m) {
@@ -794,8 +825,9 @@ struct RoomServer::Impl {
   }
 };
 
-RoomServer::RoomServer(ServerConfig config, PeerSink& sink, ServerLog log)
-    : impl_(std::make_unique<Impl>(std::move(config), sink, std::move(log))) {}
+RoomServer::RoomServer(ServerConfig config, PeerSink& sink, ServerLog log, std::shared_ptr<RoomDirectory> directory,
+                       size_t host)
+    : impl_(std::make_unique<Impl>(std::move(config), sink, std::move(log), std::move(directory), host)) {}
 
 RoomServer::~RoomServer() = default;
 

@@ -2,7 +2,8 @@
 // The room-service core: apps and versions, the lobby, rooms, players, master, property tables,
 // views, remote calls, streams, the clock, limits. It knows no transport and no engine: a
 // transport feeds it connections and packets with the current server time and carries out
-// what it sends through a PeerSink. Single-threaded.
+// what it sends through a PeerSink. Single-threaded: a service of several hosts runs one per host,
+// each on its own thread, and they share a RoomDirectory (rooms of every host, online counts).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -12,6 +13,7 @@
 #include "protocol/rooms/Link.hpp"
 #include "protocol/rooms/Messages.hpp"
 #include "server/rooms/PeerSink.hpp"
+#include "server/rooms/RoomDirectory.hpp"
 #include "server/rooms/ServerConfig.hpp"
 #include "server/rooms/ServerLog.hpp"
 
@@ -21,7 +23,7 @@ enum class DisconnectCause : uint8_t { Closed, TimedOut };
 
 struct ServerStats {
   size_t peers = 0;
-  size_t rooms = 0;
+  size_t rooms = 0;    // on this host
   size_t lobbies = 0;  // app id and game version pairs with peers or rooms
   uint64_t messagesIn = 0;
   uint64_t messagesOut = 0;
@@ -34,6 +36,7 @@ struct ServerStats {
   uint64_t listsSkipped = 0;      // room lists held back from lobby peers with full queues
   uint64_t streamsDropped = 0;    // stream records with numbers that are not finite
   uint64_t logLinesSuppressed = 0;
+  uint64_t redirects = 0;  // joins sent to the room's host
 };
 
 // Read-only view of one room, for tests and status output.
@@ -49,7 +52,9 @@ struct RoomSnapshot {
 
 class RoomServer {
  public:
-  RoomServer(ServerConfig config, PeerSink& sink, ServerLog log = ServerLog());
+  // Without a directory the server is the only host (a directory of its own).
+  RoomServer(ServerConfig config, PeerSink& sink, ServerLog log = ServerLog(),
+             std::shared_ptr<RoomDirectory> directory = {}, size_t host = 0);
   ~RoomServer();
   RoomServer(const RoomServer&) = delete;
   RoomServer& operator=(const RoomServer&) = delete;

@@ -119,7 +119,7 @@ ConfigResult ParseServerConfig(const std::string& jsonText) {
     if (!j.is_object()) throw ConfigError{"the config must be a JSON object"};
     CheckKeys(j,
               {"appIds", "region", "logLevel", "limits", "lobbyRefreshSeconds", "lobbyChangeDelay",
-               "peerTimeoutSeconds", "connectTimeoutSeconds", "batchSeconds", "sharedRoomKeys", "log"},
+               "peerTimeoutSeconds", "connectTimeoutSeconds", "batchSeconds", "sharedRoomKeys", "log", "hosts"},
               "");
     if (j.contains("appIds")) c.appIds = ReadStrings(j["appIds"], "appIds");
     if (c.appIds.empty()) throw ConfigError{"\"appIds\" must name at least one app"};
@@ -140,6 +140,7 @@ ConfigResult ParseServerConfig(const std::string& jsonText) {
     ReadNumber(j, "peerTimeoutSeconds", c.peerTimeoutSeconds, 1.0, 300.0, "");
     ReadNumber(j, "connectTimeoutSeconds", c.connectTimeoutSeconds, 0.1, 300.0, "");
     ReadNumber(j, "batchSeconds", c.batchSeconds, 0.0, 0.02, "");
+    ReadNumber(j, "hosts", c.hosts, 1, double(kMaxHosts), "");
     if (c.limits.maxQueuedBytesPerPeer < c.limits.maxSnapshotBytes + c.limits.maxMessageBytes)
       throw ConfigError{"\"limits.maxQueuedBytesPerPeer\" must hold a whole join snapshot (limits.maxSnapshotBytes)"};
     // A lobby's whole list goes to a peer in one go, however many pages it takes.

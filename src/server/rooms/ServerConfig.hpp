@@ -46,8 +46,14 @@ struct LogLimits {
   size_t maxClientTextBytes = 64;   // a client string (name, key, reason) in a log line
 };
 
+inline constexpr size_t kMaxHosts = 64;
+
 struct ServerConfig {
   std::vector<std::string> appIds = {"vantrell"};
+  // ENet hosts, each on its own thread and port (the listen port + k for host k, or free ports
+  // when that is 0); rooms are spread over them and the lobby sends a joiner to its room's host.
+  // One by default: a single UDP port to open, and one core is plenty below a few hundred rooms.
+  size_t hosts = 1;
   std::string region = "eu";
   LogLevel logLevel = LogLevel::Info;
   ServerLimits limits;

@@ -2,7 +2,8 @@
 // Several Apps, each with a RoomClient, against one room service: either the loopback hub on
 // the virtual clock (every App stepped in turn with the hub ticked to the same time), or the
 // real vantrell-rooms program over ENet on 127.0.0.1 (Apps stepped with the real time that
-// passed). Waits are bounded and end as soon as their condition holds.
+// passed), with one ENet host or with two (rooms spread over them, joiners sent on to their
+// room's host). Waits are bounded and end as soon as their condition holds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,10 +24,18 @@
 
 namespace rooms_client_test {
 
-enum class Transport { Loopback, Enet };
+enum class Transport { Loopback, Enet, EnetTwoHosts };
 
 inline std::string TransportName(const testing::TestParamInfo<Transport>& info) {
-  return info.param == Transport::Loopback ? "Loopback" : "Enet";
+  switch (info.param) {
+    case Transport::Loopback:
+      return "Loopback";
+    case Transport::Enet:
+      return "Enet";
+    case Transport::EnetTwoHosts:
+      return "EnetTwoHosts";
+  }
+  return "?";
 }
 
 // The server settings every scenario runs with; short peer timeout for the timeout scenario, and
@@ -78,8 +87,9 @@ class RoomsWorld {
     } else {
       configPath_ = "/tmp/vantrell-rooms-client-test-" + std::to_string(getpid()) + ".json";
       std::ofstream(configPath_) << ServerConfigJson();
-      process_ = std::make_unique<rooms_test::RoomsProcess>(
-          std::vector<std::string>{"--listen", "127.0.0.1:0", "--config", configPath_});
+      std::vector<std::string> args{"--listen", "127.0.0.1:0", "--config", configPath_};
+      if (transport_ == Transport::EnetTwoHosts) args.insert(args.end(), {"--hosts", "2"});
+      process_ = std::make_unique<rooms_test::RoomsProcess>(args);
       lastReal_ = std::chrono::steady_clock::now();
     }
   }

@@ -658,7 +658,8 @@ TEST(RoomStream, ReadsBackInOrderAndMarksAMismatch) {
   EXPECT_EQ(in.Read<int32_t>(), 0) << "past the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, Scenario, testing::Values(Transport::Loopback, Transport::Enet), TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, Scenario,
+                         testing::Values(Transport::Loopback, Transport::Enet, Transport::EnetTwoHosts), TransportName);
 
 }  // namespace
 }  // namespace rooms_client_test

@@ -78,7 +78,8 @@ std::vector<pr::ServerMessage> ServerSamples() {
           pr::StreamRelayed{2, 2001, 9, 7.5, EveryValue()},
           pr::Pong{1.0, 2.0},
           pr::Refused{pr::ClientOp::SetProperties, pr::Refusal::WriteDenied, "no"},
-          pr::Disconnected{"flood"}};
+          pr::Disconnected{"flood"},
+          pr::Redirected{"Dust", 5056}};
 }
 
 std::vector<uint8_t> Pack(const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& f) {

@@ -22,9 +22,11 @@ class UdpWorld {
  public:
   explicit UdpWorld(uint16_t port) : port_(port) {}
 
-  // `localHost` picks the client's own address (another 127.x address is another IP to the server).
-  RawClient& Add(const std::string& localHost = {}) {
-    clients.push_back(std::make_unique<RawClient>(std::make_unique<EnetTestLink>("127.0.0.1", port_, localHost)));
+  // `localHost` picks the client's own address (another 127.x address is another IP to the server);
+  // `port` another host of the service (0: the world's).
+  RawClient& Add(const std::string& localHost = {}, uint16_t port = 0) {
+    clients.push_back(
+        std::make_unique<RawClient>(std::make_unique<EnetTestLink>("127.0.0.1", port ? port : port_, localHost)));
     return *clients.back();
   }
 
@@ -47,8 +49,8 @@ class UdpWorld {
     return true;
   }
 
-  RawClient& Connected(const std::string& nick, const std::string& localHost = {}) {
-    RawClient& c = Add(localHost);
+  RawClient& Connected(const std::string& nick, const std::string& localHost = {}, uint16_t port = 0) {
+    RawClient& c = Add(localHost, port);
     c.Open();
     EXPECT_TRUE(RunUntil([&] { return c.linkUp; }));
     c.Send(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", nick});
@@ -56,8 +58,9 @@ class UdpWorld {
     return c;
   }
 
-  RawClient& InRoom(const std::string& nick, const std::string& room, const pr::RoomOptions& options = {}) {
-    RawClient& c = Add();
+  RawClient& InRoom(const std::string& nick, const std::string& room, const pr::RoomOptions& options = {},
+                    uint16_t port = 0) {
+    RawClient& c = Add({}, port);
     c.Open();
     EXPECT_TRUE(RunUntil([&] { return c.linkUp; }));
     c.Send(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", nick});

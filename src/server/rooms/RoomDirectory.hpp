@@ -1,0 +1,99 @@
+#pragma once
+// What the hosts of one room service share: which host each room lives on (room names are unique
+// per app id and game version across all hosts, and a new room is placed on the host with the
+// fewest), every room's lobby-list entry, the online counts, and the connections per address.
+// Each host runs its own RoomServer on its own thread; they meet only here, under one lock, and
+// only on connects, joins, leaves and listed changes (never per stream record).
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "protocol/rooms/Messages.hpp"
+#include "server/rooms/ServerConfig.hpp"
+
+namespace server::rooms {
+
+class RoomDirectory {
+ public:
+  // `reserveSeconds`: how long a room placed on another host waits there for its creator.
+  RoomDirectory(size_t hosts, size_t maxRooms, size_t maxPeers, size_t maxPeersPerAddress, double reserveSeconds);
+  // The service's limits from its config; a placed room waits 2 × connectTimeoutSeconds for its
+  // creator (the time to close one connection and open another, with room to spare).
+  RoomDirectory(size_t hosts, const ServerConfig& config);
+
+  size_t Hosts() const { return ports_.size(); }
+  // The UDP port of each host, for redirects; set before the hosts run.
+  void SetPort(size_t host, uint16_t port) { ports_.at(host) = port; }
+  uint16_t Port(size_t host) const { return ports_.at(host); }
+  // The clock every host's server time counts from.
+  std::chrono::steady_clock::time_point Epoch() const { return epoch_; }
+
+  // ---- peers ----
+  // A peer of this app key passed Connect; false (nothing counted) when the service is full.
+  bool AddPeer(const std::string& appKey, size_t host);
+  void RemovePeer(const std::string& appKey, size_t host);
+  // A transport connection from this IPv4 address; false (nothing counted) past the limit.
+  bool AddConnection(uint32_t address);
+  void RemoveConnection(uint32_t address);
+
+  // ---- rooms ----
+  struct Placement {
+    enum class Kind : uint8_t { Here, Elsewhere, NotFound, Full } kind = Kind::NotFound;
+    size_t host = 0;
+  };
+  // Where a JoinOrCreate for this room goes, asked by `host`. A new room (with `create`) is
+  // reserved on the host with the fewest rooms (this one on a tie); it counts against the room
+  // limit until it is created there or its reservation lapses.
+  Placement Place(const std::string& appKey, const std::string& name, size_t host, bool create);
+  // The room now exists on `host` (reserved there or not); returns its serial (list order).
+  uint64_t Created(const std::string& appKey, size_t host, protocol::rooms::RoomInfo entry);
+  // Its list entry changed (players, listed properties).
+  void Update(const std::string& appKey, size_t host, const protocol::rooms::RoomInfo& entry);
+  void Closed(const std::string& appKey, const std::string& name, size_t host);
+
+  // ---- lobby ----
+  struct Counts {
+    int32_t online = 0;
+    int32_t rooms = 0;
+  };
+  Counts CountsOf(const std::string& appKey) const;
+  // List entries of every host's rooms of this app key by serial, in creation order.
+  std::vector<std::pair<uint64_t, protocol::rooms::RoomInfo>> Listing(const std::string& appKey) const;
+  // App keys whose list (true) or only counts (false) another host changed since the last call.
+  std::vector<std::pair<std::string, bool>> TakeChanges(size_t host);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Entry {
+    size_t host = 0;
+    uint64_t serial = 0;  // 0 while only reserved
+    Clock::time_point reservedUntil;
+    protocol::rooms::RoomInfo info;
+  };
+  struct AppLobby {
+    std::map<std::string, Entry> rooms;         // by name
+    std::map<uint64_t, const Entry*> bySerial;  // created rooms
+    int32_t online = 0;
+  };
+  void Changed(const std::string& appKey, size_t from, bool list);
+  void Lapse(AppLobby& lobby, Clock::time_point now);
+
+  const size_t maxRooms_, maxPeers_, maxPeersPerAddress_;
+  const Clock::duration reserve_;
+  const Clock::time_point epoch_;
+  std::vector<uint16_t> ports_;
+  mutable std::mutex mutex_;
+  std::map<std::string, AppLobby> lobbies_;  // by app key
+  std::vector<size_t> roomsOn_;              // rooms (and reservations) per host
+  size_t rooms_ = 0, online_ = 0;
+  uint64_t nextSerial_ = 1;
+  std::unordered_map<uint32_t, size_t> connections_;
+  std::vector<std::map<std::string, bool>> changes_;  // per host
+};
+
+}  // namespace server::rooms
