@@ -67,13 +67,20 @@ BackendStore::LoginOutcome BackendStore::Login(SqlTransaction& tx, IdentityKind 
   out.found = true;
   tx.Exec("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?, ?, ?)",
           {ticketHash, out.playerId, expiresAt});
-  // The newest sessions stay; reading them through (player_id, expires_at) costs the same however
-  // many logins the player made before.
-  if (!out.created)
+  // The newest sessions stay: the delete takes the player's sessions from the first one past the cap
+  // down to at most kSessionTrimBatch of them (more only on equal expiry times), found by two reads
+  // of (player_id, expires_at, ticket_hash) in index order. It costs the same however many logins
+  // the player made before, and needs no temporary table (an IN list or a sort would build one per
+  // login).
+  if (!out.created) {
     tx.Exec(
-        "DELETE FROM sessions WHERE ticket_hash IN (SELECT ticket_hash FROM sessions WHERE player_id = ? "
-        "ORDER BY expires_at DESC, ticket_hash DESC LIMIT ? OFFSET ?)",
-        {out.playerId, kSessionTrimBatch, sessionsPerPlayer});
+        "DELETE FROM sessions WHERE player_id = ? AND (expires_at, ticket_hash) <= "
+        "(SELECT expires_at, ticket_hash FROM sessions WHERE player_id = ? "
+        "ORDER BY expires_at DESC, ticket_hash DESC LIMIT 1 OFFSET ?) AND expires_at >= COALESCE("
+        "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC, ticket_hash DESC LIMIT 1 "
+        "OFFSET ?), 0)",
+        {out.playerId, out.playerId, sessionsPerPlayer, out.playerId, sessionsPerPlayer + kSessionTrimBatch - 1});
+  }
   return out;
 }
 

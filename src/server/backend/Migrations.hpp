@@ -11,11 +11,14 @@ namespace server::backend {
 
 struct Migration {
   std::int64_t version;
-  std::vector<std::string> statements;  // "{id}" stands for the engine's auto-increment key column
+  // "{id}" stands for the engine's auto-increment key column, "{without_rowid}" for SQLite's
+  // WITHOUT ROWID (nothing on PostgreSQL).
+  std::vector<std::string> statements;
 };
 
 const std::vector<Migration>& BackendMigrations();
-// Brings the database to the newest version; returns that version.
-std::int64_t Migrate(SqlDatabase& db);
+// Brings the database to the newest version (or to `upTo`, for tests of a later step); returns the
+// version it is at.
+std::int64_t Migrate(SqlDatabase& db, std::int64_t upTo = INT64_MAX);
 
 }  // namespace server::backend
