@@ -67,20 +67,18 @@ BackendStore::LoginOutcome BackendStore::Login(SqlTransaction& tx, IdentityKind 
   out.found = true;
   tx.Exec("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?, ?, ?)",
           {ticketHash, out.playerId, expiresAt});
-  // The newest sessions stay: the delete takes the player's sessions from the first one past the cap
-  // down to at most kSessionTrimBatch of them (more only on equal expiry times), found by two reads
-  // of (player_id, expires_at, ticket_hash) in index order. It costs the same however many logins
-  // the player made before, and needs no temporary table (an IN list or a sort would build one per
-  // login).
-  if (!out.created) {
+  // The newest sessions stay. The delete takes those from the first one past the cap down to at most
+  // kSessionTrimBatch of them, found by two reads of (player_id, expires_at) in index order, so a
+  // login costs the same however many logins the player made before, and SQLite needs no temporary
+  // table for it (an IN list, or a sort on a column the index lacks, would build one per login).
+  // Sessions that expire in the same microsecond as the last one kept stay with it.
+  if (!out.created)
     tx.Exec(
-        "DELETE FROM sessions WHERE player_id = ? AND (expires_at, ticket_hash) <= "
-        "(SELECT expires_at, ticket_hash FROM sessions WHERE player_id = ? "
-        "ORDER BY expires_at DESC, ticket_hash DESC LIMIT 1 OFFSET ?) AND expires_at >= COALESCE("
-        "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC, ticket_hash DESC LIMIT 1 "
-        "OFFSET ?), 0)",
-        {out.playerId, out.playerId, sessionsPerPlayer, out.playerId, sessionsPerPlayer + kSessionTrimBatch - 1});
-  }
+        "DELETE FROM sessions WHERE player_id = ? AND expires_at < "
+        "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?) "
+        "AND expires_at >= COALESCE("
+        "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?), 0)",
+        {out.playerId, out.playerId, sessionsPerPlayer - 1, out.playerId, sessionsPerPlayer + kSessionTrimBatch - 1});
   return out;
 }
 

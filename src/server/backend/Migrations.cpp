@@ -43,39 +43,21 @@ const std::vector<Migration>& BackendMigrations() {
            "CREATE INDEX sessions_expiry ON sessions (expires_at)",
            "CREATE INDEX used_codes_expiry ON used_codes (expires_at)",
        }},
-      {3,
-       {
-           // Keyed by the ticket hash alone (on SQLite without a rowid, so a login writes one b-tree
-           // less), and the per-player index holds the ticket hash as its tie-break: a login finds the
-           // sessions it drops in index order, without a temporary sort.
-           "CREATE TABLE sessions_v3 (ticket_hash TEXT PRIMARY KEY, player_id BIGINT NOT NULL REFERENCES "
-           "players(id), expires_at BIGINT NOT NULL){without_rowid}",
-           "INSERT INTO sessions_v3 (ticket_hash, player_id, expires_at) "
-           "SELECT ticket_hash, player_id, expires_at FROM sessions",
-           "DROP TABLE sessions",
-           "ALTER TABLE sessions_v3 RENAME TO sessions",
-           "CREATE INDEX sessions_player_expiry ON sessions (player_id, expires_at, ticket_hash)",
-           "CREATE INDEX sessions_expiry ON sessions (expires_at)",
-       }},
   };
   return migrations;
 }
 
 namespace {
-void Replace(std::string& sql, const std::string& token, const std::string& with) {
-  for (auto pos = sql.find(token); pos != std::string::npos; pos = sql.find(token, pos + with.size()))
-    sql.replace(pos, token.size(), with);
-}
-
 std::string ForDialect(std::string sql, SqlDialect dialect) {
-  const bool sqlite = dialect == SqlDialect::Sqlite;
-  Replace(sql, "{id}", sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY");
-  Replace(sql, "{without_rowid}", sqlite ? " WITHOUT ROWID" : "");
+  const std::string token = "{id}";
+  const std::string key = dialect == SqlDialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY";
+  for (auto pos = sql.find(token); pos != std::string::npos; pos = sql.find(token, pos))
+    sql.replace(pos, token.size(), key);
   return sql;
 }
 }  // namespace
 
-std::int64_t Migrate(SqlDatabase& db, std::int64_t upTo) {
+std::int64_t Migrate(SqlDatabase& db) {
   std::int64_t current = 0;
   db.Transact([&](SqlTransaction& tx) {
     // Two processes starting on one PostgreSQL database take turns here.
@@ -83,7 +65,7 @@ std::int64_t Migrate(SqlDatabase& db, std::int64_t upTo) {
     tx.Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_at BIGINT NOT NULL)");
     current = tx.Exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").Int(0, 0);
     for (const auto& m : BackendMigrations()) {
-      if (m.version <= current || m.version > upTo) continue;
+      if (m.version <= current) continue;
       for (const auto& sql : m.statements) tx.Exec(ForDialect(sql, db.dialect()));
       tx.Exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?, 0)", {m.version});
       current = m.version;

@@ -11,14 +11,11 @@ namespace server::backend {
 
 struct Migration {
   std::int64_t version;
-  // "{id}" stands for the engine's auto-increment key column, "{without_rowid}" for SQLite's
-  // WITHOUT ROWID (nothing on PostgreSQL).
-  std::vector<std::string> statements;
+  std::vector<std::string> statements;  // "{id}" stands for the engine's auto-increment key column
 };
 
 const std::vector<Migration>& BackendMigrations();
-// Brings the database to the newest version (or to `upTo`, for tests of a later step); returns the
-// version it is at.
-std::int64_t Migrate(SqlDatabase& db, std::int64_t upTo = INT64_MAX);
+// Brings the database to the newest version; returns that version.
+std::int64_t Migrate(SqlDatabase& db);
 
 }  // namespace server::backend

@@ -4,8 +4,6 @@
 #include <thread>
 
 #include "server/backend/BackendLimits.hpp"
-#include "server/backend/Migrations.hpp"
-#include "server/backend/SecretHash.hpp"
 #include "support/TestBackend.hpp"
 
 namespace backendtest {
@@ -518,39 +516,18 @@ TEST_P(BackendCoreTest, SessionsAreCappedPerPlayerAndExpiredOnesAreSwept) {
   EXPECT_EQ(core->service.Sweep(), 0);
 }
 
-TEST_P(BackendCoreTest, SessionsOfAnOlderSchemaSurviveTheMigrationAndAreCappedAtTheNextLogin) {
-  // A database of its own: the fixture's is at the newest version already.
-  core.reset();
-  db = std::make_unique<TestDatabase>(GetParam());
-  const std::int64_t now = 1798000000LL * 1000000;
-  const sb::SecretHash hash("test-pepper");
-  std::vector<std::string> tickets;
-  {
-    auto old = sb::OpenDatabase(db->url());
-    ASSERT_EQ(sb::Migrate(*old, 2), 2);
-    old->Transact([&](sb::SqlTransaction& tx) {
-      const auto player = tx.Exec("INSERT INTO players (created_at, vc_balance) VALUES (?, 0) RETURNING id", {now});
-      const std::int64_t id = player.Int(0, 0);
-      const std::string key = hash.Of("custom", "from-before");
-      tx.Exec("INSERT INTO identities (kind, key_hash, player_id) VALUES ('custom', ?, ?)", {key, id});
-      for (int i = 0; i < 7; ++i) {
-        tickets.push_back("old-ticket-" + std::to_string(i));
-        const std::string ticketHash = hash.Of("ticket", tickets.back());
-        tx.Exec("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?, ?, ?)",
-                {ticketHash, id, now + (i + 1) * 1000000LL});
-      }
-    });
-  }
-  core = std::make_unique<CoreHarness>(db->url());
-  EXPECT_EQ(sb::Migrate(core->service.store().database()), 3);
-  for (const auto& t : tickets) EXPECT_EQ(core->Raw("/client/ValidateSession", "{}", t).status, 200) << t;
-  // The next login keeps the cap's newest: its own and the four latest of before.
-  const auto login = core->Login("from-before");
-  EXPECT_FALSE(login.newlyCreated);
-  ASSERT_EQ(core->service.config().sessionsPerPlayer, 5);
-  for (std::size_t i = 0; i < tickets.size(); ++i)
-    EXPECT_EQ(core->Raw("/client/ValidateSession", "{}", tickets[i]).status, i < 3 ? 401 : 200) << tickets[i];
-  EXPECT_EQ(core->Raw("/client/ValidateSession", "{}", login.sessionTicket).status, 200);
+TEST_P(BackendCoreTest, ALoginNeverDropsTheTicketItHandsOutWhenSessionsExpireAtTheSameTime) {
+  // Logins in one microsecond (two devices at once) give sessions of equal expiry: the cap keeps them
+  // all rather than pick among them, so none of the tickets just handed out is dropped.
+  const int cap = static_cast<int>(core->service.config().sessionsPerPlayer);
+  std::vector<std::string> same;
+  for (int i = 0; i < cap + 2; ++i) same.push_back(core->Login("twins").sessionTicket);
+  for (const auto& t : same) EXPECT_EQ(core->Raw("/client/ValidateSession", "{}", t).status, 200);
+  // Later logins drop them, being older.
+  std::vector<std::string> later;
+  for (int i = 0; i < cap; ++i) core->now += 1, later.push_back(core->Login("twins").sessionTicket);
+  for (const auto& t : same) EXPECT_EQ(core->Raw("/client/ValidateSession", "{}", t).status, 401);
+  for (const auto& t : later) EXPECT_EQ(core->Raw("/client/ValidateSession", "{}", t).status, 200);
 }
 
 TEST_P(BackendCoreTest, AMissingRequiredFieldIsNamed) {
