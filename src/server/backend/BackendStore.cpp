@@ -67,13 +67,18 @@ BackendStore::LoginOutcome BackendStore::Login(SqlTransaction& tx, IdentityKind 
   out.found = true;
   tx.Exec("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?, ?, ?)",
           {ticketHash, out.playerId, expiresAt});
-  // The newest sessions stay; reading them through (player_id, expires_at) costs the same however
-  // many logins the player made before.
+  // The newest sessions stay. The delete takes those from the first one past the cap down to at most
+  // kSessionTrimBatch of them, found by two reads of (player_id, expires_at) in index order, so a
+  // login costs the same however many logins the player made before, and SQLite needs no temporary
+  // table for it (an IN list, or a sort on a column the index lacks, would build one per login).
+  // Sessions that expire in the same microsecond as the last one kept stay with it.
   if (!out.created)
     tx.Exec(
-        "DELETE FROM sessions WHERE ticket_hash IN (SELECT ticket_hash FROM sessions WHERE player_id = ? "
-        "ORDER BY expires_at DESC, ticket_hash DESC LIMIT ? OFFSET ?)",
-        {out.playerId, kSessionTrimBatch, sessionsPerPlayer});
+        "DELETE FROM sessions WHERE player_id = ? AND expires_at < "
+        "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?) "
+        "AND expires_at >= COALESCE("
+        "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?), 0)",
+        {out.playerId, out.playerId, sessionsPerPlayer - 1, out.playerId, sessionsPerPlayer + kSessionTrimBatch - 1});
   return out;
 }
 

@@ -516,6 +516,20 @@ TEST_P(BackendCoreTest, SessionsAreCappedPerPlayerAndExpiredOnesAreSwept) {
   EXPECT_EQ(core->service.Sweep(), 0);
 }
 
+TEST_P(BackendCoreTest, ALoginNeverDropsTheTicketItHandsOutWhenSessionsExpireAtTheSameTime) {
+  // Logins in one microsecond (two devices at once) give sessions of equal expiry: the cap keeps them
+  // all rather than pick among them, so none of the tickets just handed out is dropped.
+  const int cap = static_cast<int>(core->service.config().sessionsPerPlayer);
+  std::vector<std::string> same;
+  for (int i = 0; i < cap + 2; ++i) same.push_back(core->Login("twins").sessionTicket);
+  for (const auto& t : same) EXPECT_EQ(core->Raw("/client/ValidateSession", "{}", t).status, 200);
+  // Later logins drop them, being older.
+  std::vector<std::string> later;
+  for (int i = 0; i < cap; ++i) core->now += 1, later.push_back(core->Login("twins").sessionTicket);
+  for (const auto& t : same) EXPECT_EQ(core->Raw("/client/ValidateSession", "{}", t).status, 401);
+  for (const auto& t : later) EXPECT_EQ(core->Raw("/client/ValidateSession", "{}", t).status, 200);
+}
+
 TEST_P(BackendCoreTest, AMissingRequiredFieldIsNamed) {
   const auto a = core->Login("forgetful");
   const auto reply = core->Raw("/client/PurchaseItem",
