@@ -103,7 +103,10 @@ void RoomClient::SetSendRate(int perSecond) { settings_.sendRate = std::clamp(pe
 
 void RoomClient::Send(const pr::ClientMessage& message, pr::Channel channel) {
   if (link_->State() != pr::LinkState::Connected) return;
-  auto bytes = pr::Encode(message);
+  // One buffer for every message sent: it keeps its capacity, so sending allocates nothing.
+  std::vector<uint8_t>& bytes = sendBuffer_;
+  bytes.clear();
+  pr::EncodeAppend(message, bytes);
   if (bytes.size() > kMaxMessageBytes) {
     app_.log.Error("room service: " + std::string(pr::OpName(pr::ClientOp(pr::PeekOpcode(bytes)))) + " of " +
                    std::to_string(bytes.size()) + " bytes not sent (limit " + std::to_string(kMaxMessageBytes) + ")");
@@ -633,7 +636,7 @@ void RoomClient::Apply(pr::StreamRelayed& m) {
   if (m.sender == view->receivedFrom_ && m.sequence <= view->receivedSequence_) return;
   view->receivedFrom_ = m.sender;
   view->receivedSequence_ = m.sequence;
-  RoomStream stream = RoomStream::ForReading(m.values);
+  RoomStream stream = RoomStream::ForReading(std::move(m.values));  // the record is used up here
   MessageInfo info{SenderRecord(m.sender), m.sendTime, view};
   for (const auto& ref : view->observed_)
     if (auto cb = dynamic_cast<RoomCallbacks*>(ref.get())) cb->OnSerializeView(stream, info);
@@ -694,12 +697,18 @@ void RoomClient::SendStreams() {
     if (!v || !v->isActiveAndEnabled() || v->synchronization_ == ViewSynchronization::Off || v->observed_.empty() ||
         !v->isMine())
       continue;
-    RoomStream stream = RoomStream::ForWriting();
+    // The record's values go into one reused list, handed back after encoding.
+    RoomStream stream = RoomStream::ForWriting(std::move(streamValues_));
     MessageInfo info{local_, time(), v};
     for (const auto& obs : v->observed_)
       if (auto cb = dynamic_cast<RoomCallbacks*>(obs.get())) cb->OnSerializeView(stream, info);
-    if (stream.count() == 0) continue;
-    Send(pr::StreamUpdate{id, ++v->sentSequence_, info.timestamp, stream.TakeValues()}, pr::Channel::Unreliable);
+    if (stream.count() == 0) {
+      streamValues_ = stream.TakeValues();
+      continue;
+    }
+    pr::ClientMessage update = pr::StreamUpdate{id, ++v->sentSequence_, info.timestamp, stream.TakeValues()};
+    Send(update, pr::Channel::Unreliable);
+    streamValues_ = std::move(std::get<pr::StreamUpdate>(update).values);
   }
 }
 

@@ -8,13 +8,13 @@
 // in phase 7 it sends the streams that are due. The link is injected: a loopback link from the
 // in-process hub or an EnetClientLink.
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/AppService.hpp"
+#include "engine/FifoQueue.hpp"
 #include "engine/Math.hpp"
 #include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/Room.hpp"
@@ -214,7 +214,9 @@ class RoomClient final : public engine::AppService {
   std::map<int32_t, engine::Ref<NetworkView>> views_;  // by number
   int32_t nextViewSlot_ = 1;
 
-  std::deque<Inbound> inbox_;
+  std::vector<uint8_t> sendBuffer_;   // reused by Send
+  ValueList streamValues_;            // reused by SendStreams
+  engine::FifoQueue<Inbound> inbox_;  // keeps its buffer: a steady stream of records allocates no queue nodes
   size_t heldStreams_ = 0;
   bool queueRunning_ = true;
 

@@ -1,5 +1,6 @@
 #include "protocol/rooms/Codec.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -317,10 +318,11 @@ class Reader {
     if (o.via.str.size > limits_.maxStringBytes) Fail("string too long");
     return std::string(o.via.str.ptr, o.via.str.size);
   }
-  static std::vector<float> ReadFloats(const msgpack::object& o, size_t count) {
+  // Up to four components, on the stack: stream records carry these many times a second.
+  static std::array<float, 4> ReadFloats(const msgpack::object& o, size_t count) {
     if (o.via.ext.size != count * 4) Fail("bad extension size");
     const char* p = o.via.ext.data();
-    std::vector<float> fs(count);
+    std::array<float, 4> fs{};
     for (size_t i = 0; i < count; ++i) {
       fs[i] = BitsFloat(GetBE32(p + 4 * i));
       if (!std::isfinite(fs[i])) Fail("vector component not finite");
