@@ -347,7 +347,14 @@ void RoomClient::Drain() {
         static const pr::DecodeLimits limits = ServerMessageLimits();
         size_t offset = 0;
         while (offset < ev.bytes.size()) {
-          auto decoded = pr::DecodeServerMessageAt(ev.bytes, offset, limits);
+          // A stream record's value list used before is refilled: steady streams allocate none.
+          pr::ServerMessage reuse;
+          const auto op = pr::ServerOp(pr::PeekOpcode(std::span(ev.bytes).subspan(offset)));
+          if (op == pr::StreamRelayed::op && !spareValues_.empty()) {
+            reuse = pr::StreamRelayed{0, 0, 0, 0, std::move(spareValues_.back())};
+            spareValues_.pop_back();
+          }
+          auto decoded = pr::DecodeServerMessageAt(ev.bytes, offset, limits, std::move(reuse));
           if (!decoded) {
             app_.log.Error("room service sent a message this client cannot read: " + decoded.error);
             closeReason_ = "unreadable message from the room service";
@@ -631,9 +638,9 @@ void RoomClient::Apply(pr::RpcRelayed& m) {
 
 void RoomClient::Apply(pr::StreamRelayed& m) {
   NetworkView* view = FindView(m.viewId);
-  if (!view || !room_ || view->isMine()) return;
   // Sequenced: an older record than the last one taken from this sender is dropped.
-  if (m.sender == view->receivedFrom_ && m.sequence <= view->receivedSequence_) return;
+  if (!view || !room_ || view->isMine() || (m.sender == view->receivedFrom_ && m.sequence <= view->receivedSequence_))
+    return RecycleValues(std::move(m.values));
   view->receivedFrom_ = m.sender;
   view->receivedSequence_ = m.sequence;
   RoomStream stream = RoomStream::ForReading(std::move(m.values));  // the record is used up here
@@ -643,6 +650,12 @@ void RoomClient::Apply(pr::StreamRelayed& m) {
   if (stream.bad())
     app_.log.Error("room service: stream of view " + std::to_string(m.viewId) + " does not fit its reader at value " +
                    std::to_string(stream.badIndex()));
+  RecycleValues(stream.TakeValues());
+}
+
+// A record's value list goes back to the decoder for the next record.
+void RoomClient::RecycleValues(ValueList values) {
+  if (spareValues_.size() < kMaxSpareValueLists) spareValues_.push_back(std::move(values));
 }
 
 // ---- frame hooks --------------------------------------------------------------------------------

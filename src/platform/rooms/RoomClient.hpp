@@ -50,7 +50,8 @@ struct RoomAppSettings {
 class RoomClient final : public engine::AppService {
  public:
   static constexpr int kMaxSendRate = 60;
-  static constexpr size_t kMaxHeldStreams = 4096;  // stream records kept while paused
+  static constexpr size_t kMaxHeldStreams = 4096;    // stream records kept while paused
+  static constexpr size_t kMaxSpareValueLists = 64;  // read records' lists kept for the next ones
 
   RoomClient(engine::App& app, std::unique_ptr<protocol::rooms::ClientLink> link, RoomAppSettings settings = {});
   ~RoomClient() override;
@@ -159,6 +160,7 @@ class RoomClient final : public engine::AppService {
   void Take(protocol::rooms::ServerMessage& m);
   void Deliver();
   void Apply(Inbound& in);
+  void RecycleValues(ValueList values);
   // One overload per server message, dispatched with std::visit.
   void Apply(protocol::rooms::Connected& m);
   void Apply(protocol::rooms::ConnectFailed& m);
@@ -214,9 +216,10 @@ class RoomClient final : public engine::AppService {
   std::map<int32_t, engine::Ref<NetworkView>> views_;  // by number
   int32_t nextViewSlot_ = 1;
 
-  std::vector<uint8_t> sendBuffer_;   // reused by Send
-  ValueList streamValues_;            // reused by SendStreams
-  engine::FifoQueue<Inbound> inbox_;  // keeps its buffer: a steady stream of records allocates no queue nodes
+  std::vector<uint8_t> sendBuffer_;     // reused by Send
+  ValueList streamValues_;              // reused by SendStreams
+  std::vector<ValueList> spareValues_;  // lists of records read, refilled by the next records decoded
+  engine::FifoQueue<Inbound> inbox_;    // keeps its buffer: a steady stream of records allocates no queue nodes
   size_t heldStreams_ = 0;
   bool queueRunning_ = true;
 
