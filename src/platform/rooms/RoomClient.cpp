@@ -330,7 +330,9 @@ void RoomClient::LinkDown(const std::string& linkReason) {
 }
 
 void RoomClient::Drain() {
+  // The event's buffer is kept across calls, so a link that hands buffers back allocates none.
   pr::LinkEvent ev;
+  ev.bytes = std::move(linkBuffer_);
   while (link_->Poll(ev)) {
     switch (ev.kind) {
       case pr::LinkEvent::Kind::Connected:
@@ -367,6 +369,8 @@ void RoomClient::Drain() {
       }
     }
   }
+  ev.bytes.clear();
+  linkBuffer_ = std::move(ev.bytes);
 }
 
 // What must happen on arrival (the clock, the connection's state) happens here; the rest is

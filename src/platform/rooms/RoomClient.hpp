@@ -217,6 +217,7 @@ class RoomClient final : public engine::AppService {
   int32_t nextViewSlot_ = 1;
 
   std::vector<uint8_t> sendBuffer_;     // reused by Send
+  std::vector<uint8_t> linkBuffer_;     // reused by Drain
   ValueList streamValues_;              // reused by SendStreams
   std::vector<ValueList> spareValues_;  // lists of records read, refilled by the next records decoded
   engine::FifoQueue<Inbound> inbox_;    // keeps its buffer: a steady stream of records allocates no queue nodes
