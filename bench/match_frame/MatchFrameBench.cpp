@@ -182,7 +182,10 @@ void BM_MatchFrame(benchmark::State& state) {
     match.StepOthers();
     const long long before = gAllocations.load();
     const auto t0 = std::chrono::steady_clock::now();
-    match.StepMeasured();
+    {
+      testing_support::TraceAllocations trace;
+      match.StepMeasured();
+    }
     const auto t1 = std::chrono::steady_clock::now();
     allocations += gAllocations.load() - before;
     ++frames;

@@ -99,6 +99,7 @@ void BM_GuiFrameOf200Labels(benchmark::State& state) {
   long long allocations = 0, frames = 0;
   for (auto _ : state) {
     long long before = gAllocations.load(std::memory_order_relaxed);
+    testing_support::TraceAllocations trace;
     app.Step(1.0f / 60.0f);
     allocations += gAllocations.load(std::memory_order_relaxed) - before;
     ++frames;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <regex>
+#include <string_view>
 
 #include "engine/App.hpp"
 #include "engine/audio/AudioSource.hpp"
@@ -31,7 +32,15 @@ const Color kHalf{1, 1, 1, 0.5f};
 const Color kWhitetColor = kWhite;
 
 std::string Hex(Color c) { return GameSettings::ColorToHex(c); }
-std::string Colored(Color c, const std::string& text) { return "<color=#" + Hex(c) + ">" + text + "</color>"; }
+// Appends `text` then `more` in colour `c` (one rich-text colour tag) to `out`.
+void AppendColored(std::string& out, Color c, std::string_view text, std::string_view more = {}) {
+  out += "<color=#";
+  out += Hex(c);
+  out += '>';
+  out += text;
+  out += more;
+  out += "</color>";
+}
 
 // Drops control characters and cuts to `maxBytes` without splitting a UTF-8 sequence.
 std::string Bounded(const std::string& s, size_t maxBytes) {
@@ -245,10 +254,15 @@ void MultiplayerChat::DrawActionReports() {
     if (i >= rc->actionReports.size()) break;
     const ActionReport& r = rc->actionReports[i];
     const float y = 173 + 24 * static_cast<float>(i);
-    std::string text;
-    if (!r.leftText.empty()) text += Colored(r.leftTextColor, r.leftText) + " ";
-    text += Colored(kWhitetColor, r.middleText) + " ";
-    if (!r.rightText.empty()) text += Colored(r.rightTextColor, r.rightText);
+    std::string& text = line_;
+    text.clear();
+    if (!r.leftText.empty()) {
+      AppendColored(text, r.leftTextColor, r.leftText);
+      text += ' ';
+    }
+    AppendColored(text, kWhitetColor, r.middleText);
+    text += ' ';
+    if (!r.rightText.empty()) AppendColored(text, r.rightTextColor, r.rightText);
     GUI::SetColor(kHalf);
     GUI::Box(Rect(0, y, 10 * static_cast<float>(r.leftText.size() + r.middleText.size() + r.rightText.size()), 24), "");
     guiStyle.fontSize = 14;
@@ -268,8 +282,6 @@ void MultiplayerChat::DrawKillFeed(float W) {
     TexturePtr icon;
     if (!KillFeedIcon(r.middleText, &icon, &headshot)) continue;
     const float L = static_cast<float>(r.leftText.size()), R = static_cast<float>(r.rightText.size());
-    const std::string killer = r.leftText.empty() ? "" : Colored(r.leftTextColor, r.leftText) + " ";
-    const std::string victim = r.rightText.empty() ? "" : Colored(r.rightTextColor, r.rightText);
     const float yb = 47.5f + 25 * static_cast<float>(f), yi = 45.5f + 25 * static_cast<float>(f);
     GUI::SetColor(kHalf);
     GUI::Box(Rect(W - 10 * (L + R) - (headshot ? 120 : 90), yb, 600, 25), "");
@@ -282,8 +294,15 @@ void MultiplayerChat::DrawKillFeed(float W) {
     }
     guiStyle.fontSize = 14;
     guiStyle.alignment = engine::gui::TextAnchor::MiddleCenter;
-    GUI::Label(Rect(W - 10 * (L + R) - (headshot ? 118 : 88), yb, 10 * L, 25), killer, guiStyle);
-    GUI::Label(Rect(W - 10 * R - 20, yb, 10 * R, 25), victim, guiStyle);
+    line_.clear();  // the killer
+    if (!r.leftText.empty()) {
+      AppendColored(line_, r.leftTextColor, r.leftText);
+      line_ += ' ';
+    }
+    GUI::Label(Rect(W - 10 * (L + R) - (headshot ? 118 : 88), yb, 10 * L, 25), line_, guiStyle);
+    line_.clear();  // the victim
+    if (!r.rightText.empty()) AppendColored(line_, r.rightTextColor, r.rightText);
+    GUI::Label(Rect(W - 10 * R - 20, yb, 10 * R, 25), line_, guiStyle);
   }
 }
 
@@ -295,8 +314,14 @@ void MultiplayerChat::DrawChatLines() {
     const Message& m = messages[i];
     if (!(m.timer > 0 || chatState != ChatState::None)) continue;
     const float y = 245 + 24 * static_cast<float>(i);
-    std::string line = m.isTeamChat.empty() ? "" : Colored(kWhitetColor, m.isTeamChat) + " ";
-    line += Colored(m.senderTeamColor, m.senderName + ": ") + Colored(kWhitetColor, m.text);
+    std::string& line = line_;
+    line.clear();
+    if (!m.isTeamChat.empty()) {
+      AppendColored(line, kWhitetColor, m.isTeamChat);
+      line += ' ';
+    }
+    AppendColored(line, m.senderTeamColor, m.senderName, ": ");
+    AppendColored(line, kWhitetColor, m.text);
     GUI::SetColor(kHalf);
     GUI::Box(Rect(0, y, 9 * static_cast<float>(m.senderName.size() + m.isTeamChat.size() + m.text.size()) + 32, 24),
              "");

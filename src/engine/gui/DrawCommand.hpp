@@ -8,8 +8,12 @@
 // their contents), also before `matrix`. Texts are laid out and shaped already (padding and content
 // offset included): draw each glyph of each run of `lines` at rect.x + run.x + glyph.x on the
 // baseline rect.y + line.y + line.ascent, from the run's face at its em size.
+//
+// A command owns or shares everything it shows (its texts live in the laid-out block it holds, its
+// names are interned), so commands stay valid however long they are kept, and filling one copies
+// no string: a repaint of unchanged controls allocates nothing.
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Math.hpp"
@@ -60,10 +64,11 @@ struct RectOffset {
 };
 
 // The style state a control was drawn with (normal, hover, active, focused or on, whichever applied).
+// Its names are views into the string pool (StringPool) and the font's file constants.
 struct ResolvedStyle {
-  std::string name;                    // the style's name ("button", "label", "box", ...)
-  std::string fontName;                // Font::name
-  std::string fontPath;                // the primary face's file (runs name the face of each glyph)
+  std::string_view name;               // the style's name ("button", "label", "box", ...)
+  std::string_view fontName;           // Font::name
+  std::string_view fontPath;           // the primary face's file (runs name the face of each glyph)
   int fontSize = kDefaultGuiFontSize;  // pixels, never 0
   FontStyle fontStyle = FontStyle::Normal;
   TextAnchor alignment = TextAnchor::UpperLeft;
@@ -82,8 +87,6 @@ struct DrawCommand {
   DrawKind kind = DrawKind::Label;
   Rect rect;                                 // absolute, before the matrix
   Rect clip;                                 // absolute, before the matrix
-  std::string text;                          // the content text as given (tags included)
-  std::string visibleText;                   // what shows: colour tags removed
   TextLines lines;                           // laid out in rect minus padding; coordinates relative to rect
   std::shared_ptr<const Texture2D> texture;  // picture of a picture button or DrawTexture
   Rect textureRect;                          // where that picture goes (absolute, aspect kept inside rect)
@@ -97,10 +100,17 @@ struct DrawCommand {
   int depth = 0;                // GUI depth of the pass part that drew it (higher draws further back)
   int windowId = -1;            // window it belongs to, -1 outside windows
   int controlId = 0;
-  std::string controlName;  // set by SetNextControlName
+  std::string_view controlName;  // set by SetNextControlName (interned)
   GuiMatrix matrix;
   float value = 0, minValue = 0, maxValue = 0;  // sliders and scroll bars
   bool vertical = false;                        // scroll bars
+
+  // The content text as given (tags included), and what shows (colour tags removed); both live in
+  // the laid-out block `lines` holds.
+  std::string_view text() const { return lines.block() ? std::string_view(lines.block()->text) : std::string_view(); }
+  std::string_view visibleText() const {
+    return lines.block() ? std::string_view(lines.block()->visible) : std::string_view();
+  }
 };
 
 using DrawList = std::vector<DrawCommand>;

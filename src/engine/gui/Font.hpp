@@ -5,6 +5,7 @@
 // same glyphs, so the sizes measured here are the sizes it draws.
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace engine::gui {
 
@@ -39,7 +40,7 @@ struct Font {
   static std::shared_ptr<const Font> Default();
   static std::shared_ptr<const Font> Named(std::string name, bool bold = false);
   // The file that draws this font in `style` (bold styles take the bold file).
-  std::string PathFor(FontStyle style) const { return bold || IsBold(style) ? kBoldPath : kRegularPath; }
+  std::string_view PathFor(FontStyle style) const { return bold || IsBold(style) ? kBoldPath : kRegularPath; }
   static bool IsBold(FontStyle s) { return s == FontStyle::Bold || s == FontStyle::BoldAndItalic; }
   static bool IsItalic(FontStyle s) { return s == FontStyle::Italic || s == FontStyle::BoldAndItalic; }
 };

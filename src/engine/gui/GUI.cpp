@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/gui/GuiService.hpp"
+#include "engine/gui/StringPool.hpp"
 #include "engine/gui/TextLayout.hpp"
 
 namespace engine::gui {
@@ -17,7 +18,6 @@ DrawCommand Make(GuiService& s, DrawKind kind, Rect abs, const GUIContent& conte
   DrawCommand c;
   c.kind = kind;
   c.rect = abs;
-  c.text = content.text;
   c.style = s.Resolve(style, hover, active, on, focused);
   c.tint = s.color;
   c.enabled = s.enabled;
@@ -25,15 +25,14 @@ DrawCommand Make(GuiService& s, DrawKind kind, Rect abs, const GUIContent& conte
   c.active = active;
   c.on = on;
   c.focused = focused;
-  if (!content.text.empty()) {
+  if (std::string_view text = content.text(); !text.empty()) {
     TextSettings ts = style.Text(c.style.textColor);
     if (!style.font && s.skin && s.skin->font) ts.font = s.skin->font.get();
     Vector2 inner{abs.width - static_cast<float>(style.padding.horizontal()),
                   abs.height - static_cast<float>(style.padding.vertical())};
     Vector2 offset{static_cast<float>(style.padding.left) + style.contentOffset.x,
                    static_cast<float>(style.padding.top) + style.contentOffset.y};
-    c.lines = TextLayout::Lines(content.text, ts, inner, offset);
-    c.visibleText = c.lines.block() ? c.lines.block()->visible : content.text;
+    c.lines = TextLayout::Lines(text, ts, inner, offset);
   }
   if (content.image) {
     c.texture = content.image;
@@ -212,7 +211,7 @@ std::string GUI::TextField(Rect r, const std::string& text, int maxLength, const
           Make(s, DrawKind::TextField, abs, GUIContent(value), style, hover, false, false, s.keyboardControl == id);
       c.controlId = id;
       for (auto& [name, cid] : s.names)
-        if (cid == id) c.controlName = name;
+        if (cid == id) c.controlName = StringPool::Intern(name);
       s.Emit(std::move(c));
       break;
     }

@@ -61,7 +61,7 @@ std::unique_ptr<LayoutNode> ControlNode(const GUIContent& content, const GUIStyl
   n->stretchW = style.stretchWidth && style.fixedWidth <= 0;
   n->stretchH = style.stretchHeight && style.fixedHeight <= 0;
   n->margin = style.margin;
-  n->content = content;
+  n->content = content.Owned();  // measured after the pass, when the caller's string may be gone
   n->style = style;
   ApplyOptions(*n, options);
   return n;

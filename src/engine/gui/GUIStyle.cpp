@@ -32,8 +32,8 @@ Vector2 GUIStyle::CalcSize(const GUIContent& content) const {
   if (content.image) {
     size = {static_cast<float>(content.image->width), static_cast<float>(content.image->height)};
   }
-  if (!content.text.empty()) {
-    Vector2 t = TextLayout::MeasureBlock(content.text, Text(Color::white()), 0);
+  if (!content.text().empty()) {
+    Vector2 t = TextLayout::MeasureBlock(content.text(), Text(Color::white()), 0);
     size.x += t.x;
     size.y = std::max(size.y, t.y);
   } else if (!content.image) {
@@ -49,10 +49,11 @@ Vector2 GUIStyle::CalcSize(const GUIContent& content) const {
 float GUIStyle::CalcHeight(const GUIContent& content, float width) const {
   if (fixedHeight > 0) return fixedHeight;
   float inner = width - static_cast<float>(padding.horizontal());
-  float h = content.text.empty() && !content.image
-                ? TextLayout::LineHeight(ResolvedFontSize())
-                : TextLayout::MeasureBlock(content.text, Text(Color::white()), wordWrap ? std::max(inner, 1.0f) : 0).y;
-  if (content.text.empty() && content.image) h = static_cast<float>(content.image->height);
+  float h =
+      content.text().empty() && !content.image
+          ? TextLayout::LineHeight(ResolvedFontSize())
+          : TextLayout::MeasureBlock(content.text(), Text(Color::white()), wordWrap ? std::max(inner, 1.0f) : 0).y;
+  if (content.text().empty() && content.image) h = static_cast<float>(content.image->height);
   return h + static_cast<float>(padding.vertical());
 }
 
@@ -60,10 +61,10 @@ void GUIStyle::CalcMinMaxWidth(const GUIContent& content, float& minWidth, float
   Vector2 s = CalcSize(content);
   maxWidth = s.x;
   minWidth = s.x;
-  if (wordWrap && fixedWidth <= 0 && !content.text.empty()) {
+  if (wordWrap && fixedWidth <= 0 && !content.text().empty()) {
     // A wrapping text can shrink to its widest word.
     float widest = 0;
-    std::string visible = TextLayout::StripTags(content.text);
+    std::string visible = TextLayout::StripTags(content.text());
     size_t start = 0;
     while (start <= visible.size()) {
       size_t end = visible.find_first_of(" \n", start);

@@ -21,7 +21,7 @@ void GuiRecorder::OnPass(EventType type, const DrawList& commands) {
 
 const DrawCommand* GuiRecorder::Find(DrawKind kind, std::string_view text) const {
   for (const DrawCommand& c : repaint_)
-    if (c.kind == kind && (text.empty() || c.visibleText == text)) return &c;
+    if (c.kind == kind && (text.empty() || c.visibleText() == text)) return &c;
   return nullptr;
 }
 

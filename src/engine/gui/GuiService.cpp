@@ -4,6 +4,7 @@
 
 #include "engine/App.hpp"
 #include "engine/gui/LayoutNode.hpp"
+#include "engine/gui/StringPool.hpp"
 
 namespace engine::gui {
 
@@ -89,7 +90,9 @@ void GuiService::EventsFromInput() {
 void GuiService::OnDraw() { RunPasses(); }
 
 void GuiService::RunPasses() {
-  std::vector<GuiEvent> events;
+  // The two buffers trade places, so both keep their capacity.
+  std::vector<GuiEvent>& events = passEvents_;
+  events.clear();
   events.swap(fromInput_);
   for (auto& e : queued_) events.push_back(std::move(e));
   queued_.clear();
@@ -122,12 +125,12 @@ void GuiService::RunPass(const GuiEvent& e) {
   windowStack.clear();
   scrollStack.clear();
   nextControlName.clear();
-  lastNames = std::move(names);
+  lastNames.swap(names);
   names.clear();
-  segments_.clear();
+  segmentCount_ = 0;
   float w = static_cast<float>(app_.screen.width()), h = static_cast<float>(app_.screen.height());
   clips_.assign(1, ClipFrame{Rect(0, 0, w, h), Vector2{0, 0}});
-  if (e.type == EventType::Layout) layoutRoots.clear();
+  if (e.type == EventType::Layout) usedRoots_.clear();
   layoutStack.clear();
 
   // Which window a press belongs to: that of the topmost control or window frame of the last
@@ -160,6 +163,10 @@ void GuiService::RunPass(const GuiEvent& e) {
   layoutStack.clear();
 
   if (e.type == EventType::Layout) {
+    // Roots this pass did not begin (a window no longer drawn) go.
+    std::erase_if(layoutRoots, [this](const auto& entry) {
+      return std::find(usedRoots_.begin(), usedRoots_.end(), entry.first) == usedRoots_.end();
+    });
     for (auto& [key, root] : layoutRoots) {
       Rect area = key == -1 ? Rect(0, 0, w, h) : root->rect;
       LayoutRoot(*root, area);
@@ -178,14 +185,17 @@ void GuiService::RunPass(const GuiEvent& e) {
 }
 
 void GuiService::AssemblePaint() {
-  // Deeper segments first; at equal depth loose controls, then windows, each in call order.
-  std::vector<size_t> order(segments_.size());
+  // Deeper segments first; at equal depth loose controls, then windows, each in call order (the
+  // index breaks ties: a stable sort without stable_sort's scratch buffer).
+  std::vector<size_t>& order = order_;
+  order.resize(segmentCount_);
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     const Segment& x = segments_[a];
     const Segment& y = segments_[b];
     if (x.depth != y.depth) return x.depth > y.depth;
-    return !x.window && y.window;
+    if (x.window != y.window) return !x.window;
+    return a < b;
   });
   lastRepaint_.clear();
   lastWindows.clear();
@@ -201,8 +211,9 @@ void GuiService::AssemblePaint() {
       }
       lastRepaint_.push_back(std::move(c));
     }
+    segments_[i].commands.clear();
   }
-  segments_.clear();
+  segmentCount_ = 0;
 }
 
 bool GuiService::TakesPresses(DrawKind kind) {
@@ -276,18 +287,27 @@ void GuiService::Emit(DrawCommand c) {
   c.matrix = matrix;
   c.windowId = windowStack.empty() ? -1 : windowStack.back().id;
   if (c.kind == DrawKind::Window) {
-    segments_.push_back({depth, true, {}, windowStack.empty() ? -1 : windowStack.back().key});
-    if (!windowStack.empty()) windowStack.back().segment = segments_.size() - 1;
+    NewSegment(depth, true, windowStack.empty() ? -1 : windowStack.back().key);
+    if (!windowStack.empty()) windowStack.back().segment = segmentCount_ - 1;
   } else if (windowStack.empty()) {
-    if (segments_.empty() || segments_.back().window || segments_.back().depth != depth)
-      segments_.push_back({depth, false, {}});
+    if (segmentCount_ == 0 || LastSegment().window || LastSegment().depth != depth) NewSegment(depth, false, -1);
   }
-  size_t target = windowStack.empty() ? segments_.size() - 1 : windowStack.back().segment;
-  if (target >= segments_.size()) {
-    segments_.push_back({depth, !windowStack.empty(), {}, windowStack.empty() ? -1 : windowStack.back().key});
-    target = segments_.size() - 1;
+  size_t target = windowStack.empty() ? segmentCount_ - 1 : windowStack.back().segment;
+  if (target >= segmentCount_) {
+    NewSegment(depth, !windowStack.empty(), windowStack.empty() ? -1 : windowStack.back().key);
+    target = segmentCount_ - 1;
   }
   segments_[target].commands.push_back(std::move(c));
+}
+
+GuiService::Segment& GuiService::NewSegment(int depth, bool window, int windowKey) {
+  if (segmentCount_ == segments_.size()) segments_.emplace_back();
+  Segment& s = segments_[segmentCount_++];
+  s.depth = depth;
+  s.window = window;
+  s.windowKey = windowKey;
+  s.commands.clear();
+  return s;
 }
 
 ResolvedStyle GuiService::Resolve(const GUIStyle& style, bool hover, bool active, bool on, bool focused) const {
@@ -303,9 +323,9 @@ ResolvedStyle GuiService::Resolve(const GUIStyle& style, bool hover, bool active
     if (active && style.active.background) st = &style.active;
   }
   ResolvedStyle r;
-  r.name = style.name;
-  auto font = style.font ? style.font : (skin && skin->font ? skin->font : Font::Default());
-  r.fontName = font->name;
+  r.name = StringPool::Intern(style.name);
+  std::shared_ptr<const Font> font = style.font ? style.font : (skin && skin->font ? skin->font : Font::Default());
+  r.fontName = StringPool::Intern(font->name);
   r.fontPath = font->PathFor(style.fontStyle);
   r.fontSize = style.ResolvedFontSize();
   r.fontStyle = style.fontStyle;
@@ -327,13 +347,22 @@ ResolvedStyle GuiService::Resolve(const GUIStyle& style, bool hover, bool active
 LayoutNode* GuiService::BeginLayoutRoot(int key, Rect area, const GUIStyle* style) {
   LayoutNode* root = nullptr;
   if (event_.type == EventType::Layout) {
-    auto node = std::make_unique<LayoutNode>();
+    // A root of the last layout pass is reset and reused: a steady layout pass allocates no root.
+    std::unique_ptr<LayoutNode>& node = layoutRoots[key];
+    if (node) {
+      std::vector<std::unique_ptr<LayoutNode>> children = std::move(node->children);
+      children.clear();
+      *node = LayoutNode();
+      node->children = std::move(children);
+    } else {
+      node = std::make_unique<LayoutNode>();
+    }
     node->kind = LayoutNode::Kind::Group;
     node->vertical = true;
     node->rect = area;
     if (style) node->padding = style->padding;
     root = node.get();
-    layoutRoots[key] = std::move(node);
+    usedRoots_.push_back(key);
   } else {
     auto it = layoutRoots.find(key);
     if (it != layoutRoots.end()) root = it->second.get();

@@ -168,17 +168,25 @@ class GuiService : public AppService {
   static bool TakesPresses(DrawKind kind);
   void AssemblePaint();
   void EventsFromInput();
+  // The next segment of this pass: a reused one (its command buffer keeps its capacity) or a new one.
+  Segment& NewSegment(int depth, bool window, int windowKey);
+  Segment& LastSegment() { return segments_[segmentCount_ - 1]; }
 
   App& app_;
   std::shared_ptr<GuiBackend> backend_;
-  std::vector<GuiEvent> fromInput_, queued_;
+  std::vector<GuiEvent> fromInput_, queued_, passEvents_;
   GuiEvent event_;
   bool inPass_ = false;
   bool readInput_ = true;
   int controlCounter_ = 0;
   std::vector<ClipFrame> clips_;
+  // Buffers kept across passes so that a steady frame allocates nothing: segments_[0, segmentCount_)
+  // are this pass's; the layout roots a layout pass used; the paint order.
   std::vector<Segment> segments_;
-  DrawList paint_, lastRepaint_;
+  size_t segmentCount_ = 0;
+  std::vector<int> usedRoots_;
+  std::vector<size_t> order_;
+  DrawList lastRepaint_;
   // Pointer tracking for events from the App's input.
   bool pointerDown_ = false;
   Vector2 lastPointer_;

@@ -115,6 +115,7 @@ float Px(int64_t units) { return static_cast<float>(units) / static_cast<float>(
 std::shared_ptr<TextBlock> Build(std::string_view text, const TextSettings& s, Vector2 size, Vector2 offset) {
   gShaped.fetch_add(1, std::memory_order_relaxed);
   auto block = std::make_shared<TextBlock>();
+  block->text = text;
   std::vector<Color> colors;
   Spans(text, s, block->visible, colors);
   const std::string& vis = block->visible;

@@ -66,6 +66,7 @@ struct TextSettings {
 // A finished layout as the cache keeps it.
 struct TextBlock {
   std::vector<TextLine> lines;
+  std::string text;     // the text as given, tags included
   std::string visible;  // the text with its colour tags removed
   float advance = 0;    // the widest line's advance, trailing blanks included
 };

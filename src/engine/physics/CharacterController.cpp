@@ -68,7 +68,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
   filter.impl = &w;
   filter.self = this;
   const auto& shape = static_cast<const btConvexShape&>(*state.shape);
-  const std::vector<const btCollisionObject*> skip{state.object.get()};
+  const btCollisionObject* const skip[] = {state.object.get()};  // no heap: Move runs every frame
   const float halfSegment = std::max(0.0f, Spec().height * 0.5f - radius_);
   const float walkableCos = std::cos(slopeLimit_ * Mathf::Deg2Rad);
   const Vector3 start = WorldCenter();

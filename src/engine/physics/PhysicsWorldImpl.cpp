@@ -81,7 +81,7 @@ struct RayCallback : btBroadphaseRayCallback {
 };
 
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
-  SweepCallback(const ColliderFilter& f, const std::vector<const btCollisionObject*>& skip, Vector3 dir, bool reject)
+  SweepCallback(const ColliderFilter& f, std::span<const btCollisionObject* const> skip, Vector3 dir, bool reject)
       : filter(f), skip(skip), dir(dir), rejectReceding(reject) {}
   bool needsCollision(btBroadphaseProxy* p) const override {
     const Collider* c = PhysicsWorldImpl::ColliderOf(p);
@@ -107,7 +107,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     return m_closestHitFraction;
   }
   const ColliderFilter& filter;
-  const std::vector<const btCollisionObject*>& skip;
+  std::span<const btCollisionObject* const> skip;
   Vector3 dir;
   bool rejectReceding;
   PhysicsWorldImpl::Hit best;
@@ -511,7 +511,7 @@ bool PhysicsWorldImpl::Ray(Vector3 from, Vector3 to, const ColliderFilter& f, Hi
 }
 
 bool PhysicsWorldImpl::Sweep(const btConvexShape& shape, Vector3 from, Vector3 to, const ColliderFilter& f,
-                             const std::vector<const btCollisionObject*>& skip, bool rejectReceding, Hit& hit) {
+                             std::span<const btCollisionObject* const> skip, bool rejectReceding, Hit& hit) {
   Vector3 dir = (to - from).normalized();
   if (dir == Vector3::zero()) return false;
   SweepCallback cb(f, skip, dir, rejectReceding);

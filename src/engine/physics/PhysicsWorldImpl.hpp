@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/physics/BulletMath.hpp"
@@ -92,7 +93,7 @@ struct PhysicsWorldImpl {
   float ClipToWorld(Vector3 origin, float distance, float margin) const;
   bool Ray(Vector3 from, Vector3 to, const ColliderFilter& f, Hit& hit);
   bool Sweep(const btConvexShape& shape, Vector3 from, Vector3 to, const ColliderFilter& f,
-             const std::vector<const btCollisionObject*>& skip, bool rejectReceding, Hit& hit);
+             std::span<const btCollisionObject* const> skip, bool rejectReceding, Hit& hit);
   std::vector<Collider*> Overlap(btCollisionObject& probe, const ColliderFilter& f);
   // Penetrations of `c` at its object's current placement: the push that clears them.
   bool Penetration(Collider& c, const ColliderFilter& f, Vector3& push);

@@ -124,6 +124,10 @@ void EnetClientLink::Service() {
         pr::LinkEvent e;
         e.kind = pr::LinkEvent::Kind::Received;
         e.channel = ev.channelID == 0 ? pr::Channel::Reliable : pr::Channel::Unreliable;
+        if (!spareBytes_.empty()) {
+          e.bytes = std::move(spareBytes_.back());
+          spareBytes_.pop_back();
+        }
         e.bytes.assign(ev.packet->data, ev.packet->data + ev.packet->dataLength);
         enet_packet_destroy(ev.packet);
         if (state_ == pr::LinkState::Connected) events_.push_back(std::move(e));
@@ -153,7 +157,13 @@ void EnetClientLink::Service() {
 bool EnetClientLink::Poll(pr::LinkEvent& out) {
   if (events_.empty() || !batch_[0].empty() || !batch_[1].empty()) Service();
   if (events_.empty()) return false;
-  out = std::move(events_.front());
+  pr::LinkEvent& next = events_.front();
+  out.kind = next.kind;
+  out.channel = next.channel;
+  out.reason = std::move(next.reason);
+  // The caller's buffer of the last packet comes back for the next ones.
+  out.bytes.swap(next.bytes);
+  if (next.bytes.capacity() > 0 && spareBytes_.size() < kMaxSpareBuffers) spareBytes_.push_back(std::move(next.bytes));
   events_.pop_front();
   return true;
 }

@@ -4,10 +4,10 @@
 // the background. Messages sent between two services are packed into as few packets as the MTU
 // allows.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "engine/FifoQueue.hpp"
 #include "protocol/rooms/Link.hpp"
 
 typedef struct _ENetHost ENetHost;
@@ -48,7 +48,11 @@ class EnetClientLink final : public protocol::rooms::ClientLink {
   ENetPeer* peer_ = nullptr;
   protocol::rooms::LinkState state_ = protocol::rooms::LinkState::Disconnected;
   double deadline_ = 0;  // for Connecting and Disconnecting, on the steady clock
-  std::deque<protocol::rooms::LinkEvent> events_;
+  engine::FifoQueue<protocol::rooms::LinkEvent> events_;
+  // Buffers of packets already handed out, refilled by the next packets received: a steady
+  // stream of packets allocates none.
+  std::vector<std::vector<uint8_t>> spareBytes_;
+  static constexpr size_t kMaxSpareBuffers = 16;
   std::vector<uint8_t> batch_[protocol::rooms::kChannelCount];
 };
 

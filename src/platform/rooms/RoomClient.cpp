@@ -103,7 +103,10 @@ void RoomClient::SetSendRate(int perSecond) { settings_.sendRate = std::clamp(pe
 
 void RoomClient::Send(const pr::ClientMessage& message, pr::Channel channel) {
   if (link_->State() != pr::LinkState::Connected) return;
-  auto bytes = pr::Encode(message);
+  // One buffer for every message sent: it keeps its capacity, so sending allocates nothing.
+  std::vector<uint8_t>& bytes = sendBuffer_;
+  bytes.clear();
+  pr::EncodeAppend(message, bytes);
   if (bytes.size() > kMaxMessageBytes) {
     app_.log.Error("room service: " + std::string(pr::OpName(pr::ClientOp(pr::PeekOpcode(bytes)))) + " of " +
                    std::to_string(bytes.size()) + " bytes not sent (limit " + std::to_string(kMaxMessageBytes) + ")");
@@ -331,7 +334,9 @@ void RoomClient::LinkDown(const std::string& linkReason) {
 }
 
 void RoomClient::Drain() {
+  // The event's buffer is kept across calls, so a link that hands buffers back allocates none.
   pr::LinkEvent ev;
+  ev.bytes = std::move(linkBuffer_);
   while (link_->Poll(ev)) {
     switch (ev.kind) {
       case pr::LinkEvent::Kind::Connected:
@@ -359,7 +364,14 @@ void RoomClient::Drain() {
         static const pr::DecodeLimits limits = ServerMessageLimits();
         size_t offset = 0;
         while (offset < ev.bytes.size()) {
-          auto decoded = pr::DecodeServerMessageAt(ev.bytes, offset, limits);
+          // A stream record's value list used before is refilled: steady streams allocate none.
+          pr::ServerMessage reuse;
+          const auto op = pr::ServerOp(pr::PeekOpcode(std::span(ev.bytes).subspan(offset)));
+          if (op == pr::StreamRelayed::op && !spareValues_.empty()) {
+            reuse = pr::StreamRelayed{0, 0, 0, 0, std::move(spareValues_.back())};
+            spareValues_.pop_back();
+          }
+          auto decoded = pr::DecodeServerMessageAt(ev.bytes, offset, limits, std::move(reuse));
           if (!decoded) {
             app_.log.Error("room service sent a message this client cannot read: " + decoded.error);
             closeReason_ = "unreadable message from the room service";
@@ -372,6 +384,8 @@ void RoomClient::Drain() {
       }
     }
   }
+  ev.bytes.clear();
+  linkBuffer_ = std::move(ev.bytes);
 }
 
 // What must happen on arrival (the clock, the connection's state) happens here; the rest is
@@ -685,18 +699,24 @@ void RoomClient::Apply(pr::RpcRelayed& m) {
 
 void RoomClient::Apply(pr::StreamRelayed& m) {
   NetworkView* view = FindView(m.viewId);
-  if (!view || !room_ || view->isMine()) return;
   // Sequenced: an older record than the last one taken from this sender is dropped.
-  if (m.sender == view->receivedFrom_ && m.sequence <= view->receivedSequence_) return;
+  if (!view || !room_ || view->isMine() || (m.sender == view->receivedFrom_ && m.sequence <= view->receivedSequence_))
+    return RecycleValues(std::move(m.values));
   view->receivedFrom_ = m.sender;
   view->receivedSequence_ = m.sequence;
-  RoomStream stream = RoomStream::ForReading(m.values);
+  RoomStream stream = RoomStream::ForReading(std::move(m.values));  // the record is used up here
   MessageInfo info{SenderRecord(m.sender), m.sendTime, view};
   for (const auto& ref : view->observed_)
     if (auto cb = dynamic_cast<RoomCallbacks*>(ref.get())) cb->OnSerializeView(stream, info);
   if (stream.bad())
     app_.log.Error("room service: stream of view " + std::to_string(m.viewId) + " does not fit its reader at value " +
                    std::to_string(stream.badIndex()));
+  RecycleValues(stream.TakeValues());
+}
+
+// A record's value list goes back to the decoder for the next record.
+void RoomClient::RecycleValues(ValueList values) {
+  if (spareValues_.size() < kMaxSpareValueLists) spareValues_.push_back(std::move(values));
 }
 
 // ---- frame hooks --------------------------------------------------------------------------------
@@ -751,12 +771,18 @@ void RoomClient::SendStreams() {
     if (!v || !v->isActiveAndEnabled() || v->synchronization_ == ViewSynchronization::Off || v->observed_.empty() ||
         !v->isMine())
       continue;
-    RoomStream stream = RoomStream::ForWriting();
+    // The record's values go into one reused list, handed back after encoding.
+    RoomStream stream = RoomStream::ForWriting(std::move(streamValues_));
     MessageInfo info{local_, time(), v};
     for (const auto& obs : v->observed_)
       if (auto cb = dynamic_cast<RoomCallbacks*>(obs.get())) cb->OnSerializeView(stream, info);
-    if (stream.count() == 0) continue;
-    Send(pr::StreamUpdate{id, ++v->sentSequence_, info.timestamp, stream.TakeValues()}, pr::Channel::Unreliable);
+    if (stream.count() == 0) {
+      streamValues_ = stream.TakeValues();
+      continue;
+    }
+    pr::ClientMessage update = pr::StreamUpdate{id, ++v->sentSequence_, info.timestamp, stream.TakeValues()};
+    Send(update, pr::Channel::Unreliable);
+    streamValues_ = std::move(std::get<pr::StreamUpdate>(update).values);
   }
 }
 

@@ -8,7 +8,6 @@
 // in phase 7 it sends the streams that are due. The link is injected: a loopback link from the
 // in-process hub or an EnetClientLink.
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "engine/AppService.hpp"
+#include "engine/FifoQueue.hpp"
 #include "engine/Math.hpp"
 #include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/Room.hpp"
@@ -52,8 +52,9 @@ struct RoomAppSettings {
 class RoomClient final : public engine::AppService {
  public:
   static constexpr int kMaxSendRate = 60;
-  static constexpr size_t kMaxHeldStreams = 4096;  // stream records kept while paused
-  static constexpr int kMaxRedirects = 3;          // hosts one join may be sent on to
+  static constexpr size_t kMaxHeldStreams = 4096;    // stream records kept while paused
+  static constexpr int kMaxRedirects = 3;            // hosts one join may be sent on to
+  static constexpr size_t kMaxSpareValueLists = 64;  // read records' lists kept for the next ones
 
   RoomClient(engine::App& app, std::unique_ptr<protocol::rooms::ClientLink> link, RoomAppSettings settings = {});
   ~RoomClient() override;
@@ -165,6 +166,7 @@ class RoomClient final : public engine::AppService {
   void Take(protocol::rooms::ServerMessage& m);
   void Deliver();
   void Apply(Inbound& in);
+  void RecycleValues(ValueList values);
   // One overload per server message, dispatched with std::visit.
   void Apply(protocol::rooms::Connected& m);
   void Apply(protocol::rooms::ConnectFailed& m);
@@ -231,7 +233,11 @@ class RoomClient final : public engine::AppService {
   std::map<int32_t, engine::Ref<NetworkView>> views_;  // by number
   int32_t nextViewSlot_ = 1;
 
-  std::deque<Inbound> inbox_;
+  std::vector<uint8_t> sendBuffer_;     // reused by Send
+  std::vector<uint8_t> linkBuffer_;     // reused by Drain
+  ValueList streamValues_;              // reused by SendStreams
+  std::vector<ValueList> spareValues_;  // lists of records read, refilled by the next records decoded
+  engine::FifoQueue<Inbound> inbox_;    // keeps its buffer: a steady stream of records allocates no queue nodes
   size_t heldStreams_ = 0;
   bool queueRunning_ = true;
 

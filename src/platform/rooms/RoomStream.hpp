@@ -12,6 +12,11 @@ namespace platform {
 class RoomStream {
  public:
   static RoomStream ForWriting() { return RoomStream(true, {}); }
+  // Writes into `buffer` (emptied first): a buffer handed back each time keeps its capacity.
+  static RoomStream ForWriting(ValueList buffer) {
+    buffer.clear();
+    return RoomStream(true, std::move(buffer));
+  }
   static RoomStream ForReading(ValueList values) { return RoomStream(false, std::move(values)); }
 
   bool isWriting() const { return writing_; }

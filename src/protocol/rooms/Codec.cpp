@@ -1,8 +1,10 @@
 #include "protocol/rooms/Codec.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <msgpack.hpp>
 #include <type_traits>
 
@@ -317,10 +319,11 @@ class Reader {
     if (o.via.str.size > limits_.maxStringBytes) Fail("string too long");
     return std::string(o.via.str.ptr, o.via.str.size);
   }
-  static std::vector<float> ReadFloats(const msgpack::object& o, size_t count) {
+  // Up to four components, on the stack: stream records carry these many times a second.
+  static std::array<float, 4> ReadFloats(const msgpack::object& o, size_t count) {
     if (o.via.ext.size != count * 4) Fail("bad extension size");
     const char* p = o.via.ext.data();
-    std::vector<float> fs(count);
+    std::array<float, 4> fs{};
     for (size_t i = 0; i < count; ++i) {
       fs[i] = BitsFloat(GetBE32(p + 4 * i));
       if (!std::isfinite(fs[i])) Fail("vector component not finite");
@@ -645,6 +648,10 @@ bool DecodeAlternative(uint8_t op, Reader& r, Variant& out) {
     using M = std::variant_alternative_t<I, Variant>;
     if (static_cast<uint8_t>(M::op) == op) {
       M m{};
+      // A value list already held by `out` (a message of the same kind handed back) keeps its
+      // capacity: the reader clears it before filling it.
+      if constexpr (requires { m.values.clear(); })
+        if (auto* held = std::get_if<M>(&out)) m.values = std::move(held->values);
       r.Expect(1 + FieldCount(m), OpName(M::op));
       Fields(r, m);
       out = std::move(m);
@@ -656,9 +663,55 @@ bool DecodeAlternative(uint8_t op, Reader& r, Variant& out) {
   }
 }
 
+// msgpack's unpack builds a new parser for every message, and the parser's two stacks allocate
+// each time. This is the same parser (msgpack's object builder under its limits) kept per thread
+// and limits, re-initialised for each message, so its stacks keep their capacity.
+class ReusedParser {
+  using Visitor = msgpack::v2::detail::create_object_visitor;
+
+ public:
+  // The parser of this thread for `limit` (made on first use).
+  static ReusedParser& For(const msgpack::unpack_limit& limit) {
+    thread_local std::vector<std::unique_ptr<ReusedParser>> parsers;
+    for (auto& p : parsers)
+      if (p->Same(limit)) return *p;
+    parsers.push_back(std::make_unique<ReusedParser>(limit));
+    return *parsers.back();
+  }
+
+  explicit ReusedParser(const msgpack::unpack_limit& limit) : limit_(limit), visitor_(nullptr, nullptr, limit) {}
+  ReusedParser(const ReusedParser&) = delete;
+  ReusedParser& operator=(const ReusedParser&) = delete;
+
+  // As msgpack::unpack(zone, data, len, off, nullptr, nullptr, limit): the object at `off`, with
+  // `off` moved past it; throws msgpack's errors.
+  msgpack::object Unpack(msgpack::zone& zone, const char* data, size_t len, size_t& off) {
+    helper_.init();
+    visitor_.set_zone(zone);
+    visitor_.set_referenced(false);
+    if (len <= off) visitor_.insufficient_bytes(off, off);
+    size_t next = off;
+    msgpack::v2::parse_return ret = helper_.execute(data, len, next);
+    if (ret == msgpack::v2::PARSE_CONTINUE || ret == msgpack::v2::PARSE_SUCCESS) off = next;
+    if (ret == msgpack::v2::PARSE_CONTINUE) visitor_.insufficient_bytes(next - 1, next);
+    return visitor_.data();
+  }
+
+ private:
+  bool Same(const msgpack::unpack_limit& l) const {
+    return l.array() == limit_.array() && l.map() == limit_.map() && l.str() == limit_.str() &&
+           l.bin() == limit_.bin() && l.ext() == limit_.ext() && l.depth() == limit_.depth();
+  }
+
+  msgpack::unpack_limit limit_;
+  Visitor visitor_;
+  msgpack::v2::detail::parse_helper<Visitor> helper_{visitor_};
+};
+
 // Decodes the message at `offset` and moves `offset` past it; `whole` asks that it end the bytes.
 template <class Variant>
-Decoded<Variant> DecodeVariant(std::span<const uint8_t> bytes, size_t& offset, bool whole, const DecodeLimits& limits) {
+Decoded<Variant> DecodeVariant(std::span<const uint8_t> bytes, size_t& offset, bool whole, const DecodeLimits& limits,
+                               Variant reuse = {}) {
   Decoded<Variant> result;
   if (offset >= bytes.size()) {
     result.error = "empty message";
@@ -679,8 +732,8 @@ Decoded<Variant> DecodeVariant(std::span<const uint8_t> bytes, size_t& offset, b
     // decoding does not allocate for msgpack's own objects.
     thread_local msgpack::zone zone;
     zone.clear();
-    msgpack::object root = msgpack::unpack(zone, reinterpret_cast<const char*>(bytes.data()), bytes.size(), offset,
-                                           nullptr, nullptr, limit);
+    msgpack::object root =
+        ReusedParser::For(limit).Unpack(zone, reinterpret_cast<const char*>(bytes.data()), bytes.size(), offset);
     if (whole && offset != bytes.size()) Fail("trailing bytes after message");
     if (offset - begin > limits.maxMessageBytes)
       Fail("message of " + std::to_string(offset - begin) + " bytes exceeds " + std::to_string(limits.maxMessageBytes));
@@ -689,7 +742,7 @@ Decoded<Variant> DecodeVariant(std::span<const uint8_t> bytes, size_t& offset, b
     const auto& opObject = r.Next();
     if (opObject.type != msgpack::type::POSITIVE_INTEGER || opObject.via.u64 > 255) Fail("bad opcode");
     uint8_t op = uint8_t(opObject.via.u64);
-    Variant message;
+    Variant message = std::move(reuse);
     if (!DecodeAlternative(op, r, message)) Fail("unknown operation " + std::to_string(op));
     result.message = std::move(message);
   } catch (const DecodeFailure& f) {
@@ -732,6 +785,10 @@ Decoded<ClientMessage> DecodeClientMessageAt(std::span<const uint8_t> packet, si
 Decoded<ServerMessage> DecodeServerMessageAt(std::span<const uint8_t> packet, size_t& offset,
                                              const DecodeLimits& limits) {
   return DecodeVariant<ServerMessage>(packet, offset, false, limits);
+}
+Decoded<ServerMessage> DecodeServerMessageAt(std::span<const uint8_t> packet, size_t& offset,
+                                             const DecodeLimits& limits, ServerMessage&& reuse) {
+  return DecodeVariant<ServerMessage>(packet, offset, false, limits, std::move(reuse));
 }
 
 size_t EncodedSize(const Value& v) {

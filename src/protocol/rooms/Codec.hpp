@@ -42,6 +42,10 @@ Decoded<ClientMessage> DecodeClientMessageAt(std::span<const uint8_t> packet, si
                                              const DecodeLimits& limits = {});
 Decoded<ServerMessage> DecodeServerMessageAt(std::span<const uint8_t> packet, size_t& offset,
                                              const DecodeLimits& limits = {});
+// The same, reusing the buffers of `reuse`: a value list it holds in a message of the kind decoded
+// (a stream record handed back after use) is refilled instead of allocated anew.
+Decoded<ServerMessage> DecodeServerMessageAt(std::span<const uint8_t> packet, size_t& offset,
+                                             const DecodeLimits& limits, ServerMessage&& reuse);
 
 // Bytes a value (or a table entry) takes on the wire; for the servers' size budgets.
 size_t EncodedSize(const Value& v);

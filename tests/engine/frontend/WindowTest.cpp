@@ -79,7 +79,7 @@ Color Lit(App& app, Color c, Vector3 n) {
 
 const gui::DrawCommand* FindCommand(const gui::DrawList& list, gui::DrawKind kind, const std::string& text = {}) {
   for (const auto& c : list)
-    if (c.kind == kind && (text.empty() || c.visibleText == text)) return &c;
+    if (c.kind == kind && (text.empty() || c.visibleText() == text)) return &c;
   return nullptr;
 }
 

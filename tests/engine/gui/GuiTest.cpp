@@ -138,7 +138,7 @@ TEST_F(GuiFixture, PressesGoToTheTopmostWindow) {
   auto& list = rec->commands();
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list.front().kind, DrawKind::Button);
-  EXPECT_EQ(list.front().visibleText, "loose");
+  EXPECT_EQ(list.front().visibleText(), "loose");
 }
 
 TEST_F(GuiFixture, TextFieldKeepsAtMostItsLimitAndFollowsFocus) {
@@ -164,7 +164,7 @@ TEST_F(GuiFixture, TextFieldKeepsAtMostItsLimitAndFollowsFocus) {
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->focused);
   EXPECT_EQ(f->controlName, "ChatField");
-  EXPECT_EQ(f->text, "hiço");
+  EXPECT_EQ(f->text(), "hiço");
   // A text handed in longer than the limit comes back cut.
   chat = "abcdefgh";
   Frame();
@@ -350,7 +350,7 @@ TEST_F(GuiFixture, DepthOrdersPaintAndEveryPassStartsFresh) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].kind, DrawKind::Window);
   EXPECT_EQ(list[0].depth, 150);
-  EXPECT_EQ(list[1].visibleText, "front");
+  EXPECT_EQ(list[1].visibleText(), "front");
   EXPECT_EQ(list[1].tint, Color::red());
   drawer->fn = [] { GUI::Box(Rect(0, 0, 10, 10), "again"); };
   Frame();
@@ -582,7 +582,7 @@ TEST_F(GuiFixture, ControlsDrawnInFrontOfAWindowTakeItsPresses) {
   auto& list = rec->commands();
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list.front().kind, DrawKind::Window);
-  EXPECT_EQ(list.back().visibleText, "hint");
+  EXPECT_EQ(list.back().visibleText(), "hint");
 }
 
 TEST_F(GuiFixture, TouchesAndTheMouseReachTheGuiThroughTheAppInput) {

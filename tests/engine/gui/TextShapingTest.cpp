@@ -13,7 +13,7 @@
 
 #include "engine/gui/FontFace.hpp"
 #include "engine/gui/TextLayout.hpp"
-#include "support/CountingNew.hpp"
+#include "support/AllocationCount.hpp"
 
 using testing_support::gAllocations;
 
