@@ -492,7 +492,7 @@ void RoomController::EliminationCheck() {
   if (!IsMaster() || !IsMode(currentGameMode, wire::mode::NORMAL)) return;
   if (teamAPlayers.empty() || teamBPlayers.empty() || !gs.WinTeam.empty() || gs.TimeOff) return;
   // Nobody has spawned during the first seconds of the first round: no elimination then.
-  if (teamANormalScore == 0 && teamBNormalScore == 0 && currentRoundTime > kFirstRoundGrace) return;
+  if (teamANormalScore == 0 && teamBNormalScore == 0 && currentRoundTime > roundDuration - kFirstRoundGrace) return;
 
   size_t deadA = 0, deadB = 0;
   for (const auto& p : teamAPlayers) deadA += IsDead(*p) ? 1 : 0;
