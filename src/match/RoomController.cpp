@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ads/ReklamScript.hpp"
 #include "combat/BuyMenu.hpp"
 #include "combat/FPSController.hpp"
 #include "combat/FPSMouseLook.hpp"
@@ -575,6 +576,8 @@ void RoomController::OnLeftRoom() {
   // enters as a spectator out of play, not as a living team member, until its map has started.
   GameSettings::Get().ResetMatchFlags();
   WriteLocalPlayer({{wire::player::Team, ToValue(wire::team::None)}, {wire::player::PlayerHP, ToValue(-1)}});
+  // The menu's banner, hidden while the match ran (the lobby's map set-up).
+  Quorvel::ReklamScript::BannerGoster();
   app().scenes.LoadScene(1);
 }
 
