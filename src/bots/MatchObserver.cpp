@@ -59,21 +59,28 @@ void MatchObserver::OnRoomPropertiesChanged(const platform::Table& changed) {
   const platform::Table& room = rooms->currentRoom()->customProperties();
   const int status = wire::ReadInt(room, wire::room::GameStatus, 0);
   const bool normal = platform::GetValue<std::string>(room, wire::room::GameMode).value_or("") == wire::mode::NORMAL;
+  const int roundWinsA = wire::ReadInt(room, wire::room::TeamANormalScore, 0);
+  const int roundWinsB = wire::ReadInt(room, wire::room::TeamBNormalScore, 0);
   if (!record->started) {
     if (status == wire::status::Playing && lastStatus_ != wire::status::Playing && normal && everyoneIn_) {
       record->started = true;
       record->startedAt = engine::App::Current().time.realtimeSinceStartup;
+      record->roundWinsBeforeA = roundWinsA;
+      record->roundWinsBeforeB = roundWinsB;
     }
     lastStatus_ = status;
     return;
   }
+  // The match restarts at 12 round wins and the room counts from 0 again.
+  if (roundWinsA < record->roundWinsBeforeA || roundWinsB < record->roundWinsBeforeB)
+    record->roundWinsBeforeA = record->roundWinsBeforeB = 0;
   const bool decided = status == wire::status::TeamAWon || status == wire::status::TeamBWon ||
                        (status == wire::status::DrawOrFfaWinner && !normal);
   if (decided && status != lastStatus_) {
     RoundResult r;
     r.status = status;
-    r.teamA = wire::ReadInt(room, normal ? wire::room::TeamANormalScore : wire::room::TeamAScore, 0);
-    r.teamB = wire::ReadInt(room, normal ? wire::room::TeamBNormalScore : wire::room::TeamBScore, 0);
+    r.teamA = normal ? roundWinsA - record->roundWinsBeforeA : wire::ReadInt(room, wire::room::TeamAScore, 0);
+    r.teamB = normal ? roundWinsB - record->roundWinsBeforeB : wire::ReadInt(room, wire::room::TeamBScore, 0);
     if (auto w = platform::GetValue<platform::PlayerRef>(room, wire::room::WinningPlayer))
       if (auto p = rooms->GetPlayer(w->actor)) r.winner = p->nickname();
     record->rounds.push_back(r);

@@ -11,9 +11,10 @@
 namespace bots {
 
 struct RoundResult {
-  int status = 0;            // the room's "GameStatus" that decided it: 1 team A, 2 team B, 3 draw or FFA winner
-  int teamA = 0, teamB = 0;  // round wins ("NORMAL") or team kills ("TDM") as the result came
-  std::string winner;        // the "FFA" winner's name
+  int status = 0;  // the room's "GameStatus" that decided it: 1 team A, 2 team B, 3 draw or FFA winner
+  // Round wins of this record ("NORMAL") or the match's team kills ("TDM") as the result came.
+  int teamA = 0, teamB = 0;
+  std::string winner;  // the "FFA" winner's name
   bool operator==(const RoundResult&) const = default;
 };
 
@@ -30,6 +31,9 @@ struct MatchRecord {
   int expectedPlayers = 0;
   bool started = false;
   double startedAt = 0;
+  // The room's round wins when the record began: the round under way while the last players waited
+  // for their first spawn was won by the two who had spawned, before the match this record follows.
+  int roundWinsBeforeA = 0, roundWinsBeforeB = 0;
   std::vector<RoundResult> rounds;
   std::vector<KillLine> kills;
 };

@@ -270,6 +270,10 @@ std::shared_ptr<engine::Sprite> Paint(const std::string& name) {
         .Paint(Ring(64, 64, 61, 2), {0.4f, 0.9f, 0.5f, 0.8f})
         .Paint(Union(Segment(64, 6, 64, 122, 1), Segment(6, 64, 122, 64, 1)), {0.4f, 0.9f, 0.5f, 0.35f})
         .ToSprite(name);
+  // The radar's blips: a team mate, an enemy who fired, the bomb.
+  if (name == "blipMate") return Picture(10, 10).Paint(Circle(5, 5, 4), {0.95f, 0.95f, 0.95f, 1}).ToSprite(name);
+  if (name == "blipEnemy") return Picture(10, 10).Paint(Circle(5, 5, 4), {1.0f, 0.25f, 0.2f, 1}).ToSprite(name);
+  if (name == "blipBomb") return Picture(12, 12).Paint(Box(6, 6, 5, 4, 1), {1.0f, 0.8f, 0.1f, 1}).ToSprite(name);
   if (name == "bannerA" || name == "bannerB" || name == "chooseA" || name == "chooseB") {
     const bool a = name == "bannerA" || name == "chooseA";
     const bool chooser = name == "chooseA" || name == "chooseB";

@@ -17,8 +17,8 @@ namespace content {
 // "roundBomb", "bombFill", "bombBorder", "stickRing", "button", "stickKnob", "fire", "reload", "aim",
 // "jump", "crouch", "switch", "c4", "c4Back", "defuse", "grenade", "flash", "scope"; the kill feed's
 // "w_pistol", "w_dual", "w_rifle", "w_smg", "w_shotgun", "w_sniper", "w_mg", "w_knife", "w_grenade",
-// "headshot", "fall"; "pause", "radar", the round banners "bannerA"/"bannerB", the team chooser's
-// "chooseA"/"chooseB" and "leaving"); null for an unknown name.
+// "headshot", "fall"; "pause", "radar" and its blips "blipMate"/"blipEnemy"/"blipBomb", the round banners
+// "bannerA"/"bannerB", the team chooser's "chooseA"/"chooseB" and "leaving"); null for an unknown name.
 std::shared_ptr<const engine::Sprite> HudSprite(const std::string& name);
 
 // The picture of a sprite above as a texture (for the immediate-mode GUI).

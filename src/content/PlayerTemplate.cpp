@@ -11,6 +11,7 @@
 #include "combat/FPSWeapon.hpp"
 #include "combat/FlashbangEffectScript.hpp"
 #include "combat/PlayerWeapons.hpp"
+#include "combat/RadarSystem.hpp"
 #include "combat/SoldierAnimation.hpp"
 #include "combat/TagFire.hpp"
 #include "content/CasingTemplates.hpp"
@@ -37,6 +38,10 @@ namespace {
 
 using engine::GameObject;
 using engine::Vector3;
+
+// The radar: as big as the picture the dead see, and 2 pixels a metre (about 44 m to its rim).
+constexpr float kRadarSize = 175;
+constexpr float kRadarMetresPerPixel = 0.5f;
 
 GameObject& Child(GameObject& parent, std::string name, Vector3 local = {}) {
   GameObject& o = parent.scene().CreateObject(std::move(name));
@@ -195,6 +200,20 @@ void BuildPlayer(GameObject& root, const WeaponTable& table, const Sounds& sound
   auto& flashEffect = root.AddComponent<FlashbangEffectScript>();
   flashEffect.FlashBang = sounds.flashRinging;
   pn.fbes = &flashEffect;
+  // The mini-map at the top left (where the chat overlay draws its picture while the player is
+  // dead): the planted and the dropped bomb, enemies who fired, team mates; north turns with the view.
+  auto& radar = root.AddComponent<RadarSystem>();
+  radar.Size = kRadarSize;
+  radar.PositionAlignment = RadarSystem::Alignment::LeftTop;
+  radar.PositionOffset = {12.5f, 0};
+  radar.Scale = kRadarMetresPerPixel;
+  radar.MapRotation = true;
+  radar.NavBG = HudTexture("radar");
+  radar.EnemyTag = {"C4", "C4Box", "", "", "", ""};  // entries 2, 3 and 5 follow the mode and team
+  radar.Navtexture = {
+      HudTexture("blipBomb"), HudTexture("blipBomb"), HudTexture("blipEnemy"), HudTexture("blipMate"), nullptr,
+      HudTexture("blipBomb")};
+  pn.rs = &radar;
   pn.playerWeapons = &pw;
   // Dresses the rifles in their owner's equipped skins when the room service creates the body.
   auto& dresser = root.AddComponent<Quorvel::QVCustomWeapon>();

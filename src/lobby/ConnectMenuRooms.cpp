@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "account/Report.hpp"
+#include "ads/ReklamScript.hpp"
 #include "engine/App.hpp"
 #include "engine/ui/Button.hpp"
 #include "launcher/xmlReader.hpp"
@@ -247,6 +248,9 @@ engine::Task ConnectMenu::JoinCreateRoom(JoinRequest request) {
 void ConnectMenu::OnSceneLoaded(int buildIndex) {
   if (buildIndex < 2) return;
   lobby::SetUpMap(app(), roomControllerPrefab, GrenadeSpotPrefab);
-  // The advert component's interstitial comes with the advert layer.
+  // The banner is the menu's: over a match its strip would lie on the HUD's buttons. Leaving the
+  // room shows it again, after an interstitial.
+  Quorvel::ReklamScript::BannerGizle();
+  Quorvel::ReklamScript::InsterstitialGoster();
   engine::Destroy(&gameObject());
 }

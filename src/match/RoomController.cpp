@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ads/ReklamScript.hpp"
 #include "combat/BuyMenu.hpp"
 #include "combat/FPSController.hpp"
 #include "combat/FPSMouseLook.hpp"
@@ -492,7 +493,7 @@ void RoomController::EliminationCheck() {
   if (!IsMaster() || !IsMode(currentGameMode, wire::mode::NORMAL)) return;
   if (teamAPlayers.empty() || teamBPlayers.empty() || !gs.WinTeam.empty() || gs.TimeOff) return;
   // Nobody has spawned during the first seconds of the first round: no elimination then.
-  if (teamANormalScore == 0 && teamBNormalScore == 0 && currentRoundTime > kFirstRoundGrace) return;
+  if (teamANormalScore == 0 && teamBNormalScore == 0 && currentRoundTime > roundDuration - kFirstRoundGrace) return;
 
   size_t deadA = 0, deadB = 0;
   for (const auto& p : teamAPlayers) deadA += IsDead(*p) ? 1 : 0;
@@ -575,6 +576,8 @@ void RoomController::OnLeftRoom() {
   // enters as a spectator out of play, not as a living team member, until its map has started.
   GameSettings::Get().ResetMatchFlags();
   WriteLocalPlayer({{wire::player::Team, ToValue(wire::team::None)}, {wire::player::PlayerHP, ToValue(-1)}});
+  // The menu's banner, hidden while the match ran (the lobby's map set-up).
+  Quorvel::ReklamScript::BannerGoster();
   app().scenes.LoadScene(1);
 }
 

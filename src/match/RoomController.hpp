@@ -187,8 +187,9 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   static constexpr float kRoundEndWait = 4.75f;
   static constexpr float kPingPeriod = 3.5f;
   static constexpr float kPausePeriod = 5;
-  static constexpr float kFirstRoundGrace = 233;  // no elimination while the first round's clock is above this
-  static constexpr float kKillLimitGrace = 15;    // no kill-limit win in a match's first seconds
+  // No elimination during the first seconds of the first round (233 on the clock of a 240-second round).
+  static constexpr float kFirstRoundGrace = 7;
+  static constexpr float kKillLimitGrace = 15;  // no kill-limit win in a match's first seconds
   // How long past the round-end wait a new master waits for the former master's next-round write.
   static constexpr float kRoundEndTakeOver = 0.5f;
   // Spawning: the purchase window and the spawn-protection display count down from these (whole

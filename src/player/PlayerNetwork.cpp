@@ -28,6 +28,8 @@ using platform::RpcTarget;
 
 namespace {
 
+constexpr const char* kBombBoxTag = "C4Box";  // the dropped box and its pick-up volume
+
 void SetActive(engine::GameObject* o, bool on) {
   if (o) o->SetActive(on);
 }
@@ -432,7 +434,11 @@ void PlayerNetwork::WonCT() { GameSettings::Get().WinTeam = GameSettings::Get().
 void PlayerNetwork::WonT() { GameSettings::Get().WinTeam = GameSettings::Get().teamBName; }
 
 void PlayerNetwork::BoxC4Fire() {
-  engine::Destroy(engine::GameObject::Find(wire::object::C4Box));
+  // The call comes from every other client that saw the death, often several in one frame, and a
+  // destroyed box stays until the frame's end: each call replaces every box still standing, so
+  // one is left (a lookup by name would find the first one again and leave the rest lying).
+  for (engine::GameObject* o : engine::GameObject::FindGameObjectsWithTag(kBombBoxTag))
+    if (o->name() == wire::object::C4Box) engine::Destroy(o);
   if (C4Box4.empty() || !app().templates.Has(C4Box4)) return;  // the bomb layer registers the box
   engine::GameObject* box = app().templates.Instantiate(C4Box4, transform().position(), transform().rotation());
   if (!box) return;

@@ -20,10 +20,16 @@ void ExpectAPlayedMatch(const bots::BotMatchSummary& s, int rounds, const std::s
   int kills = 0;
   for (const auto& p : s.players) kills += p.kills;
   EXPECT_GT(kills, 0) << printed;
-  // Round wins add up to the rounds, and the last result carries the room's running score.
+  // Round wins add up to the rounds, and each result carries this match's round wins so far: the
+  // round the first two bots played while the others waited to spawn is not counted in.
   EXPECT_EQ(s.teamAScore + s.teamBScore, rounds) << printed;
-  for (size_t i = 1; i < s.rounds.size(); ++i)
-    EXPECT_EQ(s.rounds[i].teamA + s.rounds[i].teamB, s.rounds[i - 1].teamA + s.rounds[i - 1].teamB + 1) << printed;
+  int winsA = 0, winsB = 0;
+  for (const auto& r : s.rounds) {
+    winsA += r.status == 1 ? 1 : 0;
+    winsB += r.status == 2 ? 1 : 0;
+    EXPECT_EQ(r.teamA, winsA) << printed;
+    EXPECT_EQ(r.teamB, winsB) << printed;
+  }
 }
 
 TEST(BotMatch, EightBotsPlayThreeBombRoundsThroughTheRealServers) {

@@ -8,6 +8,7 @@
 #include "engine/gui/GuiRecorder.hpp"
 #include "match/GameSettings.hpp"
 #include "player/PlayerNetwork.hpp"
+#include "support/PlayerWorld.hpp"
 #include "support/QuietConfig.hpp"
 
 namespace {
@@ -112,6 +113,41 @@ TEST_F(RadarWorld, AnEnemyFadesSevenAndAHalfSecondsAfterHisLastShot) {
   for (int i = 0; i < 20; ++i) app.Step(0.02f);
   EXPECT_EQ(Blips(), 1);  // the mate stays
   EXPECT_TRUE(marker.CompareTag("Null"));
+}
+
+// The player template carries the radar: the own living player's copy draws it at the top left,
+// with a blip for the team mate beside him; the team mate's copy on this client draws none.
+TEST(RadarOnThePlayer, TheOwnLivingPlayerDrawsItAndARemoteCopyDoesNot) {
+  playertest::PlayerWorld w;
+  auto& a = w.JoinFixture("Ace", {wire::mode::TDM, 600});
+  auto& b = w.JoinFixture("Bob", {wire::mode::TDM, 600});
+  w.ChooseTeam(a, 1);
+  w.ChooseTeam(b, 1);
+  auto gui = [&] {
+    engine::App::Scope s(*a.app);
+    return engine::gui::GuiRecorder::Install(*a.app);
+  }();
+  PlayerNetwork* mine = w.Spawn(a, {-30, 0, -30});
+  w.Spawn(b, {-25, 0, -30});
+  w.Run(0.5f);
+  ASSERT_NE(mine->rs, nullptr);
+  EXPECT_TRUE(mine->rs->enabled());
+  PlayerNetwork* mate = w.CopyOf(a, b);
+  ASSERT_NE(mate, nullptr);
+  ASSERT_NE(mate->rs, nullptr);
+  EXPECT_FALSE(mate->rs->enabled());
+
+  const engine::Rect square(12.5f, 0, 175, 175);
+  int backgrounds = 0, blips = 0;
+  for (const auto* t : gui->All(DrawKind::Texture)) {
+    backgrounds += t->rect == square ? 1 : 0;
+    // Bob 5 m to the east: 2 pixels a metre right of the centre, on a view facing north.
+    if (t->rect.width == 10 && std::abs(t->rect.center().x - (square.center().x + 10)) < 1.5f &&
+        std::abs(t->rect.center().y - square.center().y) < 1.5f)
+      ++blips;
+  }
+  EXPECT_EQ(backgrounds, 1) << "the radar, and not the dead player's picture as well";
+  EXPECT_EQ(blips, 1);
 }
 
 }  // namespace

@@ -55,35 +55,40 @@ struct BombRoom {
   }
 };
 
+// The grace is the first seven seconds of the room's own round: 233 on the clock of the lobby's
+// 240-second round, 53 on a 60-second one (the bot matches' rounds).
 TEST(BombRound, NoEliminationInTheFirstSevenSecondsOfTheFirstRound) {
-  MatchWorld w;
-  auto& a = w.Join(" Ace ", {wire::mode::NORMAL, 240});
-  auto& b = w.Join(" Bob ", {wire::mode::NORMAL, 240});
-  // Both in teams, nobody spawned (health -1 counts as dead): a room change in the first seconds
-  // finds both teams out but declares nothing.
-  Write(a, {{wire::player::Team, ToValue(1)}});
-  Write(b, {{wire::player::Team, ToValue(2)}, {wire::player::PlayerHP, ToValue(-1)}});
-  w.Run(1);
-  w.WriteRoom(b, {{wire::room::HowPlayer, ToValue(2)}});
-  w.Run(1);
-  EXPECT_GT(a.rc()->currentRoundTime, 233);
-  EXPECT_FALSE(a.gs().TimeOff);
-  EXPECT_EQ(a.rc()->roundTimeString, "03:58");
-  w.Run(6);
-  EXPECT_EQ(a.RoomInt(wire::room::GameStatus), 0);
+  for (auto [duration, clock] : {std::pair{240.0f, "03:58"}, std::pair{60.0f, "00:58"}}) {
+    SCOPED_TRACE(duration);
+    MatchWorld w;
+    auto& a = w.Join(" Ace ", {wire::mode::NORMAL, duration});
+    auto& b = w.Join(" Bob ", {wire::mode::NORMAL, duration});
+    // Both in teams, nobody spawned (health -1 counts as dead): a room change in the first seconds
+    // finds both teams out but declares nothing.
+    Write(a, {{wire::player::Team, ToValue(1)}});
+    Write(b, {{wire::player::Team, ToValue(2)}, {wire::player::PlayerHP, ToValue(-1)}});
+    w.Run(1);
+    w.WriteRoom(b, {{wire::room::HowPlayer, ToValue(2)}});
+    w.Run(1);
+    EXPECT_GT(a.rc()->currentRoundTime, duration - 7);
+    EXPECT_FALSE(a.gs().TimeOff);
+    EXPECT_EQ(a.rc()->roundTimeString, clock);
+    w.Run(6);
+    EXPECT_EQ(a.RoomInt(wire::room::GameStatus), 0);
 
-  // Past the seventh second, the next change runs the check.
-  w.WriteRoom(b, {{wire::room::HowPlayer, ToValue(2)}});
-  w.Run(0.2f);
-  EXPECT_TRUE(a.gs().TimeOff);
-  EXPECT_EQ(a.rc()->roundTimeString, "00:00");
-  // Both teams were out at one check with no bomb: the defence holds the round.
-  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == wire::status::TeamAWon; }, 4));
-  EXPECT_EQ(a.RoomInt(wire::room::TeamANormalScore), 1);
-  // ... and the next round follows, as after any other decision.
-  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == 0; }, 6));
-  EXPECT_EQ(b.rc()->previousGameStatus, 0);
-  EXPECT_FALSE(a.gs().TimeOff);
+    // Past the seventh second, the next change runs the check.
+    w.WriteRoom(b, {{wire::room::HowPlayer, ToValue(2)}});
+    w.Run(0.2f);
+    EXPECT_TRUE(a.gs().TimeOff);
+    EXPECT_EQ(a.rc()->roundTimeString, "00:00");
+    // Both teams were out at one check with no bomb: the defence holds the round.
+    ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == wire::status::TeamAWon; }, 4));
+    EXPECT_EQ(a.RoomInt(wire::room::TeamANormalScore), 1);
+    // ... and the next round follows, as after any other decision.
+    ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == 0; }, 6));
+    EXPECT_EQ(b.rc()->previousGameStatus, 0);
+    EXPECT_FALSE(a.gs().TimeOff);
+  }
 }
 
 TEST(BombRound, TeamAOutWhileTheBombTicksGivesTheRoundToTeamB) {

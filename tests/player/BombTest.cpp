@@ -112,4 +112,32 @@ TEST(Bomb, ACarrierKilledByAFallDropsTheBox) {
   EXPECT_NE(engine::GameObject::Find(wire::object::C4Box), nullptr);  // the others see the box
 }
 
+// Every client that sees the carrier die sends the drop, so each client hears it from each of the
+// others, often several calls in one frame: each call replaces the box, and one box stays.
+TEST(Bomb, EveryClientKeepsOneDroppedBoxHoweverManyDropCallsArrive) {
+  PlayerWorld w;
+  std::vector<Client*> all;
+  for (const char* name : {"Ace", "Bob", "Cid", "Dan"}) all.push_back(&w.JoinFixture(name, {wire::mode::NORMAL, 600}));
+  for (size_t i = 0; i < all.size(); ++i) w.ChooseTeam(*all[i], i % 2 == 0 ? 1 : 2);
+  for (size_t i = 0; i < all.size(); ++i) w.Spawn(*all[i], {-30 + 4.0f * static_cast<float>(i), 0, -30});
+  w.Run(0.5f);
+  ASSERT_TRUE(w.StepUntil([&] { return !all[0]->gs().C4Who.empty(); }));
+  Client* carrier = nullptr;
+  for (Client* c : all)
+    if (w.CopyOf(*c, *c)->MeName == all[0]->gs().C4Who) carrier = c;
+  ASSERT_NE(carrier, nullptr);
+  {
+    engine::App::Scope s(*carrier->app);
+    w.CopyOf(*carrier, *carrier)->ApplyDamage({-150, -35, -1});  // a fall far beyond his health
+  }
+  w.Run(0.5f);
+  for (Client* c : all) {
+    engine::App::Scope s(*c->app);
+    int boxes = 0;
+    for (engine::GameObject* o : engine::GameObject::FindGameObjectsWithTag("C4Box"))
+      boxes += o->name() == wire::object::C4Box ? 1 : 0;
+    EXPECT_EQ(boxes, 1) << c->rooms->nickname();
+  }
+}
+
 }  // namespace

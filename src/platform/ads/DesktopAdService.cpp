@@ -4,6 +4,7 @@
 
 #include "engine/App.hpp"
 #include "engine/GameObject.hpp"
+#include "engine/gui/GUI.hpp"
 #include "engine/ui/Canvas.hpp"
 #include "engine/ui/GraphicRaycaster.hpp"
 #include "engine/ui/Image.hpp"
@@ -11,6 +12,41 @@
 #include "engine/ui/Text.hpp"
 
 namespace platform {
+
+namespace {
+
+constexpr engine::Color kCoverColor(0.02f, 0.02f, 0.03f, 0.97f);
+constexpr int kCoverFontSize = 36;
+// In front of every GUI depth the game uses.
+constexpr int kCoverDepth = -1000000;
+
+// A full-screen advert covers the immediate-mode GUI as well (the team board, the scoreboard, the
+// radar, the chat), as a phone's advert covers the whole app; its button takes every press while
+// it shows, so nothing behind it can be pressed through it.
+class AdCover : public engine::Component {
+ public:
+  std::string caption;
+
+  void OnGUI() override {
+    using namespace engine::gui;
+    if (!style_) {
+      style_ = std::make_unique<GUIStyle>("AdCover");
+      GUIStyleState state{engine::Texture2D::Solid("AdCover", 4, 4, kCoverColor), engine::Color(1, 1, 1, 1)};
+      style_->normal = style_->hover = style_->active = state;
+      style_->fontSize = kCoverFontSize;
+      style_->alignment = engine::gui::TextAnchor::MiddleCenter;
+    }
+    GUI::SetDepth(kCoverDepth);
+    const engine::Screen& screen = app().screen;
+    GUI::Button(engine::Rect(0, 0, static_cast<float>(screen.width()), static_cast<float>(screen.height())),
+                GUIContent(caption), *style_);
+  }
+
+ private:
+  std::unique_ptr<engine::gui::GUIStyle> style_;
+};
+
+}  // namespace
 
 // One simulated advert of any format; the format's interface is a thin face over it.
 struct DesktopAdService::Ad : BannerView, InterstitialAd, RewardBasedVideoAd {
@@ -167,7 +203,7 @@ engine::GameObject* DesktopAdService::MakePlaceholder(const std::string& caption
     rt.SetSizeDelta({468, 32});
   }
   rt.SetAnchoredPosition({0, 0});
-  panel.AddComponent<ui::Image>().color = fullScreen ? Color(0.02f, 0.02f, 0.03f, 0.97f) : Color(0.9f, 0.9f, 0.92f, 1);
+  panel.AddComponent<ui::Image>().color = fullScreen ? kCoverColor : Color(0.9f, 0.9f, 0.92f, 1);
   GameObject& label = app_.CreateObject("Caption");
   label.SetLayer(ui::kUILayer);
   label.transform().SetParent(&panel.transform(), false);
@@ -178,9 +214,10 @@ engine::GameObject* DesktopAdService::MakePlaceholder(const std::string& caption
   lrt.SetAnchoredPosition({0, 0});
   auto& text = label.AddComponent<ui::Text>();
   text.text = caption + " (desktop test advert)";
-  text.fontSize = fullScreen ? 36 : 14;
+  text.fontSize = fullScreen ? kCoverFontSize : 14;
   text.alignment = gui::TextAnchor::MiddleCenter;
   text.color = fullScreen ? Color(1, 1, 1, 1) : Color(0.1f, 0.1f, 0.1f, 1);
+  if (fullScreen) root.AddComponent<AdCover>().caption = text.text;
   return &root;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/App.hpp"
+#include "engine/gui/GUI.hpp"
+#include "engine/gui/GuiRecorder.hpp"
 #include "platform/ads/DesktopAdService.hpp"
 #include "support/QuietConfig.hpp"
 
@@ -44,6 +46,51 @@ TEST_F(DesktopAdServiceTest, AnInterstitialLoadsShowsAPlaceholderAndCloses) {
   EXPECT_FALSE(ads->showing());
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(ad->IsLoaded());
+}
+
+// The game's windows (team board, scoreboard) are immediate-mode GUI, drawn after the canvas: the
+// full-screen advert must lie over them and keep their buttons from being pressed through it.
+class Board : public engine::Component {
+ public:
+  int presses = 0;
+  void OnGUI() override {
+    engine::gui::GUI::Window(
+        7, engine::Rect(100, 100, 300, 200),
+        [this](int) {
+          if (engine::gui::GUI::Button(engine::Rect(20, 40, 200, 60), "TEAM")) ++presses;
+        },
+        "Board");
+  }
+};
+
+TEST_F(DesktopAdServiceTest, AShownInterstitialCoversTheGuiWindowsAndTakesTheirPresses) {
+  app.screen.SetResolution(800, 480, false);
+  auto gui = engine::gui::GuiRecorder::Install(app);
+  Board& board = app.CreateObject("Board").AddComponent<Board>();
+  app.Step(0.05f);  // a press goes to what the last repaint showed
+  auto click = [&] {
+    gui->Click({220, 170});  // the board's button
+    app.Step(0.05f);
+  };
+  click();
+  ASSERT_EQ(board.presses, 1);
+
+  auto ad = ads->CreateInterstitial("unit");
+  ad->LoadAd({});
+  Run(1.1f);
+  ad->Show();
+  Run(0.1f);
+  // Painted last, over the whole screen.
+  const engine::gui::DrawCommand& top = gui->commands().back();
+  EXPECT_EQ(top.rect, engine::Rect(0, 0, 800, 480));
+  EXPECT_NE(gui->Find(engine::gui::DrawKind::Button, "Advert (desktop test advert)"), nullptr);
+  click();
+  EXPECT_EQ(board.presses, 1) << "pressed through the advert";
+
+  Run(3.0f);  // closed
+  EXPECT_EQ(gui->Find(engine::gui::DrawKind::Button, "Advert (desktop test advert)"), nullptr);
+  click();
+  EXPECT_EQ(board.presses, 2);
 }
 
 TEST_F(DesktopAdServiceTest, AFailingLoadStaysUnloaded) {
