@@ -576,7 +576,8 @@ void RoomController::OnLeftRoom() {
   // enters as a spectator out of play, not as a living team member, until its map has started.
   GameSettings::Get().ResetMatchFlags();
   WriteLocalPlayer({{wire::player::Team, ToValue(wire::team::None)}, {wire::player::PlayerHP, ToValue(-1)}});
-  // The menu's banner, hidden while the match ran (the lobby's map set-up).
+  // The menu's banner, hidden while the match ran (the lobby's map set-up). The own body's
+  // QVCustomWeapon shows it too, but a player who leaves while spectating has no body.
   Quorvel::ReklamScript::BannerGoster();
   app().scenes.LoadScene(1);
 }
