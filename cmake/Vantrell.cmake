@@ -24,6 +24,9 @@ enable_testing()
 
 # Flags for our own code only; third-party headers come in as system includes.
 set(VANTRELL_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# GCC 12 at -O3 reports assigning a short literal to a std::string as overlapping memory
+# (-Wrestrict inside the standard library); the other build types keep the warning.
+list(APPEND VANTRELL_WARNINGS $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-restrict>)
 set(VANTRELL_SAN_FLAGS "")
 if(VANTRELL_SANITIZE)
   # GCC's sanitizer instrumentation makes -Wmaybe-uninitialized report standard-library internals
