@@ -102,7 +102,8 @@ void RadarSystem::OnGUI() {
   if (NavBG) GUI::DrawTexture(Rect(inposition.x, inposition.y, Size, Size), NavBG);
   for (size_t i = 0; i < EnemyTag.size(); ++i) {
     if (EnemyTag[i].empty() || i >= Navtexture.size()) continue;
-    DrawNav(engine::GameObject::FindGameObjectsWithTag(EnemyTag[i]), Navtexture[i]);
+    engine::GameObject::FindGameObjectsWithTag(EnemyTag[i], found_);
+    DrawNav(found_, Navtexture[i]);
   }
   GUIUtility::RotateAroundPivot(heading, centre);
   if (NavCompass) {

@@ -47,4 +47,6 @@ class RadarSystem : public engine::Component {
 
  private:
   void DrawNav(const std::vector<engine::GameObject*>& objects, const TexturePtr& texture);
+
+  std::vector<engine::GameObject*> found_;  // one tag's objects, reused every frame
 };

@@ -256,10 +256,15 @@ GameObject* App::FindWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> App::FindGameObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
+  FindGameObjectsWithTag(tag, out);
+  return out;
+}
+
+void App::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+  out.clear();
   for (Scene* s : {scenes.active_.get(), scenes.survivors_.get()})
     for (const auto& o : s->objects_)
       if (!o->destroyed() && o->activeInHierarchy() && o->tag() == tag) out.push_back(o.get());
-  return out;
 }
 
 void App::EndBuild() {

@@ -106,6 +106,7 @@ class App {
   GameObject* Find(std::string_view name) const;
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  void FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const;  // clears `out`
   template <class T>
   T* FindObjectOfType() const {
     for (Component* c : components_)

@@ -81,6 +81,10 @@ GameObject* GameObject::FindWithTag(std::string_view tag) { return App::Current(
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
   return App::Current().FindGameObjectsWithTag(tag);
 }
+
+void GameObject::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) {
+  App::Current().FindGameObjectsWithTag(tag, out);
+}
 GameObject& GameObject::Create(std::string name) { return App::Current().CreateObject(std::move(name)); }
 
 }  // namespace engine

@@ -94,6 +94,8 @@ class GameObject final : public Object {
   static GameObject* Find(std::string_view name);
   static GameObject* FindWithTag(std::string_view tag);
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+  // The same into `out` (cleared first), which keeps its capacity for a per-frame search.
+  static void FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out);
   // A new, active, empty object in the current App's target scene.
   static GameObject& Create(std::string name);
 
