@@ -86,19 +86,7 @@ TEST(GiftRules, ReminderIdsAreStoredJoinedByBars) {
   EXPECT_EQ(app.prefs.GetString(NotificationIdHandler::PlayerPrefsKey), "");
 }
 
-class GiftTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    StoreKeys();
-    backend = new gametest::Backend();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-  static gametest::Backend* backend;
-};
-gametest::Backend* GiftTest::backend = nullptr;
+class GiftTest : public MenuBackendTest {};
 
 TEST_F(GiftTest, FirstStartIsReadyAndTheClaimCountsDownFromSixHoursAndGrantsTheCoins) {
   MenuOptions o;

@@ -59,18 +59,8 @@ TEST(LeaderboardRules, TheFirstThreePlacesGetTheirIconsTheRestThePrivateOne) {
   EXPECT_EQ(board.GetIcon(49), board.privateIcon);
 }
 
-class LeaderboardTest : public ::testing::Test {
+class LeaderboardTest : public MenuBackendTest {
  protected:
-  static void SetUpTestSuite() {
-    StoreKeys();
-    backend = new gametest::Backend();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-  static gametest::Backend* backend;
-
   // A player whose menu start posts `score` kills.
   std::unique_ptr<Client> Player(uint64_t seed, int score) {
     MenuOptions o;
@@ -91,7 +81,6 @@ class LeaderboardTest : public ::testing::Test {
     return rows;
   }
 };
-gametest::Backend* LeaderboardTest::backend = nullptr;
 
 TEST_F(LeaderboardTest, TheTopListShowsThePostedScoresInOrderWithRankIconsAndTheOwnEntry) {
   auto first = Player(41, 12);

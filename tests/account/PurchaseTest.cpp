@@ -31,18 +31,8 @@ class FlakyTransport final : public platform::BackendTransport {
   const bool* down_;
 };
 
-class PurchaseTest : public ::testing::Test {
+class PurchaseTest : public MenuBackendTest {
  protected:
-  static void SetUpTestSuite() {
-    StoreKeys();
-    backend = new gametest::Backend();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-  static gametest::Backend* backend;
-
   // The same install (its device identifier), so that the login finds the same player.
   static void SameDevice(Client& c, const std::string& device) {
     c.app->prefs.SetString("engine.deviceUniqueIdentifier", device);
@@ -61,7 +51,6 @@ class PurchaseTest : public ::testing::Test {
     return Find<IAPHandler>(c)->controller->pendingPurchases();
   }
 };
-gametest::Backend* PurchaseTest::backend = nullptr;
 
 TEST(Purchase, BuyingBeforeTheStoreIsReadyStartsNothing) {
   engine::App app(testing_support::QuietConfig());

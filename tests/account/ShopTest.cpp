@@ -62,18 +62,8 @@ TEST(SkinRules, CatalogMarksDefaultsOwnedAndAppliesPricesAndTheInventory) {
   EXPECT_FALSE(r[3]->weapons[0].purchased);
 }
 
-class ShopTest : public ::testing::Test {
+class ShopTest : public MenuBackendTest {
  protected:
-  static void SetUpTestSuite() {
-    StoreKeys();
-    backend = new gametest::Backend();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-  static gametest::Backend* backend;
-
   std::unique_ptr<Client> Menu(uint64_t seed) {
     MenuOptions o;
     o.client.seed = seed;
@@ -84,7 +74,6 @@ class ShopTest : public ::testing::Test {
   static QVShop& Shop(Client& c) { return *Find<QVShop>(c); }
   static bool Shows(const engine::Ref<engine::ui::Button>& b) { return b && b->gameObject().activeSelf(); }
 };
-gametest::Backend* ShopTest::backend = nullptr;
 
 TEST_F(ShopTest, AFirstTimePlayerSeesTheDefaultAk47WithEquipAndSelectedOnceEquipped) {
   auto c = Menu(11);

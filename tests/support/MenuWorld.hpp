@@ -36,6 +36,21 @@ inline const protocol::backend::StoreKeyPair& StoreKeys() {
   return keys;
 }
 
+// A suite of menu tests against one real backend, started once for the suite and trusting the
+// test store key.
+class MenuBackendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    StoreKeys();
+    backend = new gametest::Backend();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  inline static gametest::Backend* backend = nullptr;
+};
+
 struct MenuOptions {
   gametest::ClientOptions client;
   std::filesystem::path pendingFile;  // the store's unconfirmed purchases; empty: in memory
