@@ -53,7 +53,11 @@ void C4::Start() {
   GameSettings& gs = GameSettings::Get();
   gs.C4on = true;
   gs.C4Who = "";
-  fadeLight = engine::GameObject::Find(wire::scene::BombLight);
+  // Its own lamp first: another bomb's (one still on its way out) would be freed under this one's blink.
+  if (engine::Transform* lamp = transform().Find(wire::scene::BombLight))
+    fadeLight = &lamp->gameObject();
+  else
+    fadeLight = engine::GameObject::Find(wire::scene::BombLight);
   c4point = fadeLight ? fadeLight->GetComponent<engine::Light>() : nullptr;
   PlayOnce(gameObject(), bombpl);
   pip1 = true;

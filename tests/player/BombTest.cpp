@@ -96,6 +96,30 @@ TEST(Bomb, ADefuseInTimeGivesTheRoundToTeamA) {
   EXPECT_EQ(r.w.HP(*r.a, *r.b), 100);
 }
 
+// A second bomb made while the first is still there (a plant landing as the last one goes) blinks its
+// own lamp, so the first one's going takes nothing the second still uses.
+TEST(Bomb, EachBombBlinksItsOwnLampWhateverOtherBombStandsOrGoes) {
+  BombRoom r;
+  r.Plant({0, 0, 30});
+  r.Plant({0, 0, 33});
+  engine::App& app = *r.a->app;
+  C4* kept = nullptr;
+  {
+    engine::App::Scope s(app);
+    const std::vector<C4*> bombs = app.FindObjectsOfType<C4>();
+    ASSERT_EQ(bombs.size(), 2u);
+    for (C4* bomb : bombs) {
+      ASSERT_NE(bomb->fadeLight, nullptr);
+      EXPECT_EQ(bomb->fadeLight->transform().parent(), &bomb->transform());
+    }
+    engine::Destroy(&bombs[0]->gameObject());
+    kept = bombs[1];
+  }
+  r.w.Run(3);  // several blinks of the kept bomb
+  engine::App::Scope s(app);
+  EXPECT_EQ(app.FindObjectsOfType<C4>(), std::vector<C4*>{kept});
+}
+
 TEST(Bomb, ACarrierKilledByAFallDropsTheBox) {
   BombRoom r;
   PlayerNetwork* bob = r.w.CopyOf(*r.b, *r.b);
