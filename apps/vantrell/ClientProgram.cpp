@@ -157,6 +157,7 @@ int RunClient(const ClientOptions& o) {
   fc.window.height = o.height > 0 ? o.height : app.screen.height();
   fc.screenshotAfter = o.screenshotAfter;
   fc.screenshotPath = o.screenshotPath;
+  fc.screenshotOfWindow = o.screenshotWindow;
   fe::Frontend* frontend = nullptr;
   try {
     frontend = &app.AddService<fe::Frontend>(app, fc);

@@ -7,7 +7,8 @@ struct ClientOptions {
   bool headless = false;
   double screenshotAfter = -1;  // seconds; below 0: none
   std::string screenshotPath;
-  double quitAfter = -1;  // seconds of real time; below 0: run until closed
+  bool screenshotWindow = false;  // the screenshot is of the whole window, not the game's picture
+  double quitAfter = -1;          // seconds of real time; below 0: run until closed
   std::string profile = "default";
   std::string dataDir;
   int width = 0;  // 0: the screen's default

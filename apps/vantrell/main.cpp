@@ -1,5 +1,5 @@
 // vantrell: the game client.
-//   vantrell [--demo] [--headless] [--screenshot-after SECONDS PATH] [--quit-after SECONDS]
+//   vantrell [--demo] [--headless] [--screenshot-after SECONDS PATH] [--screenshot-window] [--quit-after SECONDS]
 //            [--profile NAME] [--data-dir DIR] [--width W] [--height H]
 //            [--backend HOST:PORT] [--rooms HOST:PORT | --connect HOST:PORT] [--sign-in-config FILE]
 //            [--menu-page shop|coins|leaderboard|gift] [--bots N]
@@ -16,9 +16,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> shot;
   cli.add_flag("--demo", o.demo, "show the engine demo (map, canvas and GUI window)");
   cli.add_flag("--headless", o.headless, "run without a window");
-  cli.add_option("--screenshot-after", shot, "write a PNG of the window after SECONDS to PATH, then quit")
+  cli.add_option("--screenshot-after", shot, "write a PNG of the game's picture after SECONDS to PATH, then quit")
       ->expected(2)
       ->type_name("SECONDS PATH");
+  cli.add_flag("--screenshot-window", o.screenshotWindow,
+               "the screenshot shows the whole window (the picture scaled into it, bars included)");
   cli.add_option("--quit-after", o.quitAfter, "quit after SECONDS of real time")->check(CLI::NonNegativeNumber);
   cli.add_option("--profile", o.profile, "stored-settings profile")->check([](const std::string& p) {
     for (char c : p)

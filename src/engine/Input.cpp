@@ -51,6 +51,8 @@ void Input::FeedTouchCancel(int fingerId) {
 
 void Input::Snapshot() {
   prevHeld_ = held_;
+  repeats_ = rawRepeats_;
+  rawRepeats_ = {};
   for (size_t i = 0; i < kKeys; ++i) {
     // A press and release between two frames still shows as one frame held.
     held_[i] = rawHeld_[i] || rawPressed_[i];

@@ -106,6 +106,9 @@ class Input {
   bool GetKey(KeyCode k) const { return Visible(k) && held_[Index(k)]; }
   bool GetKeyDown(KeyCode k) const { return Visible(k) && GetKeyDownRaw(k); }
   bool GetKeyUp(KeyCode k) const { return Visible(k) && !held_[Index(k)] && prevHeld_[Index(k)]; }
+  // Presses of the key this frame: its first down and the system's repeats while it is held, so
+  // that a held Backspace deletes as a held letter types.
+  int GetKeyPresses(KeyCode k) const { return Visible(k) ? GetKeyPressesRaw(k) : 0; }
   bool GetMouseButton(int button) const { return GetKey(MouseKey(button)); }
   bool GetMouseButtonDown(int button) const { return GetKeyDown(MouseKey(button)); }
   bool GetMouseButtonUp(int button) const { return GetKeyUp(MouseKey(button)); }
@@ -127,11 +130,16 @@ class Input {
   void SetKeyboardCaptured(bool on) { captured_ = on; }
   bool keyboardCaptured() const { return captured_; }
   bool GetKeyDownRaw(KeyCode k) const { return held_[Index(k)] && !prevHeld_[Index(k)]; }
+  int GetKeyPressesRaw(KeyCode k) const { return (GetKeyDownRaw(k) ? 1 : 0) + repeats_[Index(k)]; }
 
   // ---- fed by a frontend or a test (take effect at the next input phase) ----
   void FeedKey(KeyCode k, bool down) {
     rawHeld_[Index(k)] = down;
     if (down) rawPressed_[Index(k)] = true;
+  }
+  // The system repeated a held key (a key-down while it is down).
+  void FeedKeyRepeat(KeyCode k) {
+    if (rawRepeats_[Index(k)] < UINT16_MAX) ++rawRepeats_[Index(k)];
   }
   void FeedMouseButton(int button, bool down) { FeedKey(MouseKey(button), down); }
   void FeedMousePosition(Vector2 p) {
@@ -176,6 +184,7 @@ class Input {
   };
 
   std::array<bool, kKeys> held_{}, prevHeld_{}, rawHeld_{}, rawPressed_{}, tapRelease_{};
+  std::array<uint16_t, kKeys> repeats_{}, rawRepeats_{};
   std::vector<Touch> touches_;
   std::vector<RawTouch> rawTouches_;
   Vector2 mouse_, rawMouse_, mouseDelta_, rawMouseDelta_, scroll_, rawScroll_;

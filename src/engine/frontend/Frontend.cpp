@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/App.hpp"
@@ -14,6 +15,7 @@
 #include "engine/frontend/GlyphAtlas.hpp"
 #include "engine/frontend/MouseCapture.hpp"
 #include "engine/frontend/OverlayPainter.hpp"
+#include "engine/frontend/PictureTarget.hpp"
 #include "engine/frontend/SceneView.hpp"
 #include "engine/frontend/Screenshot.hpp"
 #include "engine/frontend/SdlInput.hpp"
@@ -87,6 +89,7 @@ Frontend::Frontend(App& app, FrontendConfig config) : app_(app), config_(std::mo
   glyphs_ = std::make_unique<GlyphAtlas>();
   textures_ = std::make_unique<TextureCache>();
   painter_ = std::make_unique<OverlayPainter>(*glyphs_, *textures_);
+  picture_ = std::make_unique<PictureTarget>();
   startedAt_ = app_.time.realtimeSinceStartup;
 }
 
@@ -95,6 +98,7 @@ Frontend::~Frontend() {
   if (config_.openLinks) app_.device.urlHandler = nullptr;
   ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
   painter_.reset();
+  picture_.reset();
   glyphs_.reset();
   textures_.reset();
   scene_.reset();
@@ -107,9 +111,11 @@ Frontend::~Frontend() {
 
 size_t Frontend::fontCount() const { return glyphs_->sizeCount(); }
 
-void Frontend::FollowScreen(int width, int height, bool fullScreen) {
-  window_->SetSize(width, height, fullScreen);
-  app_.screen.ReportSize(window_->width(), window_->height());
+void Frontend::FollowScreen(int, int, bool fullScreen) {
+  // The picture takes the resolution (the screen holds it already); the window stays as the
+  // player sized it and only follows full screen.
+  followWindow_ = false;
+  if (fullScreen != window_->fullScreen()) window_->SetSize(0, 0, fullScreen);
 }
 
 void Frontend::OnMainThread() {
@@ -125,7 +131,7 @@ void Frontend::OnMainThread() {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
-          if (window_->RefreshSize()) app_.screen.ReportSize(window_->width(), window_->height());
+          if (window_->RefreshSize() && followWindow_) app_.screen.ReportSize(window_->width(), window_->height());
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           input_->ReleaseAll(app_.input);
@@ -143,7 +149,10 @@ void Frontend::OnMainThread() {
       }
       continue;
     }
-    if (!capture_->Feed(e, app_.input)) input_->Feed(e, app_.input, window_->width(), window_->height());
+    if (!capture_->Feed(e, app_.input)) {
+      box_ = Letterbox::Fit(app_.screen.width(), app_.screen.height(), window_->width(), window_->height());
+      input_->Feed(e, app_.input, window_->width(), window_->height(), box_);
+    }
   }
 }
 
@@ -153,14 +162,20 @@ void Frontend::Run() {
   app_.RunWallClock([this] { return !closed_; });
 }
 
-void Frontend::RequestScreenshot(std::string path, std::function<void(bool)> done) {
-  shots_.push_back({std::move(path), std::move(done)});
+void Frontend::RequestScreenshot(std::string path, std::function<void(bool)> done, bool ofWindow) {
+  shots_.push_back({std::move(path), std::move(done), ofWindow});
 }
 
 void Frontend::Draw() {
   ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
   SDL_GL_MakeCurrent(window_->handle(), window_->context());
-  const int w = window_->width(), h = window_->height();
+  const int w = std::max(1, app_.screen.width()), h = std::max(1, app_.screen.height());
+  const int ww = window_->width(), wh = window_->height();
+  box_ = Letterbox::Fit(w, h, ww, wh);
+  // A picture of the window's size goes straight to the window; any other is drawn offscreen first.
+  const bool offscreen = w != ww || h != wh;
+  const unsigned target = offscreen ? picture_->Bind(w, h) : 0;
+  if (!offscreen) glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
   const std::vector<ui::CanvasDrawItem> canvas = ui::CollectCanvasDraw(app_);
   static const gui::DrawList kNoGui;
@@ -168,10 +183,13 @@ void Frontend::Draw() {
   const gui::DrawList& guiList = guiService ? guiService->lastRepaint() : kNoGui;
   painter_->Prepare(canvas, guiList);
 
-  scene_->Draw(app_, w, h);
+  scene_->Draw(app_, w, h, target);
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // ImGui draws into the picture, whatever the window's size.
+  ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+  ImGui::GetIO().DisplayFramebufferScale = ImVec2(1, 1);
   ImGui::NewFrame();
   painter_->Paint(*ImGui::GetBackgroundDrawList(), canvas, guiList, static_cast<float>(w), static_cast<float>(h));
   ImGui::Render();
@@ -179,22 +197,28 @@ void Frontend::Draw() {
 
   bool autoShot = !autoShotTaken_ && config_.screenshotAfter >= 0 && !config_.screenshotPath.empty() &&
                   app_.time.realtimeSinceStartup - startedAt_ >= config_.screenshotAfter;
-  if (autoShot || !shots_.empty() || keepFrames_) {
-    lastFrame_ = window_->ReadPixels();
-    if (autoShot) {
-      autoShotTaken_ = true;
-      if (WritePng(config_.screenshotPath, w, h, lastFrame_))
-        app_.log.Info("frontend: screenshot " + config_.screenshotPath);
-      else
-        app_.log.Error("frontend: could not write the screenshot " + config_.screenshotPath);
-      if (config_.quitAfterScreenshot) app_.Quit();
-    }
-    auto shots = std::move(shots_);
-    shots_.clear();
-    for (auto& s : shots) {
-      bool ok = WritePng(s.path, w, h, lastFrame_);
-      if (s.done) s.done(ok);
-    }
+  bool wantPicture = keepFrames_ || (autoShot && !config_.screenshotOfWindow);
+  bool wantWindow = keepFrames_ || (autoShot && config_.screenshotOfWindow);
+  for (const auto& s : shots_) (s.ofWindow ? wantWindow : wantPicture) = true;
+  if (wantPicture) lastFrame_ = offscreen ? picture_->ReadPixels() : window_->ReadPixels();
+  if (offscreen) picture_->Present(ww, wh, box_);
+  if (wantWindow) lastWindowFrame_ = offscreen || !wantPicture ? window_->ReadPixels() : lastFrame_;
+  auto write = [&](const std::string& path, bool ofWindow) {
+    return ofWindow ? WritePng(path, ww, wh, lastWindowFrame_) : WritePng(path, w, h, lastFrame_);
+  };
+  if (autoShot) {
+    autoShotTaken_ = true;
+    if (write(config_.screenshotPath, config_.screenshotOfWindow))
+      app_.log.Info("frontend: screenshot " + config_.screenshotPath);
+    else
+      app_.log.Error("frontend: could not write the screenshot " + config_.screenshotPath);
+    if (config_.quitAfterScreenshot) app_.Quit();
+  }
+  auto shots = std::move(shots_);
+  shots_.clear();
+  for (auto& s : shots) {
+    bool ok = write(s.path, s.ofWindow);
+    if (s.done) s.done(ok);
   }
   window_->Swap();
   if (++framesDrawn_ % kPurgeEveryFrames == 0) textures_->Purge();

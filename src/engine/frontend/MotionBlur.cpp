@@ -81,12 +81,13 @@ void MotionBlur::Resize(int w, int h) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void MotionBlur::Begin(int w, int h, float amount) {
+void MotionBlur::Begin(int w, int h, float amount, unsigned target) {
   amount_ = std::clamp(amount, 0.0f, 1.0f);
   active_ = amount_ > 0;
+  target_ = target;
   if (!active_) {
     historyValid_ = false;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
     return;
   }
   if (w != width_ || h != height_) Resize(w, h);
@@ -113,9 +114,9 @@ void MotionBlur::End() {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glActiveTexture(GL_TEXTURE0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, historyFbo_[next]);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_);
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, target_);
   current_ = next;
   historyValid_ = true;
 }

@@ -18,9 +18,10 @@ class MotionBlur {
   MotionBlur(const MotionBlur&) = delete;
   MotionBlur& operator=(const MotionBlur&) = delete;
 
-  // Binds where the scene is drawn this frame (the offscreen image when amount > 0).
-  void Begin(int width, int height, float amount);
-  // Mixes and shows the result in the window's framebuffer.
+  // Binds where the scene is drawn this frame (the offscreen image when amount > 0); `target` is
+  // the framebuffer the frame goes to (0: the window's).
+  void Begin(int width, int height, float amount, unsigned target = 0);
+  // Mixes and shows the result in the target framebuffer, which is left bound.
   void End();
 
  private:
@@ -32,6 +33,7 @@ class MotionBlur {
   unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
   unsigned historyFbo_[2] = {}, historyColor_[2] = {};
   int width_ = 0, height_ = 0;
+  unsigned target_ = 0;
   int current_ = 0;
   bool historyValid_ = false;
   bool active_ = false;

@@ -123,7 +123,7 @@ Camera* SceneView::ViewCamera(App& app) {
   return all.empty() ? nullptr : all.front();
 }
 
-void SceneView::Draw(App& app, int width, int height) {
+void SceneView::Draw(App& app, int width, int height, unsigned target) {
   App::Scope scope(app);
   shapesDrawn_ = 0;
   Camera* cam = ViewCamera(app);
@@ -146,7 +146,7 @@ void SceneView::Draw(App& app, int width, int height) {
     view.motionBlur = 0;
   }
 
-  blur_->Begin(width, height, view.motionBlur);
+  blur_->Begin(width, height, view.motionBlur, target);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);

@@ -25,8 +25,8 @@ class SceneView {
   SceneView(const SceneView&) = delete;
   SceneView& operator=(const SceneView&) = delete;
 
-  // Draws into the window's framebuffer of `width` x `height` pixels.
-  void Draw(App& app, int width, int height);
+  // Draws into framebuffer `target` (0: the window's) of `width` x `height` pixels.
+  void Draw(App& app, int width, int height, unsigned target = 0);
   // Shapes drawn by the last Draw.
   int shapesDrawn() const { return shapesDrawn_; }
 

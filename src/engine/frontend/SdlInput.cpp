@@ -4,10 +4,6 @@
 
 namespace engine::frontend {
 
-namespace {
-constexpr int kMouseFinger = 0;
-}
-
 KeyCode SdlInput::MapKey(int32_t k) {
   // Printable ASCII keeps its code (SDL reports letters in lower case, as the engine's codes are).
   if (k >= 32 && k <= 126) return static_cast<KeyCode>(k);
@@ -52,20 +48,25 @@ KeyCode SdlInput::MapKey(int32_t k) {
 
 int SdlInput::FreeFingerId() const {
   for (int id = 0;; ++id) {
-    bool used = mouseTouch_ && id == kMouseFinger;
+    bool used = mouseTouch_ && id == mouseFinger_;
     for (const auto& [sdl, engineId] : fingers_) used = used || engineId == id;
     if (!used) return id;
   }
 }
 
-void SdlInput::Feed(const SDL_Event& e, Input& input, int width, int height) {
-  const float w = static_cast<float>(width), h = static_cast<float>(height);
+void SdlInput::Feed(const SDL_Event& e, Input& input, int windowW, int windowH, const Letterbox& box) {
+  const float w = static_cast<float>(windowW), h = static_cast<float>(windowH);
+  auto point = [&box](float x, float y) { return box.ToPicture(x, y); };
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       KeyCode k = MapKey(e.key.keysym.sym);
       if (k == KeyCode::None) break;
       bool down = e.type == SDL_KEYDOWN;
+      if (down && e.key.repeat && keysDown_[static_cast<int>(k)]) {
+        input.FeedKeyRepeat(k);
+        break;
+      }
       keysDown_[static_cast<int>(k)] = down;
       input.FeedKey(k, down);
       break;
@@ -75,15 +76,15 @@ void SdlInput::Feed(const SDL_Event& e, Input& input, int width, int height) {
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // SDL's copy of a finger: the finger itself counts
-      input.FeedMousePosition({static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
+      input.FeedMousePosition(point(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
       if (mouseTouch_)
-        input.FeedTouchMove(kMouseFinger, {static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
+        input.FeedTouchMove(mouseFinger_, point(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      Vector2 p{static_cast<float>(e.button.x), h - static_cast<float>(e.button.y)};
+      Vector2 p = point(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       input.FeedMousePosition(p);
       // SDL numbers left 1, middle 2, right 3; the engine's buttons are left 0, right 1, middle 2.
       int button = e.button.button == SDL_BUTTON_LEFT     ? 0
@@ -96,16 +97,14 @@ void SdlInput::Feed(const SDL_Event& e, Input& input, int width, int height) {
       }
       if (button == 0) {
         if (down && !mouseTouch_) {
-          // A finger may already hold id 0; the mouse then waits for it rather than steal it.
-          bool taken = false;
-          for (const auto& [sdl, engineId] : fingers_) taken = taken || engineId == kMouseFinger;
-          if (!taken) {
-            mouseTouch_ = true;
-            input.FeedTouchDown(kMouseFinger, p);
-          }
+          // Finger 0 when no screen finger holds it, else the next free id: the mouse never steals
+          // a finger's id nor waits for it.
+          mouseFinger_ = FreeFingerId();
+          mouseTouch_ = true;
+          input.FeedTouchDown(mouseFinger_, p);
         } else if (!down && mouseTouch_) {
           mouseTouch_ = false;
-          input.FeedTouchUp(kMouseFinger, p);
+          input.FeedTouchUp(mouseFinger_, p);
         }
       }
       break;
@@ -115,21 +114,22 @@ void SdlInput::Feed(const SDL_Event& e, Input& input, int width, int height) {
       input.FeedScroll({static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)});
       break;
     case SDL_FINGERDOWN: {
-      if (fingers_.count(e.tfinger.fingerId)) break;
+      const std::pair<int64_t, int64_t> key{e.tfinger.touchId, e.tfinger.fingerId};
+      if (fingers_.count(key)) break;
       int id = FreeFingerId();
-      fingers_[e.tfinger.fingerId] = id;
-      input.FeedTouchDown(id, {e.tfinger.x * w, h - e.tfinger.y * h});
+      fingers_[key] = id;
+      input.FeedTouchDown(id, point(e.tfinger.x * w, e.tfinger.y * h));
       break;
     }
     case SDL_FINGERMOTION: {
-      auto it = fingers_.find(e.tfinger.fingerId);
-      if (it != fingers_.end()) input.FeedTouchMove(it->second, {e.tfinger.x * w, h - e.tfinger.y * h});
+      auto it = fingers_.find({e.tfinger.touchId, e.tfinger.fingerId});
+      if (it != fingers_.end()) input.FeedTouchMove(it->second, point(e.tfinger.x * w, e.tfinger.y * h));
       break;
     }
     case SDL_FINGERUP: {
-      auto it = fingers_.find(e.tfinger.fingerId);
+      auto it = fingers_.find({e.tfinger.touchId, e.tfinger.fingerId});
       if (it == fingers_.end()) break;
-      input.FeedTouchUp(it->second, {e.tfinger.x * w, h - e.tfinger.y * h});
+      input.FeedTouchUp(it->second, point(e.tfinger.x * w, e.tfinger.y * h));
       fingers_.erase(it);
       break;
     }
@@ -141,7 +141,7 @@ void SdlInput::Feed(const SDL_Event& e, Input& input, int width, int height) {
 void SdlInput::ReleaseAll(Input& input) {
   for (const auto& [sdl, id] : fingers_) input.FeedTouchCancel(id);
   fingers_.clear();
-  if (mouseTouch_) input.FeedTouchCancel(kMouseFinger);
+  if (mouseTouch_) input.FeedTouchCancel(mouseFinger_);
   mouseTouch_ = false;
   for (int k = 0; k < static_cast<int>(KeyCode::Count); ++k)
     if (keysDown_[k]) {

@@ -1,11 +1,15 @@
 #pragma once
-// SDL events into the engine's input: touches as engine touches, the mouse as one touch (finger 0,
-// left button) and as the pointer, keys and mouse buttons into the key state, typed text.
-// SDL's y axis runs down from the top; the engine's runs up from the bottom, so y = height - y.
+// SDL events into the engine's input: every touch-screen finger as an engine touch of its own
+// (several at once), the mouse as one more touch while its left button is down (finger 0 when
+// free) and as the pointer, keys and mouse buttons into the key state (with the system's repeats),
+// typed text. Window points map to the picture through the letterbox (SDL's y runs down from the
+// top, the engine's up from the bottom).
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "engine/Input.hpp"
+#include "engine/frontend/Letterbox.hpp"
 
 union SDL_Event;
 
@@ -13,8 +17,9 @@ namespace engine::frontend {
 
 class SdlInput {
  public:
-  // Feeds one event into `input`; `width` and `height` are the window's size in pixels.
-  void Feed(const SDL_Event& event, Input& input, int width, int height);
+  // Feeds one event into `input`; `windowW` x `windowH` is the window's size, `box` where the
+  // picture lies in it.
+  void Feed(const SDL_Event& event, Input& input, int windowW, int windowH, const Letterbox& box);
   // Releases every finger, key and button that is down (the window lost focus).
   void ReleaseAll(Input& input);
 
@@ -24,8 +29,9 @@ class SdlInput {
  private:
   int FreeFingerId() const;
 
-  std::map<int64_t, int> fingers_;  // SDL finger id -> engine finger id
-  bool mouseTouch_ = false;         // the left button is down as finger 0
+  std::map<std::pair<int64_t, int64_t>, int> fingers_;  // SDL (touch device, finger) -> engine finger id
+  bool mouseTouch_ = false;                             // the left button is down as finger `mouseFinger_`
+  int mouseFinger_ = 0;
   bool keysDown_[static_cast<int>(KeyCode::Count)] = {};
 };
 

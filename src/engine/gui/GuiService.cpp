@@ -71,8 +71,11 @@ void GuiService::EventsFromInput() {
     // Wheel up scrolls the view's contents down (towards the start).
     fromInput_.push_back({EventType::ScrollWheel, gui({m.x, m.y}), {0, -in.mouseScrollDelta().y}, KeyCode::None, {}});
   }
-  for (KeyCode k : {KeyCode::Backspace, KeyCode::Delete, KeyCode::Return, KeyCode::Escape, KeyCode::Tab,
-                    KeyCode::LeftArrow, KeyCode::RightArrow})
+  // Editing keys repeat while held, as typed letters do; the others act once a press.
+  for (KeyCode k : {KeyCode::Backspace, KeyCode::Delete, KeyCode::LeftArrow, KeyCode::RightArrow})
+    for (int i = in.GetKeyPressesRaw(k); i > 0; --i)
+      fromInput_.push_back({EventType::KeyDown, lastPointer_, {}, k, {}});
+  for (KeyCode k : {KeyCode::Return, KeyCode::Escape, KeyCode::Tab})
     if (in.GetKeyDownRaw(k)) fromInput_.push_back({EventType::KeyDown, lastPointer_, {}, k, {}});
   const std::string& typed = in.inputString();
   for (size_t i = 0; i < typed.size();) {

@@ -94,7 +94,7 @@ void CanvasService::OnInput() {
       }
       f->Type(typed);
     }
-    if (in.GetKeyDown(KeyCode::Backspace)) f->Backspace();
+    for (int i = in.GetKeyPresses(KeyCode::Backspace); i > 0; --i) f->Backspace();
     if (in.GetKeyDown(KeyCode::Return)) f->Submit();
   }
 }

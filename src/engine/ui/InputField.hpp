@@ -1,6 +1,7 @@
 #pragma once
 // A canvas text entry: a tap focuses it, typed text goes in up to `characterLimit` characters
-// (0: no limit), Backspace removes the last character, Return ends the edit. The text shows in
+// (0: no limit), Backspace removes the last character (repeating while held), Return or leaving the
+// field (a press elsewhere, the field hidden) ends the edit and reports it. The text shows in
 // `textComponent`, the placeholder while the text is empty.
 #include <string>
 
@@ -24,6 +25,7 @@ class InputField : public Selectable {
   void SetText(std::string value);
   bool isFocused() const { return focused_; }
   void ActivateInputField();
+  // Ends the edit (onEndEdit hears the text) when the field had the focus.
   void DeactivateInputField();
 
   void OnSelect() override {

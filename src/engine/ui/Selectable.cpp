@@ -58,7 +58,11 @@ void InputField::SetText(std::string value) {
 
 void InputField::ActivateInputField() { focused_ = true; }
 
-void InputField::DeactivateInputField() { focused_ = false; }
+// Leaving the field ends the edit as Return does: what was typed is kept and reported, so a
+// name typed before a click elsewhere is not lost.
+void InputField::DeactivateInputField() {
+  if (focused_) Submit();
+}
 
 void InputField::Type(const std::string& utf8) {
   std::string add;

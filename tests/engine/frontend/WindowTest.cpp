@@ -209,9 +209,9 @@ TEST(Window, DemoScreenshotShowsMapCanvasAndGuiWhereTreeAndRecorderSay) {
   EXPECT_LT(Distance(panelPixel, Over(panel->color, behind)), 0.04f);
 }
 
-// In-process: a synthetic SDL touch on the demo's click button clicks it; keys and the window size
-// reach the engine.
-TEST(Window, SyntheticTouchClicksGuiButtonAndWindowFollowsResolution) {
+// In-process: a synthetic SDL touch on the demo's click button clicks it; keys reach the engine;
+// the screen's resolution sizes the picture, not the window.
+TEST(Window, SyntheticTouchClicksGuiButtonAndResolutionSizesThePicture) {
   App app;
   frontend::FrontendConfig fc;
   fc.window.width = 800;
@@ -255,15 +255,17 @@ TEST(Window, SyntheticTouchClicksGuiButtonAndWindowFollowsResolution) {
   app.Step(1.0f / 60.0f);
   EXPECT_FALSE(app.input.GetKey(KeyCode::W));
 
-  // The screen's resolution drives the window, and the window's size is the screen's.
+  // The screen's resolution is the picture's: the window keeps the player's size and shows the
+  // picture scaled into it (InputWindowTest looks at the bars).
   app.screen.SetResolution(900, 500, false);
-  ASSERT_TRUE(StepUntil(
-      app, [&] { return fe.window().width() == 900 && fe.window().height() == 500; }, 300));
-  EXPECT_EQ(app.screen.width(), 900);
-  EXPECT_EQ(app.screen.height(), 500);
   fe.SetKeepFrames(true);
   app.Step(1.0f / 60.0f);
+  EXPECT_EQ(fe.window().width(), 800);
+  EXPECT_EQ(fe.window().height(), 480);
+  EXPECT_EQ(app.screen.width(), 900);
+  EXPECT_EQ(app.screen.height(), 500);
   EXPECT_EQ(fe.lastFrame().size(), 900u * 500u * 4u);
+  EXPECT_EQ(fe.lastWindowFrame().size(), 800u * 480u * 4u);
   // The GUI window moved with the screen's width.
   ASSERT_TRUE(StepUntil(
       app,
