@@ -129,6 +129,9 @@ void BuildMenuScene(Scene& scene, const MenuSettings& settings) {
   options.toggleLow = Ref<ui::Toggle>(kit::Toggle(scene, left, "Low", dil::dilSecici(22), 12, 180));
   options.toggleMedium = Ref<ui::Toggle>(kit::Toggle(scene, left, "Medium", dil::dilSecici(23), 112, 180));
   options.toggleHigh = Ref<ui::Toggle>(kit::Toggle(scene, left, "High", dil::dilSecici(24), 212, 180));
+  auto& qualities = left.gameObject().AddComponent<ui::ToggleGroup>();  // one quality at a time
+  for (ui::Toggle* t : {options.toggleLow.get(), options.toggleMedium.get(), options.toggleHigh.get()})
+    t->SetGroup(&qualities);
 
   // Left, below: the room to create.
   Transform& create = kit::Panel(scene, root, "CreatePanel", 16, 300, 330, 246, kPanel).transform();

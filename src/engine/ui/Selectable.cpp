@@ -17,16 +17,37 @@ Graphic* Selectable::graphic() const {
   return gameObject().GetComponent<Graphic>();
 }
 
-void Toggle::SetIsOn(bool on) {
-  if (on == isOn_) return;
+void Toggle::SetIsOn(bool on) { Set(on, true); }
+
+void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, false); }
+
+void Toggle::Set(bool on, bool notify) {
+  if (on == isOn_) {
+    ShowCheckmark();
+    return;
+  }
   isOn_ = on;
   ShowCheckmark();
-  onValueChanged.Invoke(on);
+  if (on) {
+    if (ToggleGroup* g = group_.get()) g->NotifyToggleOn(*this, notify);
+  }
+  if (notify) onValueChanged.Invoke(on);
 }
 
-void Toggle::SetIsOnWithoutNotify(bool on) {
-  isOn_ = on;
-  ShowCheckmark();
+void Toggle::OnPointerClick() {
+  if (!IsInteractable()) return;
+  ToggleGroup* g = group_.get();
+  if (isOn_ && g && !g->allowSwitchOff) return;  // the group's one choice stands
+  SetIsOn(!isOn_);
+}
+
+void Toggle::SetGroup(ToggleGroup* group) {
+  if (ToggleGroup* old = group_.get()) old->Unregister(*this);
+  group_ = group;
+  if (group) {
+    group->Register(*this);
+    if (isOn_) group->NotifyToggleOn(*this, false);
+  }
 }
 
 void Toggle::ShowCheckmark() {

@@ -339,6 +339,46 @@ TEST_F(CanvasFixture, TogglesFlipOnATapUnlessTheirGroupIsNotInteractable) {
   EXPECT_TRUE(toggle.isOn());
 }
 
+// Low / Medium / High in one group: a tap on one turns the one that was on off (its listener
+// hears it), a tap on the one that is on leaves it on, and setting one without notifying still
+// keeps the group to one.
+TEST_F(CanvasFixture, ATogglesGroupKeepsOneOnAndTellsTheOneTurnedOff) {
+  Build(1000, 562);
+  auto& group = canvas->AddComponent<ToggleGroup>();
+  std::vector<Toggle*> toggles;
+  std::vector<std::string> heard;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = i == 0 ? "Low" : i == 1 ? "Medium" : "High";
+    auto& img = Element<Image>(name, {0, 0}, {30, 30}, {0, 0}, {10 + 100.0f * i, 10});
+    auto& t = img.gameObject().AddComponent<Toggle>();
+    t.SetIsOnWithoutNotify(false);
+    t.SetGroup(&group);
+    t.onValueChanged.AddListener([&heard, name](bool on) { heard.push_back(name + (on ? " on" : " off")); });
+    toggles.push_back(&t);
+  }
+  app.Step(0.016f);
+  auto on = [&] {
+    std::string s;
+    for (Toggle* t : toggles) s += t->isOn() ? '1' : '0';
+    return s;
+  };
+  EXPECT_EQ(on(), "000");
+  Tap(app, {20, 20});
+  EXPECT_EQ(on(), "100");
+  Tap(app, {120, 20});
+  EXPECT_EQ(on(), "010");
+  EXPECT_EQ(heard, (std::vector<std::string>{"Low on", "Low off", "Medium on"}));
+  Tap(app, {120, 20});
+  EXPECT_EQ(on(), "010") << "the choice stands";
+  toggles[2]->SetIsOnWithoutNotify(true);
+  EXPECT_EQ(on(), "001");
+  EXPECT_EQ(heard.size(), 3u);
+  EXPECT_EQ(group.ActiveToggles(), std::vector<Toggle*>{toggles[2]});
+  group.allowSwitchOff = true;
+  Tap(app, {220, 20});
+  EXPECT_EQ(on(), "000");
+}
+
 TEST_F(CanvasFixture, InputFieldsTakeFocusOnATapAndKeepTheirLimitInCharacters) {
   Build(1000, 562);
   auto& fimg = Element<Image>("Name", {0, 0}, {200, 30}, {0, 0}, {300, 10});
