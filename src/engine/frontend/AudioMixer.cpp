@@ -7,6 +7,11 @@
 
 namespace engine::frontend {
 
+AudioMixer::AudioMixer(int frequency, int channels)
+    : frequency_(frequency),
+      channels_(channels),
+      release_(1.0f - std::exp(-1.0f / (kLimitReleaseSeconds * static_cast<float>(std::max(1, frequency))))) {}
+
 void AudioMixer::Play(const AudioVoice& v) {
   if (!v.clip || v.clip->samples.empty() || v.clip->channels <= 0 || v.clip->frequency <= 0) return;
   double step = static_cast<double>(v.clip->frequency) / frequency_ * std::max(0.01f, std::fabs(v.pitch));
@@ -53,8 +58,19 @@ void AudioMixer::Mix(float* out, int frames) {
                                                                           static_cast<size_t>(v.clip->channels));
                                }),
                 voices_.end());
-  for (size_t i = 0; i < static_cast<size_t>(frames) * static_cast<size_t>(channels_); ++i)
-    out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  Limit(out, frames);
+}
+
+void AudioMixer::Limit(float* out, int frames) {
+  const size_t cc = static_cast<size_t>(channels_);
+  for (size_t f = 0; f < static_cast<size_t>(frames); ++f) {
+    float* frame = out + f * cc;
+    float peak = 0;
+    for (size_t c = 0; c < cc; ++c) peak = std::max(peak, std::fabs(frame[c]));
+    if (peak * gain_ > kLimitThreshold) gain_ = kLimitThreshold / peak;
+    for (size_t c = 0; c < cc; ++c) frame[c] = std::clamp(frame[c] * gain_, -kLimitThreshold, kLimitThreshold);
+    gain_ += (1.0f - gain_) * release_;
+  }
 }
 
 }  // namespace engine::frontend
