@@ -1,9 +1,10 @@
 #pragma once
 // Pointer and keyboard input for the canvas controls of one App, run at the frame's input phase:
 // a press on a control (the topmost raycast hit of any canvas with a raycaster) selects it; a
-// release over the same control clicks it. Touches are taken one by one by finger; the mouse's
-// left button counts only in frames without touches (a frontend reports it as touch 0 as well).
-// Typed text goes to the focused input field.
+// release over the same control clicks it. A press that moves on a Draggable element drags it
+// instead (no click then). Touches are taken one by one by finger; the mouse's left button counts
+// only in frames without touches (a frontend reports it as a touch as well). Typed text goes to the
+// focused input field; a press elsewhere ends its edit.
 #include <unordered_map>
 
 #include "engine/AppService.hpp"
@@ -19,6 +20,7 @@ namespace engine::ui {
 class Selectable;
 class InputField;
 class Graphic;
+class Draggable;
 
 class CanvasService : public AppService {
  public:
@@ -33,10 +35,18 @@ class CanvasService : public AppService {
   InputField* focused() const;
 
  private:
+  struct Pointer {
+    Ref<Selectable> control;  // what the press selected
+    Ref<Draggable> drag;      // what it may drag
+    Vector2 start, last;
+    bool dragging = false;
+  };
   void Press(int id, Vector2 p);
+  void Move(int id, Vector2 p);
   void Release(int id, Vector2 p);
+  void Cancel(int id);
   App& app_;
-  std::unordered_map<int, Ref<Selectable>> pressed_;
+  std::unordered_map<int, Pointer> pressed_;
   Ref<InputField> focused_;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/ui/CanvasGroup.hpp"
 #include "engine/ui/CanvasInspect.hpp"
 #include "engine/ui/CanvasService.hpp"
+#include "engine/ui/Draggable.hpp"
 #include "engine/ui/GraphicRaycaster.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/InputField.hpp"
@@ -377,6 +378,57 @@ TEST_F(CanvasFixture, ATogglesGroupKeepsOneOnAndTellsTheOneTurnedOff) {
   group.allowSwitchOff = true;
   Tap(app, {220, 20});
   EXPECT_EQ(on(), "000");
+}
+
+// The shop's turning preview: a press that moves past the threshold drags (every movement
+// reported, the first one counted from the press), the release ends it and clicks nothing; a
+// tap still clicks the button on the preview; the mouse drags alike.
+TEST_F(CanvasFixture, APressThatMovesOnADraggableDragsItAndClicksNothing) {
+  Build(1000, 562);
+  auto& preview = Element<Image>("Preview", {0, 0}, {300, 200}, {0, 0}, {100, 100});
+  auto& drag = preview.gameObject().AddComponent<Draggable>();
+  auto& bimg = Element<Image>("Buy", {0, 0}, {80, 30}, {0, 0}, {120, 110});
+  bimg.transform().SetParent(&preview.transform());
+  int clicks = 0;
+  bimg.gameObject().AddComponent<Button>().onClick.AddListener([&] { ++clicks; });
+  std::vector<std::string> heard;
+  float dragged = 0;
+  drag.onBeginDrag.AddListener([&](Vector2 p) { heard.push_back("begin " + std::to_string(static_cast<int>(p.x))); });
+  drag.onDrag.AddListener([&](Vector2 d) { dragged += d.x; });
+  drag.onEndDrag.AddListener([&](Vector2 p) { heard.push_back("end " + std::to_string(static_cast<int>(p.x))); });
+  app.Step(0.016f);
+
+  app.input.FeedTouchDown(0, {150, 120});  // on the button
+  app.Step(0.016f);
+  app.input.FeedTouchMove(0, {156, 120});  // a shaky tap: no drag yet
+  app.Step(0.016f);
+  EXPECT_TRUE(heard.empty());
+  app.input.FeedTouchMove(0, {190, 125});
+  app.Step(0.016f);
+  EXPECT_EQ(heard, std::vector<std::string>{"begin 150"});
+  EXPECT_FLOAT_EQ(dragged, 40);
+  app.input.FeedTouchMove(0, {170, 125});
+  app.Step(0.016f);
+  EXPECT_FLOAT_EQ(dragged, 20);
+  app.input.FeedTouchUp(0, {150, 125});  // back over the button: still no click
+  app.Step(0.016f);
+  EXPECT_EQ(heard, (std::vector<std::string>{"begin 150", "end 150"}));
+  EXPECT_FLOAT_EQ(dragged, 0);
+  EXPECT_EQ(clicks, 0);
+  app.Step(0.016f);
+  Tap(app, {150, 120});
+  EXPECT_EQ(clicks, 1);
+
+  // The mouse, in frames without touches.
+  app.input.FeedMousePosition({300, 200});
+  app.input.FeedMouseButton(0, true);
+  app.Step(0.016f);
+  app.input.FeedMousePosition({250, 200});
+  app.Step(0.016f);
+  app.input.FeedMouseButton(0, false);
+  app.Step(0.016f);
+  EXPECT_FLOAT_EQ(dragged, -50);
+  EXPECT_EQ(heard.back(), "end 250");
 }
 
 TEST_F(CanvasFixture, InputFieldsTakeFocusOnATapAndKeepTheirLimitInCharacters) {
