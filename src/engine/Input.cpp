@@ -16,6 +16,12 @@ bool Input::anyKeyDown() const {
   return false;
 }
 
+bool Input::anyKeyboardKeyDownRaw() const {
+  for (size_t i = 1; i < kKeys; ++i)
+    if (held_[i] && !prevHeld_[i] && !IsMouse(static_cast<KeyCode>(i))) return true;
+  return false;
+}
+
 void Input::FeedTouchDown(int fingerId, Vector2 p) {
   for (auto& t : rawTouches_) {
     if (t.fingerId == fingerId && t.down) {
@@ -91,6 +97,7 @@ void Input::Snapshot() {
     t.lastReported = t.position;
     touches_.push_back(out);
   }
+  TakeOverlayPresses();
   rawTouches_.erase(std::remove_if(rawTouches_.begin(), rawTouches_.end(),
                                    [&](const RawTouch& t) {
                                      if (t.down) return false;
@@ -100,6 +107,34 @@ void Input::Snapshot() {
                                      return true;
                                    }),
                     rawTouches_.end());
+}
+
+void Input::TakeOverlayPresses() {
+  overlayPresses_.clear();
+  const bool overlay = overlay_.width > 0 && overlay_.height > 0;
+  auto owned = [this](int id) {
+    return std::find(overlayFingers_.begin(), overlayFingers_.end(), id) != overlayFingers_.end();
+  };
+  for (const Touch& t : touches_)
+    if (t.phase == TouchPhase::Began && overlay && overlay_.Contains(t.position) && !owned(t.fingerId)) {
+      overlayFingers_.push_back(t.fingerId);
+      overlayPresses_.push_back(t.position);
+    }
+  std::erase_if(touches_, [&](const Touch& t) {
+    if (!owned(t.fingerId)) return false;
+    if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) std::erase(overlayFingers_, t.fingerId);
+    return true;
+  });
+  // The mouse: a frontend reports its left button as a touch too; one press is counted once.
+  const size_t m0 = Index(KeyCode::Mouse0);
+  if (!overlayMouse_ && held_[m0] && !prevHeld_[m0] && overlay && overlay_.Contains(mouse_)) {
+    overlayMouse_ = true;
+    if (overlayPresses_.empty()) overlayPresses_.push_back(mouse_);
+  }
+  if (overlayMouse_) {
+    if (!held_[m0]) overlayMouse_ = false;
+    held_[m0] = false;
+  }
 }
 
 }  // namespace engine

@@ -114,6 +114,8 @@ class Input {
   bool GetMouseButtonUp(int button) const { return GetKeyUp(MouseKey(button)); }
   bool anyKey() const;
   bool anyKeyDown() const;
+  // A key of the keyboard (no mouse button) went down this frame, captured or not.
+  bool anyKeyboardKeyDownRaw() const;
   int touchCount() const { return static_cast<int>(touches_.size()); }
   const Touch& GetTouch(int i) const { return touches_.at(static_cast<size_t>(i)); }
   const std::vector<Touch>& touches() const { return touches_; }
@@ -159,6 +161,14 @@ class Input {
     tapRelease_[Index(k)] = true;
   }
 
+  // ---- an overlay that owns a part of the screen (the on-screen keyboard) ----
+  // Presses that begin inside `area` (pixels, origin bottom-left) belong to the overlay until they
+  // end: their touches leave touches() and the mouse's left button reads as up meanwhile, so
+  // nothing under the overlay acts on them. The overlay reads where they began with
+  // overlayPresses(). Takes effect at the next input phase; an empty area sets none.
+  void SetOverlay(Rect area) { overlay_ = area; }
+  const std::vector<Vector2>& overlayPresses() const { return overlayPresses_; }
+
   // The input phase of a frame.
   void Snapshot();
 
@@ -170,6 +180,7 @@ class Input {
   }
   static bool IsMouse(KeyCode k) { return k >= KeyCode::Mouse0 && k <= KeyCode::Mouse6; }
   bool Visible(KeyCode k) const { return !captured_ || IsMouse(k); }
+  void TakeOverlayPresses();
   static KeyCode MouseKey(int button) {
     return button >= 0 && button <= 6 ? static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button)
                                       : KeyCode::None;
@@ -190,6 +201,10 @@ class Input {
   Vector2 mouse_, rawMouse_, mouseDelta_, rawMouseDelta_, scroll_, rawScroll_;
   std::string text_, rawText_;
   bool captured_ = false;
+  Rect overlay_;
+  std::vector<int> overlayFingers_;  // touches that began on the overlay, until they end
+  bool overlayMouse_ = false;        // the left button went down on the overlay and is held
+  std::vector<Vector2> overlayPresses_;
 };
 
 }  // namespace engine

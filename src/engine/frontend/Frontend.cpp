@@ -22,6 +22,7 @@
 #include "engine/frontend/TextureCache.hpp"
 #include "engine/gui/GuiService.hpp"
 #include "engine/ui/CanvasDraw.hpp"
+#include "engine/ui/ScreenKeyboard.hpp"
 
 namespace engine::frontend {
 
@@ -90,6 +91,8 @@ Frontend::Frontend(App& app, FrontendConfig config) : app_(app), config_(std::mo
   textures_ = std::make_unique<TextureCache>();
   painter_ = std::make_unique<OverlayPainter>(*glyphs_, *textures_);
   picture_ = std::make_unique<PictureTarget>();
+  // A touch-only player types through it (it shows only before any physical key is pressed).
+  ui::ScreenKeyboard::Install(app_);
   startedAt_ = app_.time.realtimeSinceStartup;
 }
 
@@ -180,8 +183,15 @@ void Frontend::Draw() {
   const std::vector<ui::CanvasDrawItem> canvas = ui::CollectCanvasDraw(app_);
   static const gui::DrawList kNoGui;
   const gui::GuiService* guiService = app_.GetService<gui::GuiService>();
-  const gui::DrawList& guiList = guiService ? guiService->lastRepaint() : kNoGui;
-  painter_->Prepare(canvas, guiList);
+  const gui::DrawList* guiList = guiService ? &guiService->lastRepaint() : &kNoGui;
+  // The on-screen keyboard goes over everything the GUI drew.
+  gui::DrawList withKeyboard;
+  if (const auto* keyboard = app_.GetService<ui::ScreenKeyboard>(); keyboard && keyboard->visible()) {
+    withKeyboard = *guiList;
+    withKeyboard.insert(withKeyboard.end(), keyboard->drawList().begin(), keyboard->drawList().end());
+    guiList = &withKeyboard;
+  }
+  painter_->Prepare(canvas, *guiList);
 
   scene_->Draw(app_, w, h, target);
 
@@ -191,7 +201,7 @@ void Frontend::Draw() {
   ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
   ImGui::GetIO().DisplayFramebufferScale = ImVec2(1, 1);
   ImGui::NewFrame();
-  painter_->Paint(*ImGui::GetBackgroundDrawList(), canvas, guiList, static_cast<float>(w), static_cast<float>(h));
+  painter_->Paint(*ImGui::GetBackgroundDrawList(), canvas, *guiList, static_cast<float>(w), static_cast<float>(h));
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 

@@ -83,8 +83,13 @@ void GuiService::EventsFromInput() {
     size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
     std::string ch = typed.substr(i, n);
     i += n;
-    if (ch == "\b" || ch == "\n" || ch == "\r") continue;  // keys above
-    fromInput_.push_back({EventType::KeyDown, lastPointer_, {}, KeyCode::None, ch});
+    // Editing characters in the text (an on-screen keyboard types them) act as their keys.
+    if (ch == "\b")
+      fromInput_.push_back({EventType::KeyDown, lastPointer_, {}, KeyCode::Backspace, {}});
+    else if (ch == "\n" || ch == "\r")
+      fromInput_.push_back({EventType::KeyDown, lastPointer_, {}, KeyCode::Return, {}});
+    else
+      fromInput_.push_back({EventType::KeyDown, lastPointer_, {}, KeyCode::None, ch});
   }
 }
 

@@ -17,6 +17,8 @@ class InputField : public Selectable {
   Ref<Text> textComponent;
   Ref<Graphic> placeholder;
   int characterLimit = 0;
+  // While focused, the on-screen keyboard shows for a player without a physical one.
+  bool screenKeyboard = true;
   UIEvent<const std::string&> onValueChanged;
   UIEvent<const std::string&> onEndEdit;
 
