@@ -62,8 +62,14 @@ const ScreenKeyboard::Key* ScreenKeyboard::KeyAt(Vector2 p) const {
 void ScreenKeyboard::OnInput() {
   Input& in = app_.input;
   if (in.anyKeyboardKeyDownRaw()) physicalKeys_ = true;
+  // A frontend reports the mouse's button as a touch as well: a press with the button is the mouse's.
+  if (in.GetMouseButtonDown(0))
+    mouseUser_ = true;
+  else
+    for (const Touch& t : in.touches())
+      if (t.phase == TouchPhase::Began) mouseUser_ = false;
   const bool was = visible_;
-  visible_ = enabled_ && !physicalKeys_ && FieldFocused();
+  visible_ = enabled_ && !physicalKeys_ && !mouseUser_ && FieldFocused();
   if (visible_ && !was) {
     shift_ = false;
     symbols_ = false;

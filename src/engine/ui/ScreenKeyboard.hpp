@@ -1,10 +1,10 @@
 #pragma once
 // The on-screen keyboard for a player without a physical keyboard (a touch screen): it shows at
 // the bottom of the screen while a text field has the keyboard focus (a canvas input field with
-// `screenKeyboard` set, or a GUI text field the last repaint showed) and no physical key has been
-// pressed in this App. Its keys type into that field as typed text does (Backspace and Return
-// included), so every field takes them without knowing of it. While shown it owns its part of the
-// screen (Input::SetOverlay): presses there reach neither the canvas, the GUI nor the game.
+// `screenKeyboard` set, or a GUI text field the last repaint showed), the player's last press was a
+// screen finger (not the mouse) and no physical key has been pressed in this App. Its keys type into that field as
+// typed text does (Backspace and Return included), so every field takes them without knowing of it. While shown it owns
+// its part of the screen (Input::SetOverlay): presses there reach neither the canvas, the GUI nor the game.
 //
 // Keys fire on the press. Layouts: letters (Shift turns the next letter upper case) and "123"
 // digits and signs. The frontend paints drawList() over everything else.
@@ -46,6 +46,8 @@ class ScreenKeyboard : public AppService {
   void SetEnabled(bool on) { enabled_ = on; }
   // A physical key was pressed in this App: the keyboard no longer shows.
   bool physicalKeyboardSeen() const { return physicalKeys_; }
+  // The last press (outside the keyboard) was the mouse's: a desktop player, no keyboard needed.
+  bool mouseUser() const { return mouseUser_; }
   // The keys of the current layout and the keyboard's rectangle (GUI coordinates).
   const std::vector<Key>& keys() const { return keys_; }
   Rect area() const { return area_; }
@@ -65,6 +67,7 @@ class ScreenKeyboard : public AppService {
   App& app_;
   bool enabled_ = true;
   bool physicalKeys_ = false;
+  bool mouseUser_ = false;
   bool visible_ = false;
   bool shift_ = false;
   bool symbols_ = false;

@@ -1,7 +1,8 @@
 // Real SDL input events in the window under Xvfb: a picture of another size than the window is
 // letterboxed and clicks and fingers map back into it; several fingers and the mouse are touches
 // of their own at once; a canvas field keeps what was typed when a click elsewhere ends the edit,
-// and a held Backspace repeats as a held letter does.
+// and a held Backspace repeats as a held letter does; screen fingers type through the on-screen
+// keyboard.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "engine/ui/Image.hpp"
 #include "engine/ui/InputField.hpp"
 #include "engine/ui/RectTransform.hpp"
+#include "engine/ui/ScreenKeyboard.hpp"
 #include "engine/ui/Text.hpp"
 
 using namespace engine;
@@ -270,4 +272,63 @@ TEST(InputWindow, AFieldKeepsWhatWasTypedWhenAClickElsewhereEndsTheEditAndHeldKe
   EXPECT_FALSE(field->isFocused());
   EXPECT_EQ(ended, "Newbie");
   EXPECT_EQ(joinedAs, "Newbie");
+}
+
+// A touch-only player: a finger on the field brings up the on-screen keyboard over the bottom of
+// the picture, finger taps on its keys type the name, its Enter ends the edit.
+TEST(InputWindow, FingersTypeANameThroughTheOnScreenKeyboard) {
+  WindowApp w;
+  w.app.screen.SetResolution(1000, 625, false);  // the menu's picture in a 16:10 window
+  w.Element("Fill", Rect(0, 0, 1000, 625), Color(0.05f, 0.07f, 0.1f, 1));
+  GameObject& fieldObject = w.Element("InputName", Rect(20, 60, 306, 28), Color(0.92f, 0.93f, 0.95f, 1));
+  ui::InputField* field = nullptr;
+  std::string ended;
+  {
+    App::Scope scope(w.app);
+    field = &fieldObject.AddComponent<ui::InputField>();
+    GameObject& label = w.app.CreateObject("Text");
+    label.SetLayer(ui::kUILayer);
+    label.transform().SetParent(&fieldObject.transform(), false);
+    auto& rt = ui::RectTransform::Of(label);
+    rt.SetAnchors({0, 0}, {1, 1});
+    rt.SetPivot({0.5f, 0.5f});
+    rt.SetSizeDelta({-12, 0});
+    rt.SetAnchoredPosition({0, 0});
+    auto& t = label.AddComponent<ui::Text>();
+    t.fontSize = 15;
+    t.color = Color(0.08f, 0.08f, 0.1f, 1);
+    t.alignment = gui::TextAnchor::MiddleLeft;
+    t.raycastTarget = false;
+    field->textComponent = Ref<ui::Text>(t);
+    field->onEndEdit.AddListener([&](const std::string& text) { ended = text; });
+  }
+  auto* keyboard = w.app.GetService<ui::ScreenKeyboard>();
+  ASSERT_NE(keyboard, nullptr) << "the window brings one";
+  w.Step();
+  SDL_FingerID next = 200;
+  auto tap = [&](float x, float y) {  // picture point, y from the top
+    const SDL_Point p = w.WindowPoint(x, y);
+    PushFinger(SDL_FINGERDOWN, next, static_cast<float>(p.x), static_cast<float>(p.y));
+    w.Step();
+    PushFinger(SDL_FINGERUP, next++, static_cast<float>(p.x), static_cast<float>(p.y));
+    w.Step();
+  };
+  auto key = [&](const std::string& label) {
+    for (const auto& k : keyboard->keys())
+      if (k.label == label) return tap(k.rect.center().x, k.rect.center().y);
+    ADD_FAILURE() << "no key " << label;
+  };
+  tap(100, 74);
+  ASSERT_TRUE(field->isFocused());
+  ASSERT_TRUE(keyboard->visible());
+  key("Shift");
+  for (const char* k : {"N", "e", "w", "b", "i", "e"}) key(k);
+  w.Step();
+  EXPECT_EQ(field->text(), "Newbie");
+  w.fe->RequestScreenshot((ShotDir() / "screen-keyboard.png").string(), {}, true);
+  w.Step();
+  key("Enter");
+  w.Step();
+  EXPECT_EQ(ended, "Newbie");
+  EXPECT_FALSE(keyboard->visible());
 }

@@ -143,6 +143,25 @@ TEST_F(KeyboardFixture, ACanvasFieldTypesThroughTheKeysAndPressesOnThemReachNoth
   EXPECT_EQ(clicks, 2);
 }
 
+// A desktop player clicks the field with the mouse (reported as a touch too): no keyboard covers
+// the menu; a finger's tap later brings it.
+TEST_F(KeyboardFixture, AMouseClickOnTheFieldBringsNoKeyboard) {
+  auto& field = Element<InputField>("Name", Rect(20, 480, 300, 30));
+  Step();
+  app.input.FeedMousePosition({100, 495});
+  app.input.FeedMouseButton(0, true);
+  app.input.FeedTouchDown(0, {100, 495});
+  Step();
+  app.input.FeedMouseButton(0, false);
+  app.input.FeedTouchUp(0, {100, 495});
+  Step();
+  ASSERT_TRUE(field.isFocused());
+  EXPECT_FALSE(keyboard.visible());
+  EXPECT_TRUE(keyboard.mouseUser());
+  Tap({100, 495});
+  EXPECT_TRUE(keyboard.visible());
+}
+
 TEST_F(KeyboardFixture, AGuiTextFieldTakesTheKeysAndTheirReturn) {
   std::string chat;
   int returns = 0;
