@@ -62,9 +62,23 @@ void GuiService::EventsFromInput() {
     Vector3 m = in.mousePosition();
     pointer(in.GetMouseButtonDown(0), in.GetMouseButtonUp(0), in.GetMouseButton(0), gui({m.x, m.y}));
   } else {
-    const Touch& t = in.GetTouch(0);
-    pointer(t.phase == TouchPhase::Began, t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled,
-            t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary, gui(t.position));
+    // One finger at a time is the GUI's pointer: the one that went down while none was, followed
+    // by its id until it lifts, so another finger neither moves nor releases its press.
+    // A finger whose press took no control (it holds the move stick) frees the pointer for the next.
+    if (pointerDown_ && hotControl == 0) pointer(false, true, false, lastPointer_);
+    const Touch* t = nullptr;
+    for (const Touch& c : in.touches())
+      if (pointerDown_ ? c.fingerId == pointerFinger_ : c.phase == TouchPhase::Began) {
+        t = &c;
+        break;
+      }
+    if (t) {
+      if (t->phase == TouchPhase::Began) pointerFinger_ = t->fingerId;
+      pointer(t->phase == TouchPhase::Began, t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled,
+              t->phase == TouchPhase::Moved || t->phase == TouchPhase::Stationary, gui(t->position));
+    } else if (pointerDown_) {
+      pointer(false, true, false, lastPointer_);  // its finger is gone without an end
+    }
   }
   if (in.mouseScrollDelta().y != 0) {
     Vector3 m = in.mousePosition();

@@ -6,7 +6,9 @@
 // event's pass; then a layout pass and the repaint pass. Each pass calls OnGUI on every live
 // component (App::RunGuiPass). Input events come from the App's input at the input phase (the
 // mouse's left button; in frames without mouse activity the first touch), and from Queue* for
-// tests. At the start of every pass, and before each component's OnGUI, the skin, colours,
+// tests. With several fingers down, the finger that pressed a control is the pointer until it
+// lifts; a finger whose press took none (one on the touch HUD's stick) leaves the pointer to the
+// next finger. At the start of every pass, and before each component's OnGUI, the skin, colours,
 // enabled flag, depth and matrix are reset.
 //
 // Paint order of the repaint list: by GUI depth (higher depth first, i.e. further back); within a
@@ -189,6 +191,7 @@ class GuiService : public AppService {
   DrawList lastRepaint_;
   // Pointer tracking for events from the App's input.
   bool pointerDown_ = false;
+  int pointerFinger_ = 0;  // the touch that is the pointer while pressed
   Vector2 lastPointer_;
   bool focusedFieldWasShown_ = false;
 };

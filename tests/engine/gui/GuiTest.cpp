@@ -110,6 +110,42 @@ TEST_F(GuiFixture, ButtonReportsItsClickOnTheReleasePassOnly) {
   EXPECT_EQ(clickedOn[0], EventType::Used);  // the button used the release
 }
 
+// The touch HUD's way: a thumb holds the move stick (a press no control takes) while another
+// finger taps the "Chat" button; the tap clicks, and the thumb moving or lifting clicks nothing.
+// A finger pressing a button stays the pointer: a second finger's tap elsewhere does not release it.
+TEST_F(GuiFixture, AFingerOnNoControlLeavesThePointerToTheNextFinger) {
+  int chats = 0, fires = 0;
+  Draw([&] {
+    if (GUI::Button(Rect(600, 10, 110, 32), "Chat")) ++chats;
+    if (GUI::Button(Rect(600, 300, 100, 100), "Fire")) ++fires;
+  });
+  Frame();
+  const float h = 480;                         // engine y runs up
+  app.input.FeedTouchDown(0, {100, h - 400});  // the stick
+  Frame();
+  app.input.FeedTouchDown(1, {650, h - 25});
+  Frame();
+  app.input.FeedTouchMove(0, {140, h - 380});
+  app.input.FeedTouchUp(1, {650, h - 25});
+  Frame();
+  EXPECT_EQ(chats, 1);
+  app.input.FeedTouchUp(0, {650, h - 25});  // the thumb lifting over the button: no click
+  Frame();
+  Frame();
+  EXPECT_EQ(chats, 1);
+
+  app.input.FeedTouchDown(2, {650, h - 350});  // held on Fire
+  Frame();
+  app.input.FeedTouchDown(3, {100, h - 400});
+  Frame();
+  app.input.FeedTouchUp(3, {100, h - 400});
+  Frame();
+  EXPECT_EQ(fires, 0) << "still held";
+  app.input.FeedTouchUp(2, {650, h - 350});
+  Frame();
+  EXPECT_EQ(fires, 1);
+}
+
 TEST_F(GuiFixture, PressesGoToTheTopmostWindow) {
   int under = 0, over = 0, loose = 0;
   Draw([&] {
