@@ -23,8 +23,9 @@ namespace engine::ui {
 
 class ScreenKeyboard : public AppService {
  public:
-  // Of the screen's height at most, and per row at most (pixels).
-  static constexpr float kHeightShare = 0.42f;
+  // Of the screen's height at most (so the chat entry at 0.55 of the height stays above it), and
+  // per row at most (pixels).
+  static constexpr float kHeightShare = 0.38f;
   static constexpr float kMaxRowHeight = 64.0f;
 
   enum class Action { Type, Backspace, Return, Shift, Layout };

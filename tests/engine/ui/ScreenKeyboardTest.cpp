@@ -91,7 +91,8 @@ TEST_F(KeyboardFixture, ACanvasFieldTypesThroughTheKeysAndPressesOnThemReachNoth
   ASSERT_TRUE(field.isFocused());
   EXPECT_TRUE(keyboard.visible());
   EXPECT_FLOAT_EQ(keyboard.area().yMax(), kH);
-  EXPECT_FLOAT_EQ(keyboard.area().height, 4 * 59.01f) << "four rows of 0.42 × 562 / 4";
+  EXPECT_NEAR(keyboard.area().height, 213.56f, 0.01f) << "four rows of 0.38 × 562 / 4";
+  EXPECT_GT(keyboard.area().y, 0.55f * kH + 32.5f) << "below where the chat's entry sits";
   EXPECT_EQ(keyboard.keys().size(), 10u + 9u + 9u + 5u);
 
   TapKey("Shift");
