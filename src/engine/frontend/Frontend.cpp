@@ -153,8 +153,11 @@ void Frontend::OnMainThread() {
       continue;
     }
     if (!capture_->Feed(e, app_.input)) {
-      box_ = Letterbox::Fit(app_.screen.width(), app_.screen.height(), window_->width(), window_->height());
-      input_->Feed(e, app_.input, window_->width(), window_->height(), box_);
+      // Events come in window points, which a high-density display makes fewer than pixels.
+      int pw = 0, ph = 0;
+      SDL_GetWindowSize(window_->handle(), &pw, &ph);
+      const Letterbox points = Letterbox::Fit(app_.screen.width(), app_.screen.height(), pw, ph);
+      input_->Feed(e, app_.input, pw, ph, points);
     }
   }
 }
