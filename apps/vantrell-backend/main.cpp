@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
   std::printf("vantrell-backend listening on %s:%d\n", host.c_str(), http.port());
   std::fflush(stdout);
   Log("listening on " + host + ":" + std::to_string(http.port()) + " title " + service->config().titleId);
+  if (service->config().sandbox)
+    Log("sandbox backend: receipts of the sandbox store are accepted (any holder of its key can mint coins); "
+        "never run a live title this way");
 
   std::thread waiter([&] {
     int sig = 0;

@@ -28,6 +28,8 @@ namespace {
 void CheckLength(const std::string& value, std::size_t max, const char* what, bool required = true) {
   if (required && value.empty()) Throw(ErrorCode::InvalidRequest, std::string(what) + " must not be empty");
   if (value.size() > max) Throw(ErrorCode::InvalidRequest, std::string(what) + " is too long");
+  if (value.find('\0') != std::string::npos)
+    Throw(ErrorCode::InvalidRequest, std::string(what) + " must not contain a NUL character");
 }
 
 ItemInstance ToInstance(const StoredItem& s) {
@@ -304,7 +306,7 @@ std::string BackendService::Dispatch(Context& ctx) {
       const auto name = DisplayName::Make(req.displayName);
       if (!name)
         Throw(ErrorCode::InvalidName,
-              "display names have 3 to 25 characters and no control, format or zero-width characters");
+              "display names have 3 to 25 characters, at least one letter or digit, and no invisible characters");
       bool set = false;
       try {
         WithSession(ctx,
@@ -447,6 +449,8 @@ std::string BackendService::Dispatch(Context& ctx) {
           Throw(ErrorCode::InvalidReceipt, "store receipts are not accepted here");
         receipt = StoreReceipt::Verify(config_.secrets.storePublicKey, req.receipt, req.signature);
         if (!receipt) Throw(ErrorCode::InvalidReceipt, "the receipt's signature does not check out");
+        if (receipt->sandbox && !config_.sandbox)
+          Throw(ErrorCode::InvalidReceipt, "sandbox receipts are not accepted here");
         auto product = config_.storeProducts.find(receipt->productId);
         if (product == config_.storeProducts.end()) Throw(ErrorCode::ProductNotFound, "unknown store product");
         CheckLength(receipt->orderId, kMaxIdBytes, "orderId");

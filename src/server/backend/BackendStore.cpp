@@ -47,7 +47,14 @@ BackendStore::LoginOutcome BackendStore::Login(SqlTransaction& tx, IdentityKind 
                                                std::int64_t now, std::int64_t expiresAt,
                                                std::int64_t sessionsPerPlayer) {
   LoginOutcome out;
-  auto found = tx.Exec("SELECT player_id FROM identities WHERE kind = ? AND key_hash = ?", {KindText(kind), keyHash});
+  // Logins of one player run one after another from here on: each trim below must see the sessions
+  // the others added, or parallel logins leave more than the cap (PostgreSQL's read committed lets two
+  // trims each count only their own). SQLite runs one write transaction at a time anyway.
+  const char* findIdentity = db_->dialect() == SqlDialect::Postgres
+                                 ? "SELECT p.id FROM identities i JOIN players p ON p.id = i.player_id "
+                                   "WHERE i.kind = ? AND i.key_hash = ? FOR UPDATE OF p"
+                                 : "SELECT player_id FROM identities WHERE kind = ? AND key_hash = ?";
+  auto found = tx.Exec(findIdentity, {KindText(kind), keyHash});
   if (!found.empty()) {
     out.playerId = found.Int(0, 0);
   } else {
