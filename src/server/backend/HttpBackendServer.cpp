@@ -12,6 +12,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <chrono>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -40,6 +41,8 @@ namespace {
 constexpr std::size_t kLingerBytes = 4 << 20;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kReadChunk = 4096;
+// Admission refusals and evictions are written as one summary line at most this often.
+constexpr auto kAdmissionSummaryInterval = std::chrono::seconds(10);
 
 const char* Reason(int status) {
   switch (status) {
@@ -80,6 +83,8 @@ std::string AddressText(const asio::ip::address& a) {
   return a.to_string();
 }
 
+class Connection;
+
 }  // namespace
 
 struct HttpBackendServer::Impl {
@@ -113,6 +118,17 @@ struct HttpBackendServer::Impl {
   std::mutex countsMutex;
   std::unordered_map<std::string, std::size_t> perAddress;
   std::size_t open = 0;
+  // Connections waiting for a request (the first, or the next on a kept-alive one, or one still
+  // arriving), the longest waiting first. When the server is full the first of them is closed to let
+  // a newcomer in, so idle connections can never lock others out.
+  std::list<std::weak_ptr<Connection>> waiting;
+  // What admission did since the last summary line.
+  struct Tally {
+    std::size_t evicted = 0, overAddressLimit = 0, full = 0;
+    bool any() const { return evicted + overAddressLimit + full > 0; }
+  } tally;
+  std::chrono::steady_clock::time_point lastSummary{};
+  asio::steady_timer* summaryTimer = nullptr;
 
   std::vector<std::unique_ptr<asio::io_context>> ios;
   tcp::acceptor acceptor;  // on the first context
@@ -129,24 +145,22 @@ struct HttpBackendServer::Impl {
     if (log) log(line);
   }
 
-  // Counts a new connection in; false (and nothing counted) when a limit is reached.
+  // Counts a new connection in, closing the longest-waiting idle one when the server is full; an
+  // admission refused counts nothing. Runs on the acceptor's thread.
   enum class Admission { Ok, TooManyFromAddress, TooMany };
-  Admission Admit(const std::string& address) {
+  Admission Admit(const std::string& address);
+  // A connection's end; `evicted` ones gave their place away already.
+  void Leave(const std::string& address, bool evicted, std::list<std::weak_ptr<Connection>>::iterator waitingAt,
+             bool isWaiting) {
     std::lock_guard lock(countsMutex);
-    if (open >= limits.maxConnections) return Admission::TooMany;
-    if (!Trusted(address)) {
-      auto& n = perAddress[address];
-      if (n >= limits.maxConnectionsPerAddress) return Admission::TooManyFromAddress;
-      ++n;
-    }
-    ++open;
-    return Admission::Ok;
-  }
-  void Leave(const std::string& address) {
-    std::lock_guard lock(countsMutex);
-    --open;
+    if (!evicted) --open;
+    if (isWaiting) waiting.erase(waitingAt);
     if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0) perAddress.erase(it);
   }
+  // One line for what admission did since the last one: at once when the last is an interval old,
+  // else when the summary timer comes round. Call without countsMutex held.
+  void Summarise(bool timerDue);
+  void ArmSummaryTimer();
 
   void Accept();
 };
@@ -158,7 +172,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   using Impl = HttpBackendServer::Impl;
   Connection(Impl& server, tcp::socket socket, std::string address)
       : server_(server), stream_(std::move(socket)), address_(std::move(address)), buffer_(MaxBuffer(server.limits)) {}
-  ~Connection() { server_.Leave(address_); }
+  ~Connection() { server_.Leave(address_, evicted_, waitingAt_, isWaiting_); }
+
+  // Called by admission with the server's countsMutex held, from the acceptor's thread: the close
+  // itself runs on this connection's own thread.
+  void EvictLocked() {
+    evicted_ = true;
+    isWaiting_ = false;
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
+  }
 
   void Start() {
     beast::error_code ec;
@@ -170,8 +192,28 @@ class Connection : public std::enable_shared_from_this<Connection> {
   static std::size_t MaxBuffer(const BackendConfig::Limits& l) { return l.maxHeaderBytes + kReadChunk; }
   std::chrono::seconds Deadline() const { return std::chrono::seconds(server_.limits.requestDeadlineSeconds); }
 
+  // The place in the server's list of waiting connections; false when the connection was closed to
+  // admit another and must end.
+  bool StartWaiting() {
+    std::lock_guard lock(server_.countsMutex);
+    if (evicted_) return false;
+    if (!isWaiting_) {
+      waitingAt_ = server_.waiting.insert(server_.waiting.end(), weak_from_this());
+      isWaiting_ = true;
+    }
+    return true;
+  }
+  bool StopWaiting() {
+    std::lock_guard lock(server_.countsMutex);
+    if (evicted_) return false;
+    if (isWaiting_) server_.waiting.erase(waitingAt_);
+    isWaiting_ = false;
+    return true;
+  }
+
   // Between requests the idle timeout holds; the request's deadline starts with its first byte.
   void WaitForRequest() {
+    if (!StartWaiting()) return Close();
     parser_.emplace(server_.limits.maxHeaderBytes, server_.limits.maxHeaderCount, server_.limits.maxBodyBytes);
     if (buffer_.size() > 0) return ReadRequest();
     stream_.expires_after(std::chrono::seconds(server_.limits.idleTimeoutSeconds));
@@ -212,6 +254,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         return Refuse(400, ErrorCode::InvalidRequest, "malformed HTTP request");
       return Close();  // the peer went away
     }
+    // A whole request: no longer idle, so never closed to admit another while it is served.
+    if (!StopWaiting()) return Close();
     keepAlive_ = parser_->keep_alive();
     const std::string& path = parser_->path();
     const OperationInfo* op = FindOperation(path);
@@ -305,9 +349,72 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string head_, body_;
   std::unique_ptr<char[]> scratch_;  // only while lingering
   std::size_t drained_ = 0;
+  // Under the server's countsMutex.
+  bool evicted_ = false;
+  bool isWaiting_ = false;
+  std::list<std::weak_ptr<Connection>>::iterator waitingAt_;
 };
 
 }  // namespace
+
+HttpBackendServer::Impl::Admission HttpBackendServer::Impl::Admit(const std::string& address) {
+  Admission result = Admission::Ok;
+  {
+    std::lock_guard lock(countsMutex);
+    std::size_t* fromAddress = nullptr;
+    if (!Trusted(address)) {
+      fromAddress = &perAddress[address];
+      if (*fromAddress >= limits.maxConnectionsPerAddress) result = Admission::TooManyFromAddress;
+    }
+    while (result == Admission::Ok && open >= limits.maxConnections) {
+      if (waiting.empty()) {
+        if (fromAddress && *fromAddress == 0) perAddress.erase(address);
+        result = Admission::TooMany;
+        break;
+      }
+      const auto oldest = waiting.front().lock();
+      waiting.pop_front();
+      if (!oldest) continue;  // on its way out already
+      oldest->EvictLocked();
+      --open;  // its place is the newcomer's
+      ++tally.evicted;
+    }
+    if (result == Admission::Ok) {
+      if (fromAddress) ++*fromAddress;
+      ++open;
+    } else {
+      ++(result == Admission::TooMany ? tally.full : tally.overAddressLimit);
+    }
+  }
+  if (result != Admission::Ok || tally.evicted > 0) Summarise(false);
+  return result;
+}
+
+void HttpBackendServer::Impl::Summarise(bool timerDue) {
+  std::string line;
+  {
+    std::lock_guard lock(countsMutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (!tally.any() || (!timerDue && now - lastSummary < kAdmissionSummaryInterval)) return;
+    line = "(http) connections since the last summary: " + std::to_string(tally.evicted) +
+           " idle connections closed to admit new ones, " + std::to_string(tally.overAddressLimit) +
+           " refused over the per-address limit of " + std::to_string(limits.maxConnectionsPerAddress) + ", " +
+           std::to_string(tally.full) + " refused with the server full (" + std::to_string(limits.maxConnections) +
+           " open, none idle)";
+    tally = {};
+    lastSummary = now;
+  }
+  Log(line);
+}
+
+void HttpBackendServer::Impl::ArmSummaryTimer() {
+  summaryTimer->expires_after(kAdmissionSummaryInterval);
+  summaryTimer->async_wait([this](beast::error_code ec) {
+    if (ec) return;
+    Summarise(true);
+    ArmSummaryTimer();
+  });
+}
 
 void HttpBackendServer::Impl::Accept() {
   asio::io_context& target = *ios[nextContext++ % ios.size()];
@@ -380,6 +487,9 @@ int HttpBackendServer::port() const { return impl_->port; }
 void HttpBackendServer::SetLog(std::function<void(std::string_view)> log) { impl_->log = std::move(log); }
 
 void HttpBackendServer::Run() {
+  asio::steady_timer summaryTimer(*impl_->ios[0]);
+  impl_->summaryTimer = &summaryTimer;
+  impl_->ArmSummaryTimer();
   impl_->Accept();
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
   for (auto& io : impl_->ios) busy.push_back(asio::make_work_guard(*io));

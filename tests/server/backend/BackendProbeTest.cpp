@@ -139,8 +139,9 @@ TEST_P(BackendProbeTest, IdleConnectionsCannotLockOthersOut) {
       idle.push_back(std::make_unique<RawConnection>(("127.0.1." + std::to_string(10 + a)).c_str(), port));
       ASSERT_TRUE(idle.back()->ok());
     }
-  // One over the per-address cap is still refused at once.
-  RawConnection extra("127.0.1.10", port);
+  // One over the per-address cap is still refused at once (the last address still holds all of its
+  // own; the oldest, of the first addresses, made room for them).
+  RawConnection extra(("127.0.1." + std::to_string(10 + kAddresses - 1)).c_str(), port);
   EXPECT_EQ(StatusOf(extra.ReadAll()), 429);
 
   // A normal client, a new connection per call, is answered within a second each time.
@@ -184,13 +185,19 @@ TEST_P(BackendProbeTest, TextWithNulIsRefusedAlikeOnEveryDatabase) {
 TEST_P(BackendProbeTest, ParallelLoginsKeepTheSessionCap) {
   Start();
   const std::string id = "cap-" + RandomHex();
-  constexpr int kLogins = 100, kThreads = 20;
+  constexpr int kLogins = 100;
   std::vector<std::string> tickets(kLogins);
+  std::vector<std::unique_ptr<httplib::Client>> clients;
+  for (int i = 0; i < kLogins; ++i) clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+  // All at once, each on its own connection: a first login creates the account, then 100 go together.
+  Login(*clients[0], id);
+  std::atomic<int> ready{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      httplib::Client c("127.0.0.1", port);
-      for (int i = t; i < kLogins; i += kThreads) tickets[i] = Login(c, id).sessionTicket;
+  for (int i = 0; i < kLogins; ++i)
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < kLogins) std::this_thread::yield();
+      tickets[i] = Login(*clients[i], id).sessionTicket;
     });
   for (auto& t : threads) t.join();
   httplib::Client c("127.0.0.1", port);
