@@ -14,6 +14,11 @@
 #include "server/backend/SecretHash.hpp"
 #include "server/backend/SignInProvider.hpp"
 
+namespace protocol::backend {
+struct InfoRequestParameters;
+struct InfoResultPayload;
+}  // namespace protocol::backend
+
 namespace server::backend {
 
 // Unix microseconds, UTC. Tests inject their own.
@@ -46,7 +51,35 @@ class BackendService {
 
  private:
   struct Context;
+  // One line per operation: each below decodes its request, does its work and encodes its result.
   std::string Dispatch(Context& ctx);
+  std::string LoginWithCustomId(Context& ctx);
+  std::string LoginWithSignIn(Context& ctx);
+  std::string LinkSignInAccount(Context& ctx);
+  std::string UpdateDisplayName(Context& ctx);
+  std::string GetCatalogItems(Context& ctx);
+  std::string GetServerTime(Context& ctx);
+  std::string ServerGetServerTime(Context& ctx);
+  std::string GetUserInventory(Context& ctx);
+  std::string PurchaseItem(Context& ctx);
+  std::string UpdatePlayerStatistics(Context& ctx);
+  std::string GetLeaderboard(Context& ctx);
+  std::string GetLeaderboardAroundPlayer(Context& ctx);
+  std::string ValidateSession(Context& ctx);
+  std::string RedeemStoreReceipt(Context& ctx);
+  std::string ServerAuthenticateSessionTicket(Context& ctx);
+  std::string ServerAddUserVirtualCurrency(Context& ctx);
+
+  // Steps several operations share.
+  std::string Login(Context& ctx, IdentityKind kind, const std::string& keyHash, bool create,
+                    const protocol::backend::InfoRequestParameters& info);
+  protocol::backend::InfoResultPayload Payload(SqlTransaction& tx, const Context& ctx, std::int64_t playerId,
+                                               const protocol::backend::InfoRequestParameters& info);
+  std::string SignInSubject(const std::string& code);
+  StatisticKey StatisticKeyOf(const Context& ctx, const std::string& name) const;
+  std::string TimeResult(const Context& ctx) const;
+  static std::string Ranks(const std::vector<StoredRank>& entries, std::int64_t period);
+
   // Runs `work(tx)` in one transaction.
   template <class F>
   void Transact(F&& work);

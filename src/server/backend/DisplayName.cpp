@@ -105,11 +105,13 @@ std::optional<std::u16string> Skeleton(const USpoofChecker* checker, const std::
 // ICU's data is built in; these are made once and only read after, which ICU allows from any thread.
 struct Unicode {
   const UNormalizer2* nfc = nullptr;
+  const UNormalizer2* nfkc = nullptr;
   const UNormalizer2* nfkcCasefold = nullptr;
   USpoofChecker* spoof = nullptr;
   Unicode() {
     UErrorCode status = U_ZERO_ERROR;
     nfc = unorm2_getNFCInstance(&status);
+    nfkc = unorm2_getNFKCInstance(&status);
     nfkcCasefold = unorm2_getNFKCCasefoldInstance(&status);
     spoof = uspoof_open(&status);
     if (U_FAILURE(status)) nfc = nullptr;
@@ -120,11 +122,16 @@ struct Unicode {
   }
 };
 
-// The key names are compared on: the skeleton, case and compatibility forms folded (so "Ｂｏｂ",
-// "bob" and "BOB" meet), and the skeleton of that again, since folding case can make new look-alikes
-// ("В" folds to "в", which the skeleton of the capital had already made "B").
+// The key names are compared on. Compatibility forms first ("Ｂｏｂ" is "Bob") and ASCII case
+// folded, so that "SNIPER" and "Sniper" meet although "I" alone looks like "l"; then the skeleton,
+// before any other case folding, which would hide look-alikes ("В" looks like "B", its small "в"
+// like no Latin letter); then case and compatibility folded again, and the skeleton of that.
 std::optional<std::string> KeyOf(const Unicode& u, const std::u16string& name) {
-  auto skeleton = Skeleton(u.spoof, name);
+  auto compatible = Normalized(u.nfkc, name);
+  if (!compatible) return std::nullopt;
+  for (char16_t& c : *compatible)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  auto skeleton = Skeleton(u.spoof, *compatible);
   if (!skeleton) return std::nullopt;
   auto folded = Normalized(u.nfkcCasefold, *skeleton);
   if (!folded) return std::nullopt;
@@ -148,11 +155,11 @@ std::optional<DisplayName> DisplayName::Make(std::string_view raw) {
   std::vector<std::uint32_t> chars;
   for (std::size_t i = begin; i < end; ++i) {
     const std::uint32_t cp = (*decoded)[i];
+    if (IsInvisibleOrUnassigned(cp)) return std::nullopt;
     if (IsWhiteSpace(cp)) {
       if (chars.back() != ' ') chars.push_back(' ');
       continue;
     }
-    if (IsInvisibleOrUnassigned(cp)) return std::nullopt;
     chars.push_back(cp);
   }
   // Composed where Unicode composes (an accent typed apart becomes part of its letter), so that the

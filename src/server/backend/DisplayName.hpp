@@ -4,8 +4,8 @@
 // or digit, and nothing that shows as nothing or as something else: no control, format or
 // default-ignorable character (bidi overrides, zero-width characters, Hangul fillers, variation
 // selectors), no non-character or unassigned code point, no run of more than 3 combining marks.
-// Uniqueness is on the key: the confusable skeleton of the name with case and compatibility forms
-// folded (ICU), so "Bob", "BOB", "Ｂｏｂ", "B0b" and Cyrillic "Воb" are one name.
+// Uniqueness is on the key: the confusable skeleton of the name with compatibility forms and ASCII
+// case folded (ICU), so "Bob", "BOB", "Ｂｏｂ", "B0b" and Cyrillic "Воb" are one name.
 #include <optional>
 #include <string>
 #include <string_view>
