@@ -67,7 +67,7 @@ class BackendProcess {
   // The port from the "listening on" line, or 0 when the process ended or said nothing in time.
   int WaitForPort(std::chrono::seconds deadline = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + deadline;
-    std::string text;
+    std::string& text = output_;
     while (std::chrono::steady_clock::now() < end) {
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, 200) > 0) {
@@ -99,6 +99,8 @@ class BackendProcess {
     }
     return -1;
   }
+  // What the process printed on stdout up to its "listening on" line.
+  const std::string& output() const { return output_; }
   void Signal(int sig) { kill(pid_, sig); }
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
@@ -107,6 +109,7 @@ class BackendProcess {
   pid_t pid_ = -1;
   int out_ = -1;
   bool exited_ = false;
+  std::string output_;
 };
 
 // CPU time the process's threads have run so far, in microseconds (the sum of their schedstat run

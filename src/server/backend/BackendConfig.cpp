@@ -158,6 +158,8 @@ BackendConfig BackendConfig::Parse(const std::string& text) {
     c.sandbox = j["sandbox"].get<bool>();
   }
 
+  c.metricsListen = Str(Obj(j, "metrics", ""), "listen", "metrics.", false);
+
   const json& secrets = Obj(j, "secrets", "");
   c.secrets.serverCredential = Str(secrets, "serverCredential", "secrets.", false);
   c.secrets.signInSecret = Str(secrets, "signInSecret", "secrets.", false);

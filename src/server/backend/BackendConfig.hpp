@@ -70,6 +70,9 @@ struct BackendConfig {
   // whose signing key any client may hold; a live backend refuses them.
   bool sandbox = false;
 
+  // host:port of the metrics endpoint (GET /metrics, Prometheus' text format); empty: none.
+  std::string metricsListen;
+
   struct Secrets {
     std::string serverCredential;  // server operations; none = they are refused
     std::string signInSecret;      // shared with the sign-in code issuer

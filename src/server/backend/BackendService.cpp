@@ -150,14 +150,17 @@ BackendReply BackendService::Handle(const BackendCall& call) {
                             "{\"limit\":" + std::to_string(kMaxAmount) + "}"));
   } catch (const SqlError&) {
     // The database's own message may quote stored values; it stays out of the answer and the log.
+    metrics_.DatabaseError();
     fail(BackendError::Make(ErrorCode::InternalError, "storage failure"));
     errorName = "InternalError(storage)";
   } catch (const std::exception&) {
     fail(BackendError::Make(ErrorCode::InternalError, "internal error"));
   }
+  const auto us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+  metrics_.Request(ctx.op ? static_cast<std::size_t>(ctx.op - Operations().data()) : BackendMetrics::kNoOperation,
+                   reply.status, us);
   if (log_) {
-    const auto us =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
     std::string line = ctx.op ? std::string(ctx.op->path) : std::string("(unknown)");
     line += ' ';
     line += std::to_string(reply.status);

@@ -9,6 +9,7 @@
 
 #include "protocol/backend/BackendCall.hpp"
 #include "server/backend/BackendConfig.hpp"
+#include "server/backend/BackendMetrics.hpp"
 #include "server/backend/BackendStore.hpp"
 #include "server/backend/RateLimiter.hpp"
 #include "server/backend/SecretHash.hpp"
@@ -40,6 +41,8 @@ class BackendService {
   void SetLog(std::function<void(std::string_view)> log) { log_ = std::move(log); }
 
   const BackendConfig& config() const { return config_; }
+  // What Handle counts, and what the HTTP layer adds to it.
+  BackendMetrics& metrics() { return metrics_; }
   BackendStore& store() { return store_; }
 
   // One bounded batch of deleting expired sessions and sign-in nonces (the program runs it on a timer,
@@ -96,6 +99,7 @@ class BackendService {
   RateLimiter serverLimiter_;  // calls with the right server credential, per address
   std::unique_ptr<SignInProvider> signIn_;
   std::function<void(std::string_view)> log_;
+  BackendMetrics metrics_;
 };
 
 }  // namespace server::backend

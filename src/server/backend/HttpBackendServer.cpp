@@ -6,6 +6,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -94,7 +95,8 @@ struct HttpBackendServer::Impl {
         trusted(s.config().trustedProxies),
         ios(MakeContexts(limits, s.store().database().dialect())),
         acceptor(*ios[0]),
-        acceptRetry(*ios[0]) {}
+        acceptRetry(*ios[0]),
+        metricsAcceptor(*ios[0]) {}
 
   // One io_context per thread, each run by its thread alone: a connection lives on one of them, so
   // its steps never hand over between threads (a shared context woke a second thread for nearly
@@ -135,6 +137,8 @@ struct HttpBackendServer::Impl {
   asio::steady_timer acceptRetry;
   std::size_t nextContext = 0;
   int port = 0;
+  tcp::acceptor metricsAcceptor;  // on the first context too; closed unless bound
+  int metricsPort = 0;
 
   bool Trusted(const std::string& address) const {
     for (const auto& t : trusted)
@@ -154,6 +158,7 @@ struct HttpBackendServer::Impl {
              bool isWaiting) {
     std::lock_guard lock(countsMutex);
     if (!evicted) --open;
+    metrics().OpenConnections(static_cast<std::int64_t>(open));
     if (isWaiting) waiting.erase(waitingAt);
     if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0) perAddress.erase(it);
   }
@@ -163,6 +168,8 @@ struct HttpBackendServer::Impl {
   void ArmSummaryTimer();
 
   void Accept();
+  void AcceptMetrics();
+  BackendMetrics& metrics() { return service.metrics(); }
 };
 
 namespace {
@@ -260,6 +267,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const std::string& path = parser_->path();
     const OperationInfo* op = FindOperation(path);
     if (parser_->method() != http::verb::post) {
+      Count(op, op ? 405 : 404);
       if (op)
         return Answer(405, ErrorBody(ErrorCode::InvalidRequest, "use POST for " + path, R"({"allow":"POST"})"),
                       "Allow: POST\r\n");
@@ -289,7 +297,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     return ec ? address_ : AddressText(a);
   }
 
+  // An answer the HTTP layer makes by itself, for the metrics (the service counts the rest).
+  void Count(const OperationInfo* op, int status) {
+    server_.metrics().Request(op ? static_cast<std::size_t>(op - Operations().data()) : BackendMetrics::kNoOperation,
+                              status, 0);
+  }
+
   void Refuse(int status, ErrorCode code, const std::string& message, const std::string& details = {}) {
+    Count(nullptr, status);
     server_.Log("(http) " + std::to_string(status) + " " + std::string(ErrorName(code)) + ": " + message);
     keepAlive_ = false;
     Answer(status, ErrorBody(code, message, details), {}, true);
@@ -355,7 +370,68 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::list<std::weak_ptr<Connection>>::iterator waitingAt_;
 };
 
+// One scrape of the metrics endpoint: a GET, its answer, the close.
+class MetricsConnection : public std::enable_shared_from_this<MetricsConnection> {
+ public:
+  MetricsConnection(BackendMetrics& metrics, tcp::socket socket)
+      : metrics_(metrics), stream_(std::move(socket)), parser_(kMetricsHeaderBytes, 64, 0) {}
+  void Start() {
+    stream_.expires_after(std::chrono::seconds(10));
+    http::async_read(stream_, buffer_, parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->stream_.close();
+      self->Answer();
+    });
+  }
+
+ private:
+  static constexpr std::size_t kMetricsHeaderBytes = 8192;
+  void Answer() {
+    const bool scrape = parser_.method() == http::verb::get && parser_.path() == "/metrics";
+    const std::string body = scrape ? metrics_.Render() : std::string("only GET /metrics here\n");
+    text_ = std::string(scrape ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+            "\r\nContent-Type: text/plain; version=0.0.4\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\nConnection: close\r\n\r\n" + body;
+    asio::async_write(stream_, asio::buffer(text_), [self = shared_from_this()](beast::error_code, std::size_t) {
+      beast::error_code ignored;
+      self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+      self->stream_.close();
+    });
+  }
+  BackendMetrics& metrics_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  HttpRequestParser parser_;
+  std::string text_;
+};
+
+bool Listen(tcp::acceptor& acceptor, asio::io_context& io, const std::string& host, int port) {
+  beast::error_code ec;
+  tcp::resolver resolver(io);
+  const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, ec);
+  if (ec || endpoints.empty()) return false;
+  const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+  acceptor.open(endpoint.protocol(), ec);
+  if (ec) return false;
+  // SO_REUSEADDR only, never SO_REUSEPORT: a second backend on a port in use must fail to start.
+  acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(kHttpListenBacklog, ec);
+  if (ec) {
+    acceptor.close(ec);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void HttpBackendServer::Impl::AcceptMetrics() {
+  metricsAcceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (!ec) std::make_shared<MetricsConnection>(metrics(), std::move(socket))->Start();
+    AcceptMetrics();
+  });
+}
 
 HttpBackendServer::Impl::Admission HttpBackendServer::Impl::Admit(const std::string& address) {
   Admission result = Admission::Ok;
@@ -378,12 +454,16 @@ HttpBackendServer::Impl::Admission HttpBackendServer::Impl::Admit(const std::str
       oldest->EvictLocked();
       --open;  // its place is the newcomer's
       ++tally.evicted;
+      metrics().Admitted(BackendMetrics::Admission::Evicted);
     }
     if (result == Admission::Ok) {
       if (fromAddress) ++*fromAddress;
       ++open;
+      metrics().OpenConnections(static_cast<std::int64_t>(open));
     } else {
-      ++(result == Admission::TooMany ? tally.full : tally.overAddressLimit);
+      const bool full = result == Admission::TooMany;
+      ++(full ? tally.full : tally.overAddressLimit);
+      metrics().Admitted(full ? BackendMetrics::Admission::Full : BackendMetrics::Admission::OverAddressLimit);
     }
   }
   if (result != Admission::Ok || tally.evicted > 0) Summarise(false);
@@ -462,27 +542,22 @@ HttpBackendServer::HttpBackendServer(BackendService& service) : impl_(std::make_
 HttpBackendServer::~HttpBackendServer() { Stop(); }
 
 bool HttpBackendServer::Bind(const std::string& host, int port) {
+  if (!Listen(impl_->acceptor, *impl_->ios[0], host, port)) return false;
   beast::error_code ec;
-  tcp::resolver resolver(*impl_->ios[0]);
-  const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, ec);
-  if (ec || endpoints.empty()) return false;
-  const tcp::endpoint endpoint = endpoints.begin()->endpoint();
-  auto& acceptor = impl_->acceptor;
-  acceptor.open(endpoint.protocol(), ec);
-  if (ec) return false;
-  // SO_REUSEADDR only, never SO_REUSEPORT: a second backend on a port in use must fail to start.
-  acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-  acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(kHttpListenBacklog, ec);
-  if (ec) {
-    acceptor.close(ec);
-    return false;
-  }
-  impl_->port = acceptor.local_endpoint(ec).port();
+  impl_->port = impl_->acceptor.local_endpoint(ec).port();
   return !ec;
 }
 
 int HttpBackendServer::port() const { return impl_->port; }
+
+bool HttpBackendServer::BindMetrics(const std::string& host, int port) {
+  if (!Listen(impl_->metricsAcceptor, *impl_->ios[0], host, port)) return false;
+  beast::error_code ec;
+  impl_->metricsPort = impl_->metricsAcceptor.local_endpoint(ec).port();
+  return !ec;
+}
+
+int HttpBackendServer::metricsPort() const { return impl_->metricsPort; }
 
 void HttpBackendServer::SetLog(std::function<void(std::string_view)> log) { impl_->log = std::move(log); }
 
@@ -491,6 +566,7 @@ void HttpBackendServer::Run() {
   impl_->summaryTimer = &summaryTimer;
   impl_->ArmSummaryTimer();
   impl_->Accept();
+  if (impl_->metricsAcceptor.is_open()) impl_->AcceptMetrics();
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
   for (auto& io : impl_->ios) busy.push_back(asio::make_work_guard(*io));
   std::vector<std::thread> pool;
