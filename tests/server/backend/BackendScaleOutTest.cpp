@@ -17,52 +17,6 @@ namespace {
 
 using pb::ErrorCode;
 
-const char* kHaproxy = "/usr/sbin/haproxy";
-
-int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(s);
-  return ntohs(addr.sin_port);
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
-// haproxy in the foreground on a config file, stopped with the test.
-class Proxy {
- public:
-  Proxy(const std::string& config, const std::string& logPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    std::vector<std::string> args{kHaproxy, "-db", "-f", config};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, kHaproxy, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Proxy() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
 // Three instances on one PostgreSQL behind the sample proxy config, on this run's ports.
 class BackendScaleOutTest : public ::testing::Test {
  protected:
@@ -97,10 +51,7 @@ class BackendScaleOutTest : public ::testing::Test {
       ASSERT_GT(ports.back(), 0) << ReadFile(InstanceLog(i));
     }
     proxyPort = FreePort();
-    Replace(proxyConfig, "127.0.0.1:8080", "127.0.0.1:" + std::to_string(proxyPort));
-    for (int i = 0; i < 3; ++i)
-      Replace(proxyConfig, "127.0.0.1:808" + std::to_string(i + 1), "127.0.0.1:" + std::to_string(ports[i]));
-    std::ofstream(dir / "haproxy.cfg") << proxyConfig;
+    std::ofstream(dir / "haproxy.cfg") << ProxyConfigFor(proxyConfig, proxyPort, ports);
     proxy = std::make_unique<Proxy>((dir / "haproxy.cfg").string(), (dir / "haproxy.log").string());
     ASSERT_TRUE(proxy->started());
     // The proxy is up once a call goes through it.
