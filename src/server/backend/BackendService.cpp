@@ -237,10 +237,9 @@ StatisticKey BackendService::StatisticKeyOf(const Context& ctx, const std::strin
 }
 
 InfoResultPayload BackendService::Payload(SqlTransaction& tx, const Context& ctx, std::int64_t playerId,
-                                          const InfoRequestParameters& info) {
+                                          const InfoRequestParameters& info, std::optional<StoredPlayer> player) {
   InfoResultPayload p;
-  std::optional<StoredPlayer> player;
-  if (info.getPlayerProfile || info.getUserVirtualCurrency) player = store_.FindPlayer(tx, playerId);
+  if (!player && (info.getPlayerProfile || info.getUserVirtualCurrency)) player = store_.FindPlayer(tx, playerId);
   if (info.getPlayerProfile && player)
     p.playerProfile = PlayerProfile{FormatPlayerId(playerId), player->displayName, player->createdAt};
   if (info.getUserVirtualCurrency && player)
@@ -274,7 +273,7 @@ std::string BackendService::Login(Context& ctx, IdentityKind kind, const std::st
       Transact([&](SqlTransaction& tx) {
         outcome = store_.Login(tx, kind, keyHash, create, config_.initialBalance, ticketHash, ctx.now, r.ticketExpires,
                                config_.sessionsPerPlayer);
-        if (outcome.found) r.infoResultPayload = Payload(tx, ctx, outcome.playerId, info);
+        if (outcome.found) r.infoResultPayload = Payload(tx, ctx, outcome.playerId, info, outcome.player);
       });
       break;
     } catch (const SqlConstraintError&) {

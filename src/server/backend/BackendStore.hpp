@@ -59,6 +59,7 @@ class BackendStore {
     bool found = false;  // false: no account and none created
     std::int64_t playerId = 0;
     bool created = false;
+    std::optional<StoredPlayer> player;  // the account's row, when the login read it on the way
   };
   // Finds (or creates) the account of an identity and opens a session for it, dropping the player's
   // oldest sessions beyond `sessionsPerPlayer`.
