@@ -183,6 +183,7 @@ TEST_P(BackendProbeTest, TextWithNulIsRefusedAlikeOnEveryDatabase) {
 }
 
 TEST_P(BackendProbeTest, ParallelLoginsKeepTheSessionCap) {
+  config["limits"]["maxConnectionsPerAddress"] = 200;  // 100 clients on one address
   Start();
   const std::string id = "cap-" + RandomHex();
   constexpr int kLogins = 100;
