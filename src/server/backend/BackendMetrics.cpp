@@ -27,6 +27,13 @@ std::string Seconds(double s) {
   return text;
 }
 
+// A bucket's bound as Prometheus clients write it ("0.00025", "1").
+std::string Bound(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", s);
+  return text;
+}
+
 }  // namespace
 
 std::string BackendMetrics::Render() const {
@@ -57,7 +64,7 @@ std::string BackendMetrics::Render() const {
     const std::string label = "operation=\"" + name(i) + "\"";
     for (std::size_t b = 0; b <= kBucketMicros.size(); ++b) {
       cumulative += op.buckets[b].load(std::memory_order_relaxed);
-      const std::string le = b < kBucketMicros.size() ? Seconds(kBucketMicros[b] / 1e6) : std::string("+Inf");
+      const std::string le = b < kBucketMicros.size() ? Bound(kBucketMicros[b] / 1e6) : std::string("+Inf");
       out += "vantrell_backend_request_duration_seconds_bucket{" + label + ",le=\"" + le + "\"} " +
              std::to_string(cumulative) + "\n";
     }
