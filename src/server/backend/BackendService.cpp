@@ -237,8 +237,9 @@ StatisticKey BackendService::StatisticKeyOf(const Context& ctx, const std::strin
 }
 
 InfoResultPayload BackendService::Payload(SqlTransaction& tx, const Context& ctx, std::int64_t playerId,
-                                          const InfoRequestParameters& info, std::optional<StoredPlayer> player) {
+                                          const InfoRequestParameters& info, const BackendStore::LoginOutcome& known) {
   InfoResultPayload p;
+  std::optional<StoredPlayer> player = known.player;
   if (!player && (info.getPlayerProfile || info.getUserVirtualCurrency)) player = store_.FindPlayer(tx, playerId);
   if (info.getPlayerProfile && player)
     p.playerProfile = PlayerProfile{FormatPlayerId(playerId), player->displayName, player->createdAt};
@@ -246,7 +247,8 @@ InfoResultPayload BackendService::Payload(SqlTransaction& tx, const Context& ctx
     p.userVirtualCurrency = std::map<std::string, std::int64_t>{{config_.currency, player->balance}};
   if (info.getUserInventory) {
     p.userInventory.emplace();
-    for (const auto& item : store_.Inventory(tx, playerId)) p.userInventory->push_back(ToInstance(item));
+    for (const auto& item : known.inventory ? *known.inventory : store_.Inventory(tx, playerId))
+      p.userInventory->push_back(ToInstance(item));
   }
   if (info.getPlayerStatistics) {
     std::vector<StatisticKey> keys;
@@ -272,8 +274,8 @@ std::string BackendService::Login(Context& ctx, IdentityKind kind, const std::st
     try {
       Transact([&](SqlTransaction& tx) {
         outcome = store_.Login(tx, kind, keyHash, create, config_.initialBalance, ticketHash, ctx.now, r.ticketExpires,
-                               config_.sessionsPerPlayer);
-        if (outcome.found) r.infoResultPayload = Payload(tx, ctx, outcome.playerId, info, outcome.player);
+                               config_.sessionsPerPlayer, info.getUserInventory);
+        if (outcome.found) r.infoResultPayload = Payload(tx, ctx, outcome.playerId, info, outcome);
       });
       break;
     } catch (const SqlConstraintError&) {

@@ -76,10 +76,10 @@ class BackendService {
   // Steps several operations share.
   std::string Login(Context& ctx, IdentityKind kind, const std::string& keyHash, bool create,
                     const protocol::backend::InfoRequestParameters& info);
-  // `player`: the account's row when the caller read it already.
+  // `known`: what the login read already (the account's row, its inventory).
   protocol::backend::InfoResultPayload Payload(SqlTransaction& tx, const Context& ctx, std::int64_t playerId,
                                                const protocol::backend::InfoRequestParameters& info,
-                                               std::optional<StoredPlayer> player);
+                                               const BackendStore::LoginOutcome& known);
   std::string SignInSubject(const std::string& code);
   StatisticKey StatisticKeyOf(const Context& ctx, const std::string& name) const;
   std::string TimeResult(const Context& ctx) const;

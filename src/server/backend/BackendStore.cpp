@@ -38,14 +38,18 @@ std::optional<std::int64_t> AddToBalance(SqlTransaction& tx, std::int64_t player
 
 constexpr const char* kRankOrder = " ORDER BY s.value DESC, s.reached_at ASC, s.player_id ASC ";
 
+constexpr const char* kInventoryQuery =
+    "SELECT instance_id, item_id, item_class, catalog_version, unit_price, unit_currency, purchased_at "
+    "FROM inventory WHERE player_id = ? ORDER BY instance_id";
+
 }  // namespace
 
 BackendStore::BackendStore(std::shared_ptr<SqlDatabase> db) : db_(std::move(db)) { Migrate(*db_); }
 
 BackendStore::LoginOutcome BackendStore::Login(SqlTransaction& tx, IdentityKind kind, const std::string& keyHash,
                                                bool create, std::int64_t initialBalance, const std::string& ticketHash,
-                                               std::int64_t now, std::int64_t expiresAt,
-                                               std::int64_t sessionsPerPlayer) {
+                                               std::int64_t now, std::int64_t expiresAt, std::int64_t sessionsPerPlayer,
+                                               bool withInventory) {
   LoginOutcome out;
   // Logins of one player run one after another from here on: each trim below must see the sessions
   // the others added, or parallel logins leave more than the cap (PostgreSQL's read committed lets two
@@ -93,13 +97,27 @@ BackendStore::LoginOutcome BackendStore::Login(SqlTransaction& tx, IdentityKind 
   // login costs the same however many logins the player made before, and SQLite needs no temporary
   // table for it (an IN list, or a sort on a column the index lacks, would build one per login).
   // Sessions that expire in the same microsecond as the last one kept stay with it.
-  if (!out.created)
-    tx.Exec(
-        "DELETE FROM sessions WHERE player_id = ? AND expires_at < "
-        "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?) "
-        "AND expires_at >= COALESCE("
-        "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?), 0)",
-        {out.playerId, out.playerId, sessionsPerPlayer - 1, out.playerId, sessionsPerPlayer + kSessionTrimBatch - 1});
+  if (out.created) return out;
+  static const std::string trim =
+      "DELETE FROM sessions WHERE player_id = ? AND expires_at < "
+      "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?) "
+      "AND expires_at >= COALESCE("
+      "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?), 0)";
+  const std::initializer_list<SqlValue> trimParams{out.playerId, out.playerId, sessionsPerPlayer - 1, out.playerId,
+                                                   sessionsPerPlayer + kSessionTrimBatch - 1};
+  if (db_->dialect() == SqlDialect::Postgres && withInventory) {
+    // One round trip for the trim and the inventory: PostgreSQL runs a DELETE inside WITH exactly once,
+    // and this statement's snapshot, taken after the player's lock, sees every session of the player.
+    std::vector<SqlValue> params(trimParams);
+    params.emplace_back(out.playerId);
+    static const std::string sql = "WITH trimmed AS (" + trim + ") " + kInventoryQuery;
+    auto r = tx.Exec(sql, params);
+    out.inventory.emplace();
+    out.inventory->reserve(r.size());
+    for (std::size_t i = 0; i < r.size(); ++i) out.inventory->push_back(ItemFromRow(r, i));
+    return out;
+  }
+  tx.Exec(trim, trimParams);
   return out;
 }
 
@@ -119,10 +137,7 @@ std::optional<StoredPlayer> BackendStore::FindPlayer(SqlTransaction& tx, std::in
 
 std::vector<StoredItem> BackendStore::Inventory(SqlTransaction& tx, std::int64_t playerId) {
   std::vector<StoredItem> out;
-  auto r = tx.Exec(
-      "SELECT instance_id, item_id, item_class, catalog_version, unit_price, unit_currency, purchased_at "
-      "FROM inventory WHERE player_id = ? ORDER BY instance_id",
-      {playerId});
+  auto r = tx.Exec(kInventoryQuery, {playerId});
   out.reserve(r.size());
   for (std::size_t i = 0; i < r.size(); ++i) out.push_back(ItemFromRow(r, i));
   return out;
