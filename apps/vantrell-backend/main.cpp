@@ -105,10 +105,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantrell-backend: cannot listen on %s (address in use or not available)\n", listen.c_str());
     return 1;
   }
+  if (const std::string& metrics = service->config().metricsListen; !metrics.empty()) {
+    std::string metricsHost;
+    int metricsPort = 0;
+    if (!SplitListen(metrics, metricsHost, metricsPort) || !http.BindMetrics(metricsHost, metricsPort)) {
+      std::fprintf(stderr, "vantrell-backend: cannot serve metrics on %s (metrics.listen: host:port, free)\n",
+                   metrics.c_str());
+      return 1;
+    }
+    // Before the listening line, so that whoever waits for that one can scrape at once.
+    std::printf("vantrell-backend metrics on %s:%d\n", metricsHost.c_str(), http.metricsPort());
+    Log("metrics on " + metricsHost + ":" + std::to_string(http.metricsPort()) + " (GET /metrics)");
+  }
   // The one line tests and scripts wait for; it names the port actually bound.
   std::printf("vantrell-backend listening on %s:%d\n", host.c_str(), http.port());
   std::fflush(stdout);
   Log("listening on " + host + ":" + std::to_string(http.port()) + " title " + service->config().titleId);
+  if (service->config().sandbox)
+    Log("sandbox backend: receipts of the sandbox store are accepted (any holder of its key can mint coins); "
+        "never run a live title this way");
 
   std::thread waiter([&] {
     int sig = 0;

@@ -1,9 +1,10 @@
 // Backend load over HTTP on loopback against the real program: logins (new and returning accounts)
 // and purchases per second at 1, 8 and 64 concurrent clients, with p50/p99 latency and the server
 // process's CPU time per call (from /proc), on SQLite and (when VANTRELL_TEST_PG names a server) on
-// PostgreSQL (there also the database server's own CPU per call). LoginCostFlat logs one id in 20,000 times and
-// compares the server CPU per login of the last 2,000 with that of the first 2,000 (a ratio near 1: the cost does not
-// grow with old sessions).
+// PostgreSQL (there also the database server's own CPU per call) and on three instances on that
+// PostgreSQL behind the sample haproxy config ("proxy": the instances' CPU summed, and haproxy's own). LoginCostFlat
+// logs one id in 20,000 times and compares the server CPU per login of the last 2,000 with that of the first 2,000 (a
+// ratio near 1: the cost does not grow with old sessions).
 //   backend_load --benchmark_format=json
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "protocol/backend/BackendJson.hpp"
 #include "protocol/backend/BackendOperation.hpp"
@@ -51,6 +53,7 @@ class Server {
     dir_ = std::filesystem::temp_directory_path() / ("vantrell-backend-bench-" + Unique());
     std::filesystem::create_directories(dir_);
     std::string db;
+    const bool proxied = kind == "proxy";
     if (kind == "sqlite") {
       db = "sqlite:" + (dir_ / "bench.db").string();
     } else {
@@ -69,19 +72,54 @@ class Server {
     // VANTRELL_BENCH_HTTP_THREADS=N runs the server with N HTTP threads (default: one per core).
     if (const char* threads = std::getenv("VANTRELL_BENCH_HTTP_THREADS"))
       j["limits"]["httpThreads"] = std::atoi(threads);
+    if (proxied) j["trustedProxies"] = {"127.0.0.1"};
     std::ofstream(dir_ / "title.json") << j.dump();
-    process_ = std::make_unique<BackendProcess>(
-        std::vector<std::string>{"--listen", "127.0.0.1:0", "--config", (dir_ / "title.json").string(), "--db", db},
-        std::vector<std::string>{}, (dir_ / "log.txt").string());
-    port_ = process_->WaitForPort();
+    std::vector<int> ports;
+    for (int i = 0; i < (proxied ? 3 : 1); ++i) {
+      processes_.push_back(std::make_unique<BackendProcess>(
+          std::vector<std::string>{"--listen", "127.0.0.1:0", "--config", (dir_ / "title.json").string(), "--db", db},
+          std::vector<std::string>{}, (dir_ / ("log" + std::to_string(i) + ".txt")).string()));
+      ports.push_back(processes_.back()->WaitForPort());
+      if (ports.back() <= 0) return;
+    }
+    if (!proxied) {
+      port_ = ports[0];
+      return;
+    }
+    if (access(backendtest::kHaproxy, X_OK) != 0) return;
+    // The sample config without its per-client rate: all of the bench's clients share one address.
+    std::string config =
+        backendtest::ReadFile(std::string(src ? src : VANTRELL_TEST_SOURCE_DIR) + "/assets/backend/haproxy.cfg");
+    backendtest::Replace(config, "sc0_http_req_rate gt 60", "sc0_http_req_rate gt 1000000000");
+    backendtest::Replace(config, "sc0_conn_cur gt 64", "sc0_conn_cur gt 100000");
+    const int proxyPort = backendtest::FreePort();
+    std::ofstream(dir_ / "haproxy.cfg") << backendtest::ProxyConfigFor(config, proxyPort, ports);
+    proxy_ = std::make_unique<backendtest::Proxy>((dir_ / "haproxy.cfg").string(), (dir_ / "haproxy.log").string());
+    httplib::Client probe("127.0.0.1", proxyPort);
+    for (int i = 0; i < 100; ++i) {
+      if (auto r = probe.Post("/server/GetServerTime", "{}", "application/json");
+          r && r->status != 502 && r->status != 503) {
+        port_ = proxyPort;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   ~Server() {
-    process_.reset();
+    proxy_.reset();
+    processes_.clear();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
   int port() const { return port_; }
-  double CpuMicros() const { return backendtest::ProcessCpuMicros(process_->pid()); }
+  // The backend instances' CPU, summed.
+  double CpuMicros() const {
+    double total = 0;
+    for (const auto& p : processes_) total += backendtest::ProcessCpuMicros(p->pid());
+    return total;
+  }
+  // haproxy's CPU; -1 without a proxy.
+  double ProxyCpuMicros() const { return proxy_ ? backendtest::ProcessCpuMicros(proxy_->pid()) : -1; }
   // CPU of the database server's processes (PostgreSQL started by scripts/lib/postgres.sh, which
   // exports PG_DIR); -1 for SQLite or when unknown.
   double DatabaseCpuMicros() const {
@@ -111,7 +149,8 @@ class Server {
 
  private:
   std::filesystem::path dir_;
-  std::unique_ptr<BackendProcess> process_;
+  std::vector<std::unique_ptr<BackendProcess>> processes_;
+  std::unique_ptr<backendtest::Proxy> proxy_;
   int port_ = 0;
   bool postgres_ = false;
 };
@@ -173,6 +212,7 @@ void Run(benchmark::State& state, const std::string& storage, Kind kind) {
   // The threads start and stop the timed loop together, so thread 0's two readings bracket all calls.
   const double cpuBefore = state.thread_index() == 0 ? server->CpuMicros() : 0;
   const double dbBefore = state.thread_index() == 0 ? server->DatabaseCpuMicros() : -1;
+  const double proxyBefore = state.thread_index() == 0 ? server->ProxyCpuMicros() : -1;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     bool ok = false;
@@ -193,6 +233,8 @@ void Run(benchmark::State& state, const std::string& storage, Kind kind) {
     state.counters["server_cpu_us_per_call"] = benchmark::Counter((server->CpuMicros() - cpuBefore) / calls);
     if (dbBefore >= 0)
       state.counters["db_cpu_us_per_call"] = benchmark::Counter((server->DatabaseCpuMicros() - dbBefore) / calls);
+    if (proxyBefore >= 0)
+      state.counters["proxy_cpu_us_per_call"] = benchmark::Counter((server->ProxyCpuMicros() - proxyBefore) / calls);
   }
   Report(state, micros, failures);
 }
@@ -228,7 +270,7 @@ void LoginCostFlat(benchmark::State& state, const std::string& storage) {
 }
 
 void Register() {
-  for (const std::string storage : {"sqlite", "postgres"}) {
+  for (const std::string storage : {"sqlite", "postgres", "proxy"}) {
     for (const auto& [name, kind] :
          {std::pair{"NewLogin", Kind::NewLogin}, std::pair{"ReturningLogin", Kind::ReturningLogin},
           std::pair{"Purchase", Kind::Purchase}}) {
@@ -240,6 +282,7 @@ void Register() {
           ->UseRealTime()
           ->MinTime(2.0);
     }
+    if (storage == "proxy") continue;
     benchmark::RegisterBenchmark(("Backend/" + storage + "/LoginCostFlat").c_str(),
                                  [storage](benchmark::State& s) { LoginCostFlat(s, storage); })
         ->Iterations(1)

@@ -1,10 +1,13 @@
 #pragma once
 // A real vantrell-backend process for end-to-end tests: started with a config file and a database,
-// waited for until it prints the port it listens on, stopped with a signal.
+// waited for until it prints the port it listens on, stopped with a signal; and haproxy in front of
+// several of them.
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,7 +70,7 @@ class BackendProcess {
   // The port from the "listening on" line, or 0 when the process ended or said nothing in time.
   int WaitForPort(std::chrono::seconds deadline = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + deadline;
-    std::string text;
+    std::string& text = output_;
     while (std::chrono::steady_clock::now() < end) {
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, 200) > 0) {
@@ -99,6 +102,8 @@ class BackendProcess {
     }
     return -1;
   }
+  // What the process printed on stdout up to its "listening on" line.
+  const std::string& output() const { return output_; }
   void Signal(int sig) { kill(pid_, sig); }
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
@@ -107,6 +112,7 @@ class BackendProcess {
   pid_t pid_ = -1;
   int out_ = -1;
   bool exited_ = false;
+  std::string output_;
 };
 
 // CPU time the process's threads have run so far, in microseconds (the sum of their schedstat run
@@ -133,6 +139,64 @@ inline long ProcessStatusKb(pid_t pid, const std::string& key) {
   while (std::getline(in, line))
     if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
   return -1;
+}
+
+// A free TCP port on 127.0.0.1 (another program may still take it before it is used).
+inline int FreePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(s);
+  return ntohs(addr.sin_port);
+}
+
+inline void Replace(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+inline const char* kHaproxy = "/usr/sbin/haproxy";
+
+// haproxy in the foreground on a config file, stopped with its owner.
+class Proxy {
+ public:
+  Proxy(const std::string& config, const std::string& logPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    std::vector<std::string> args{kHaproxy, "-db", "-f", config};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, kHaproxy, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Proxy() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Proxy(const Proxy&) = delete;
+  Proxy& operator=(const Proxy&) = delete;
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The sample proxy config (assets/backend/haproxy.cfg) on a free port in front of `ports`.
+inline std::string ProxyConfigFor(std::string config, int proxyPort, const std::vector<int>& ports) {
+  Replace(config, "127.0.0.1:8080", "127.0.0.1:" + std::to_string(proxyPort));
+  for (std::size_t i = 0; i < ports.size(); ++i)
+    Replace(config, "127.0.0.1:808" + std::to_string(i + 1), "127.0.0.1:" + std::to_string(ports[i]));
+  return config;
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -57,6 +57,7 @@ class Backend {
     j["secrets"] = {{"signInSecret", kSignInSecret}, {"idPepper", "game-test-pepper"}};
     j["limits"]["ratePerSecond"] = 100000;
     j["limits"]["rateBurst"] = 100000;
+    j["sandbox"] = true;  // a test server: it takes the desktop sandbox store's receipts
     if (!titleData.is_null()) j["titleData"] = titleData;
     const std::string config = (dir_ / "title.json").string();
     std::ofstream(config) << j.dump(2);

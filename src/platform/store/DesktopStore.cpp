@@ -140,6 +140,7 @@ void DesktopStore::Complete(const std::string& productId) {
   pb::StoreReceiptPayload payload;
   payload.orderId = "SANDBOX." + RandomHex(12);
   payload.productId = productId;
+  payload.sandbox = true;  // a live backend refuses it; the embedded one and sandbox servers take it
   payload.purchaseTime =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   p->transactionId = payload.orderId;

@@ -287,6 +287,9 @@ class Reader {
     if constexpr (std::is_same_v<T, std::string>) {
       if (!j.is_string()) Fail(fault_, name + " must be a string", name);
       v = j.get_ref<const std::string&>();
+      // One rule for every store behind the API: a NUL would cut a text short in some of them (libpq
+      // takes C strings), so two texts that differ after it could be taken for one.
+      if (v.find('\0') != std::string::npos) Fail(fault_, name + " must not contain a NUL character", name);
     } else if constexpr (std::is_same_v<T, bool>) {
       if (!j.is_boolean()) Fail(fault_, name + " must be a boolean", name);
       v = j.get<bool>();

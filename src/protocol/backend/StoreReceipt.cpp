@@ -20,9 +20,10 @@ StoreKeyPair StoreReceipt::GenerateKeyPair() {
 }
 
 std::string StoreReceipt::MakePayload(const StoreReceiptPayload& payload) {
-  return nlohmann::json{
-      {"orderId", payload.orderId}, {"productId", payload.productId}, {"purchaseTime", payload.purchaseTime}}
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  nlohmann::json j{
+      {"orderId", payload.orderId}, {"productId", payload.productId}, {"purchaseTime", payload.purchaseTime}};
+  if (payload.sandbox) j["sandbox"] = true;
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string StoreReceipt::Sign(std::string_view secretKey, std::string_view payload) {
@@ -53,6 +54,8 @@ std::optional<StoreReceiptPayload> StoreReceipt::Verify(std::string_view publicK
   out.productId = j["productId"].get<std::string>();
   if (j.contains("purchaseTime") && j["purchaseTime"].is_number_integer())
     out.purchaseTime = j["purchaseTime"].get<std::int64_t>();
+  // Anything but a plain false marks the receipt as a sandbox's, so no spelling slips past the check.
+  out.sandbox = j.contains("sandbox") && j["sandbox"] != false;
   if (out.orderId.empty()) return std::nullopt;
   return out;
 }

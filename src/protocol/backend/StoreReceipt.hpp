@@ -1,5 +1,6 @@
 #pragma once
-// A store purchase receipt: the store's payload text {"orderId","productId","purchaseTime"} signed with
+// A store purchase receipt: the store's payload text {"orderId","productId","purchaseTime"} (and
+// "sandbox": true from a sandbox store) signed with
 // the store's Ed25519 key. The backend holds only the public key, so it can check receipts but never
 // make one.
 #include <cstdint>
@@ -13,6 +14,9 @@ struct StoreReceiptPayload {
   std::string orderId;
   std::string productId;
   std::int64_t purchaseTime = 0;  // unix seconds
+  // Made by a sandbox store (the desktop one), whose signing key the client holds: worth nothing on a
+  // backend that is not a sandbox itself.
+  bool sandbox = false;
 };
 
 struct StoreKeyPair {

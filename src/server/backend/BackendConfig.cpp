@@ -153,6 +153,13 @@ BackendConfig BackendConfig::Parse(const std::string& text) {
     }
   }
 
+  if (j.contains("sandbox")) {
+    if (!j["sandbox"].is_boolean()) Bad("sandbox", "must be true or false");
+    c.sandbox = j["sandbox"].get<bool>();
+  }
+
+  c.metricsListen = Str(Obj(j, "metrics", ""), "listen", "metrics.", false);
+
   const json& secrets = Obj(j, "secrets", "");
   c.secrets.serverCredential = Str(secrets, "serverCredential", "secrets.", false);
   c.secrets.signInSecret = Str(secrets, "signInSecret", "secrets.", false);

@@ -66,6 +66,13 @@ struct BackendConfig {
   // connections are not counted against the per-address limit; nobody else's header is believed.
   std::vector<std::string> trustedProxies;
 
+  // A sandbox backend (the embedded one, a test server) also takes receipts of the sandbox store,
+  // whose signing key any client may hold; a live backend refuses them.
+  bool sandbox = false;
+
+  // host:port of the metrics endpoint (GET /metrics, Prometheus' text format); empty: none.
+  std::string metricsListen;
+
   struct Secrets {
     std::string serverCredential;  // server operations; none = they are refused
     std::string signInSecret;      // shared with the sign-in code issuer

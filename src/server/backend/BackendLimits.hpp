@@ -10,6 +10,9 @@ namespace server::backend {
 // unique per title on their normalised form (DisplayName).
 inline constexpr std::size_t kDisplayNameMinChars = 3;
 inline constexpr std::size_t kDisplayNameMaxChars = 25;
+// Combining marks in a row after composition (NFC): enough for the stacked accents of Vietnamese or
+// the vowel signs of Indic scripts; a longer run only draws over the lines around it.
+inline constexpr std::size_t kDisplayNameMaxMarksInRow = 3;
 
 // Longest daily-gift interval title data may set (hours; a century); beyond it, or not a number, the
 // default interval holds.

@@ -9,10 +9,16 @@
 
 #include "protocol/backend/BackendCall.hpp"
 #include "server/backend/BackendConfig.hpp"
+#include "server/backend/BackendMetrics.hpp"
 #include "server/backend/BackendStore.hpp"
 #include "server/backend/RateLimiter.hpp"
 #include "server/backend/SecretHash.hpp"
 #include "server/backend/SignInProvider.hpp"
+
+namespace protocol::backend {
+struct InfoRequestParameters;
+struct InfoResultPayload;
+}  // namespace protocol::backend
 
 namespace server::backend {
 
@@ -35,6 +41,8 @@ class BackendService {
   void SetLog(std::function<void(std::string_view)> log) { log_ = std::move(log); }
 
   const BackendConfig& config() const { return config_; }
+  // What Handle counts, and what the HTTP layer adds to it.
+  BackendMetrics& metrics() { return metrics_; }
   BackendStore& store() { return store_; }
 
   // One bounded batch of deleting expired sessions and sign-in nonces (the program runs it on a timer,
@@ -46,7 +54,37 @@ class BackendService {
 
  private:
   struct Context;
+  // One line per operation: each below decodes its request, does its work and encodes its result.
   std::string Dispatch(Context& ctx);
+  std::string LoginWithCustomId(Context& ctx);
+  std::string LoginWithSignIn(Context& ctx);
+  std::string LinkSignInAccount(Context& ctx);
+  std::string UpdateDisplayName(Context& ctx);
+  std::string GetCatalogItems(Context& ctx);
+  std::string GetServerTime(Context& ctx);
+  std::string ServerGetServerTime(Context& ctx);
+  std::string GetUserInventory(Context& ctx);
+  std::string PurchaseItem(Context& ctx);
+  std::string UpdatePlayerStatistics(Context& ctx);
+  std::string GetLeaderboard(Context& ctx);
+  std::string GetLeaderboardAroundPlayer(Context& ctx);
+  std::string ValidateSession(Context& ctx);
+  std::string RedeemStoreReceipt(Context& ctx);
+  std::string ServerAuthenticateSessionTicket(Context& ctx);
+  std::string ServerAddUserVirtualCurrency(Context& ctx);
+
+  // Steps several operations share.
+  std::string Login(Context& ctx, IdentityKind kind, const std::string& keyHash, bool create,
+                    const protocol::backend::InfoRequestParameters& info);
+  // `known`: what the login read already (the account's row, its inventory).
+  protocol::backend::InfoResultPayload Payload(SqlTransaction& tx, const Context& ctx, std::int64_t playerId,
+                                               const protocol::backend::InfoRequestParameters& info,
+                                               const BackendStore::LoginOutcome& known);
+  std::string SignInSubject(const std::string& code);
+  StatisticKey StatisticKeyOf(const Context& ctx, const std::string& name) const;
+  std::string TimeResult(const Context& ctx) const;
+  static std::string Ranks(const std::vector<StoredRank>& entries, std::int64_t period);
+
   // Runs `work(tx)` in one transaction.
   template <class F>
   void Transact(F&& work);
@@ -63,6 +101,7 @@ class BackendService {
   RateLimiter serverLimiter_;  // calls with the right server credential, per address
   std::unique_ptr<SignInProvider> signIn_;
   std::function<void(std::string_view)> log_;
+  BackendMetrics metrics_;
 };
 
 }  // namespace server::backend

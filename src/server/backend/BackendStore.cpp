@@ -38,19 +38,43 @@ std::optional<std::int64_t> AddToBalance(SqlTransaction& tx, std::int64_t player
 
 constexpr const char* kRankOrder = " ORDER BY s.value DESC, s.reached_at ASC, s.player_id ASC ";
 
+constexpr const char* kInventoryQuery =
+    "SELECT instance_id, item_id, item_class, catalog_version, unit_price, unit_currency, purchased_at "
+    "FROM inventory WHERE player_id = ? ORDER BY instance_id";
+
 }  // namespace
 
 BackendStore::BackendStore(std::shared_ptr<SqlDatabase> db) : db_(std::move(db)) { Migrate(*db_); }
 
 BackendStore::LoginOutcome BackendStore::Login(SqlTransaction& tx, IdentityKind kind, const std::string& keyHash,
                                                bool create, std::int64_t initialBalance, const std::string& ticketHash,
-                                               std::int64_t now, std::int64_t expiresAt,
-                                               std::int64_t sessionsPerPlayer) {
+                                               std::int64_t now, std::int64_t expiresAt, std::int64_t sessionsPerPlayer,
+                                               bool withInventory) {
   LoginOutcome out;
-  auto found = tx.Exec("SELECT player_id FROM identities WHERE kind = ? AND key_hash = ?", {KindText(kind), keyHash});
-  if (!found.empty()) {
+  // Logins of one player run one after another from here on: each trim below must see the sessions
+  // the others added, or parallel logins leave more than the cap (PostgreSQL's read committed lets two
+  // trims each count only their own). SQLite runs one write transaction at a time anyway. On
+  // PostgreSQL the same statement opens the session and reads the account, which saves two round
+  // trips.
+  bool opened = false;
+  if (db_->dialect() == SqlDialect::Postgres) {
+    auto found = tx.Exec(
+        "WITH p AS (SELECT p.id, p.created_at, p.display_name, p.vc_balance FROM identities i "
+        "JOIN players p ON p.id = i.player_id WHERE i.kind = ? AND i.key_hash = ? FOR UPDATE OF p), "
+        "s AS (INSERT INTO sessions (ticket_hash, player_id, expires_at) SELECT ?::text, id, ?::bigint FROM p) "
+        "SELECT id, created_at, display_name, vc_balance FROM p",
+        {KindText(kind), keyHash, ticketHash, expiresAt});
+    if (!found.empty()) {
+      out.playerId = found.Int(0, 0);
+      out.player = StoredPlayer{out.playerId, found.Int(0, 1), found.Text(0, 2), found.Int(0, 3)};
+      opened = true;
+    }
+  } else if (auto found =
+                 tx.Exec("SELECT player_id FROM identities WHERE kind = ? AND key_hash = ?", {KindText(kind), keyHash});
+             !found.empty()) {
     out.playerId = found.Int(0, 0);
-  } else {
+  }
+  if (out.playerId == 0) {
     if (!create) return out;
     // Two first logins of one id at once: the loser's insert hits the primary key, and the caller
     // runs the login again, which then finds the winner's account.
@@ -65,20 +89,35 @@ BackendStore::LoginOutcome BackendStore::Login(SqlTransaction& tx, IdentityKind 
     out.created = true;
   }
   out.found = true;
-  tx.Exec("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?, ?, ?)",
-          {ticketHash, out.playerId, expiresAt});
+  if (!opened)
+    tx.Exec("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?, ?, ?)",
+            {ticketHash, out.playerId, expiresAt});
   // The newest sessions stay. The delete takes those from the first one past the cap down to at most
   // kSessionTrimBatch of them, found by two reads of (player_id, expires_at) in index order, so a
   // login costs the same however many logins the player made before, and SQLite needs no temporary
   // table for it (an IN list, or a sort on a column the index lacks, would build one per login).
   // Sessions that expire in the same microsecond as the last one kept stay with it.
-  if (!out.created)
-    tx.Exec(
-        "DELETE FROM sessions WHERE player_id = ? AND expires_at < "
-        "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?) "
-        "AND expires_at >= COALESCE("
-        "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?), 0)",
-        {out.playerId, out.playerId, sessionsPerPlayer - 1, out.playerId, sessionsPerPlayer + kSessionTrimBatch - 1});
+  if (out.created) return out;
+  static const std::string trim =
+      "DELETE FROM sessions WHERE player_id = ? AND expires_at < "
+      "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?) "
+      "AND expires_at >= COALESCE("
+      "(SELECT expires_at FROM sessions WHERE player_id = ? ORDER BY expires_at DESC LIMIT 1 OFFSET ?), 0)";
+  const std::initializer_list<SqlValue> trimParams{out.playerId, out.playerId, sessionsPerPlayer - 1, out.playerId,
+                                                   sessionsPerPlayer + kSessionTrimBatch - 1};
+  if (db_->dialect() == SqlDialect::Postgres && withInventory) {
+    // One round trip for the trim and the inventory: PostgreSQL runs a DELETE inside WITH exactly once,
+    // and this statement's snapshot, taken after the player's lock, sees every session of the player.
+    std::vector<SqlValue> params(trimParams);
+    params.emplace_back(out.playerId);
+    static const std::string sql = "WITH trimmed AS (" + trim + ") " + kInventoryQuery;
+    auto r = tx.Exec(sql, params);
+    out.inventory.emplace();
+    out.inventory->reserve(r.size());
+    for (std::size_t i = 0; i < r.size(); ++i) out.inventory->push_back(ItemFromRow(r, i));
+    return out;
+  }
+  tx.Exec(trim, trimParams);
   return out;
 }
 
@@ -98,10 +137,7 @@ std::optional<StoredPlayer> BackendStore::FindPlayer(SqlTransaction& tx, std::in
 
 std::vector<StoredItem> BackendStore::Inventory(SqlTransaction& tx, std::int64_t playerId) {
   std::vector<StoredItem> out;
-  auto r = tx.Exec(
-      "SELECT instance_id, item_id, item_class, catalog_version, unit_price, unit_currency, purchased_at "
-      "FROM inventory WHERE player_id = ? ORDER BY instance_id",
-      {playerId});
+  auto r = tx.Exec(kInventoryQuery, {playerId});
   out.reserve(r.size());
   for (std::size_t i = 0; i < r.size(); ++i) out.push_back(ItemFromRow(r, i));
   return out;
@@ -145,6 +181,36 @@ BackendStore::PurchaseOutcome BackendStore::Purchase(SqlTransaction& tx, std::in
     }
   }
   const std::int64_t delta = order.grant - order.price;
+  out.item.itemId = order.itemId;
+  out.item.itemClass = order.itemClass;
+  out.item.catalogVersion = order.catalogVersion;
+  out.item.unitPrice = order.price;
+  out.item.unitCurrency = order.currency;
+  out.item.purchasedAt = now;
+  // A plain purchase on PostgreSQL is one statement: the balance taken where it is checked, its ledger
+  // row and the item, each of the inserts only when the update took the coins. On a remote database
+  // each statement is a round trip, and those cost the backend more CPU than the statements' work.
+  if (db_->dialect() == SqlDialect::Postgres && delta < 0 && order.keep && !order.giftNotAfter) {
+    auto r = tx.Exec(
+        "WITH paid AS (UPDATE players SET vc_balance = vc_balance - ? WHERE id = ? AND vc_balance >= ? "
+        "RETURNING id, vc_balance), "
+        "entry AS (INSERT INTO ledger (player_id, delta, reason, ref, at) "
+        "SELECT id, ?::bigint, 'purchase', ?::text, ?::bigint FROM paid), "
+        "item AS (INSERT INTO inventory (player_id, item_id, item_class, catalog_version, unit_price, unit_currency, "
+        "purchased_at) SELECT id, ?::text, ?::text, ?::text, ?::bigint, ?::text, ?::bigint FROM paid "
+        "RETURNING instance_id) "
+        "SELECT paid.vc_balance, item.instance_id FROM paid, item",
+        {-delta, playerId, -delta, delta, order.itemId, now, order.itemId, order.itemClass, order.catalogVersion,
+         order.price, order.currency, now});
+    if (r.empty()) {
+      out.status = PlayerExists(tx, playerId) ? PurchaseStatus::InsufficientFunds : PurchaseStatus::NoPlayer;
+      return out;
+    }
+    out.balance = r.Int(0, 0);
+    out.item.instanceId = r.Int(0, 1);
+    out.status = PurchaseStatus::Ok;
+    return out;
+  }
   std::optional<std::int64_t> balance;
   if (delta < 0) {
     // The balance is taken in the statement that checks it, so concurrent purchases cannot overspend.
@@ -172,12 +238,6 @@ BackendStore::PurchaseOutcome BackendStore::Purchase(SqlTransaction& tx, std::in
     entry = tx.Exec("INSERT INTO ledger (player_id, delta, reason, ref, at) VALUES (?, ?, ?, ?, ?) RETURNING entry_id",
                     {playerId, delta, order.keep ? "purchase" : "gift", order.itemId, now})
                 .Int(0, 0);
-  out.item.itemId = order.itemId;
-  out.item.itemClass = order.itemClass;
-  out.item.catalogVersion = order.catalogVersion;
-  out.item.unitPrice = order.price;
-  out.item.unitCurrency = order.currency;
-  out.item.purchasedAt = now;
   if (order.keep) {
     out.item.instanceId =
         tx.Exec(
@@ -241,11 +301,22 @@ void BackendStore::AddStatistics(SqlTransaction& tx, std::int64_t playerId, cons
 std::vector<std::pair<StatisticKey, std::int64_t>> BackendStore::Statistics(SqlTransaction& tx, std::int64_t playerId,
                                                                             const std::vector<StatisticKey>& keys) {
   std::vector<std::pair<StatisticKey, std::int64_t>> out;
-  for (const auto& k : keys) {
-    auto r = tx.Exec("SELECT value FROM statistics WHERE player_id = ? AND name = ? AND period = ?",
-                     {playerId, k.name, k.period});
-    if (!r.empty()) out.emplace_back(k, r.Int(0, 0));
+  if (keys.empty()) return out;
+  // One statement for all keys (one round trip); its text depends only on their number, so it is
+  // prepared once per number.
+  std::string sql = "SELECT name, period, value FROM statistics WHERE player_id = ? AND (";
+  std::vector<SqlValue> params{playerId};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    sql += i ? " OR (name = ? AND period = ?)" : "(name = ? AND period = ?)";
+    params.emplace_back(std::string_view(keys[i].name));
+    params.emplace_back(keys[i].period);
   }
+  sql += ")";
+  auto r = tx.Exec(sql, params);
+  // In the order of the keys, as before.
+  for (const auto& k : keys)
+    for (std::size_t i = 0; i < r.size(); ++i)
+      if (r.Text(i, 0) == k.name && r.Int(i, 1) == k.period) out.emplace_back(k, r.Int(i, 2));
   return out;
 }
 

@@ -59,12 +59,15 @@ class BackendStore {
     bool found = false;  // false: no account and none created
     std::int64_t playerId = 0;
     bool created = false;
+    std::optional<StoredPlayer> player;                // the account's row, when the login read it on the way
+    std::optional<std::vector<StoredItem>> inventory;  // its inventory, when asked for and read on the way
   };
   // Finds (or creates) the account of an identity and opens a session for it, dropping the player's
   // oldest sessions beyond `sessionsPerPlayer`.
+  // `withInventory`: the caller will want the inventory too, which the login may read on the way.
   LoginOutcome Login(SqlTransaction& tx, IdentityKind kind, const std::string& keyHash, bool create,
                      std::int64_t initialBalance, const std::string& ticketHash, std::int64_t now,
-                     std::int64_t expiresAt, std::int64_t sessionsPerPlayer);
+                     std::int64_t expiresAt, std::int64_t sessionsPerPlayer, bool withInventory = false);
 
   struct Session {
     std::int64_t playerId = 0;

@@ -70,6 +70,8 @@ EmbeddedBackend EmbeddedBackend::Open(const std::string& configPath, const std::
   auto config = BackendConfig::Load(configPath);
   const Secrets s = LoadOrMakeSecrets(dataFolder / "backend-secrets.json", dataFolder / "backend.db");
   config.secrets = {s.serverCredential, s.signInSecret, s.storePublicKey, s.idPepper};
+  // The desktop's sandbox store signs with the key made above, so its receipts are the only ones.
+  config.sandbox = true;
   // One player on this machine: no need to throttle it.
   config.limits.ratePerSecond = 1e9;
   config.limits.rateBurst = 1e9;

@@ -23,6 +23,10 @@ class HttpBackendServer {
   // Binds host:port (port 0 picks a free one); false when the address is taken or invalid.
   bool Bind(const std::string& host, int port);
   int port() const;
+  // The metrics endpoint on an address of its own (so it can stay off the public one): GET /metrics
+  // answers the service's BackendMetrics; false when the address is taken or invalid.
+  bool BindMetrics(const std::string& host, int port);
+  int metricsPort() const;
   // Serves on the configured number of threads until Stop(); blocks.
   void Run();
   // Thread-safe; makes Run return.

@@ -41,6 +41,9 @@ void HttpRequestParser::on_field_impl(http::field, string_view name, string_view
     ec = http::error::header_limit;
     return;
   }
+  // Trailer fields of a chunked body come through here too, after the header. They never carry what
+  // the header says (who the client is, its proofs): a proxy checks and rewrites only the header.
+  if (is_header_done()) return;
   using namespace protocol::backend;
   if (SameName(name, kSessionTicketHeader))
     sessionTicket_.assign(value.data(), value.size());

@@ -1,8 +1,8 @@
 #pragma once
 // An HTTP/1.1 request parser on Beast's that keeps only what the backend reads (method, path, the
-// proof headers, the forwarded-for header, the body) and enforces the request limits as the bytes
-// arrive: header bytes, header lines and body bytes, chunked bodies included, so nothing past a limit
-// is ever held.
+// proof headers, the forwarded-for header, the body; never a chunked body's trailer fields) and enforces the request
+// limits as the bytes arrive: header bytes, header lines and body bytes, chunked bodies included, so nothing past a
+// limit is ever held.
 #include <boost/beast/http/basic_parser.hpp>
 #include <cstddef>
 #include <string>

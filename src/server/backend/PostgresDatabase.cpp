@@ -51,15 +51,17 @@ class PostgresTransaction final : public SqlTransaction {
         // Schema steps and one-off queries: DDL cannot be prepared, and these run rarely.
         r = work_.exec(std::string(sql));
       } else {
-        // libpq takes NUL-terminated text; our text parameters are ids, hashes and names.
+        // libpq takes NUL-terminated text: a NUL inside would cut the value short. The API refuses such
+        // text; here it is a failure, never a silently shorter value.
         std::vector<std::string> text(params.size());
         std::vector<const char*> values(params.size(), nullptr);
         for (std::size_t i = 0; i < params.size(); ++i) {
           if (const auto* n = std::get_if<std::int64_t>(&params[i]))
             text[i] = std::to_string(*n);
-          else if (const auto* s = std::get_if<std::string_view>(&params[i]))
+          else if (const auto* s = std::get_if<std::string_view>(&params[i])) {
+            if (s->find('\0') != std::string_view::npos) throw SqlError("a text parameter holds a NUL character");
             text[i].assign(s->data(), s->size());
-          else
+          } else
             continue;
           values[i] = text[i].c_str();
         }

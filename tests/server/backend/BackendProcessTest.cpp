@@ -127,6 +127,46 @@ TEST_P(BackendProcessTest, ServesTheOperationsOverHttpAndLogsNoSecrets) {
     EXPECT_EQ(log.find(secret), std::string::npos) << "log holds " << secret;
 }
 
+TEST_P(BackendProcessTest, TheMetricsEndpointCountsRequestsByOperationAndStatus) {
+  auto j = nlohmann::json::parse(ReadFile(configPath));
+  j["metrics"] = {{"listen", "127.0.0.1:0"}};
+  std::ofstream(configPath) << j.dump(2);
+  auto proc = Start();
+  const auto at = proc->output().find("metrics on 127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << proc->output();
+  const int metricsPort = std::atoi(proc->output().c_str() + at + std::string("metrics on 127.0.0.1:").size());
+  ASSERT_GT(metricsPort, 0);
+  httplib::Client c("127.0.0.1", port);
+  Login(c, "metrics-" + RandomHex());
+  Post(c, "/client/GetUserInventory", "{}", "no-such-ticket");
+  Post(c, "/client/GetUserInventory", "{}", "no-such-ticket");
+  c.Get("/elsewhere");
+  // Not on the public port.
+  auto publicScrape = c.Get("/metrics");
+  ASSERT_TRUE(publicScrape);
+  EXPECT_EQ(publicScrape->status, 404);
+
+  httplib::Client m("127.0.0.1", metricsPort);
+  auto scrape = m.Get("/metrics");
+  ASSERT_TRUE(scrape);
+  ASSERT_EQ(scrape->status, 200);
+  EXPECT_EQ(scrape->get_header_value("Content-Type"), "text/plain; version=0.0.4");
+  for (const std::string line : {
+           R"(vantrell_backend_requests_total{operation="/client/LoginWithCustomId",status="200"} 1)",
+           R"(vantrell_backend_requests_total{operation="/client/GetUserInventory",status="401"} 2)",
+           R"(vantrell_backend_requests_total{operation="none",status="404"} 2)",
+           R"(vantrell_backend_request_duration_seconds_bucket{operation="/client/GetUserInventory",le="+Inf"} 2)",
+           R"(vantrell_backend_request_duration_seconds_count{operation="/client/LoginWithCustomId"} 1)",
+           "vantrell_backend_database_errors_total 0",
+           "# TYPE vantrell_backend_request_duration_seconds histogram",
+           "process_cpu_seconds_total ",
+       })
+    EXPECT_NE(scrape->body.find(line), std::string::npos) << line << "\n" << scrape->body.substr(0, 3000);
+  auto other = m.Get("/elsewhere");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 404);
+}
+
 TEST_P(BackendProcessTest, BadConfigAndBusyPortAreClearErrors) {
   std::ofstream(dir / "bad.json") << R"({"titleId": 5})";
   BackendProcess bad({"--listen", "127.0.0.1:0", "--config", (dir / "bad.json").string(), "--db", db->url()}, {},

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "RawConnection.hpp"
 #include "support/BackendProcess.hpp"
 #include "support/TestBackend.hpp"
 
@@ -16,104 +17,83 @@ namespace {
 
 using pb::ErrorCode;
 
-const char* kHaproxy = "/usr/sbin/haproxy";
-
-int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(s);
-  return ntohs(addr.sin_port);
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
-// haproxy in the foreground on a config file, stopped with the test.
-class Proxy {
- public:
-  Proxy(const std::string& config, const std::string& logPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    std::vector<std::string> args{kHaproxy, "-db", "-f", config};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, kHaproxy, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+// Three instances on one PostgreSQL behind the sample proxy config, on this run's ports.
+class BackendScaleOutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kHaproxy, X_OK) != 0) GTEST_SKIP() << "haproxy is not installed (scripts/setup installs it)";
+    db = std::make_unique<TestDatabase>("postgres");
+    VANTRELL_NEED_DATABASE(*db);
+    dir = std::filesystem::temp_directory_path() / ("vantrell-backend-scale-" + RandomHex());
+    std::filesystem::create_directories(dir);
+    config = nlohmann::json::parse(ReadFile(SourceDir() + "/assets/backend/title.json"));
+    config["secrets"] = {{"storePublicKey", StoreKeys().publicKey}, {"idPepper", "pepper"}};
+    config["trustedProxies"] = {"127.0.0.1"};
+    proxyConfig = ReadFile(SourceDir() + "/assets/backend/haproxy.cfg");
   }
-  ~Proxy() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+  void TearDown() override {
+    proxy.reset();
+    instances.clear();
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+  std::string InstanceLog(int i) const { return (dir / ("backend" + std::to_string(i) + ".log")).string(); }
+  void Start() {
+    const std::string configPath = (dir / "title.json").string();
+    std::ofstream(configPath) << config.dump(2);
+    std::vector<int> ports;
+    for (int i = 0; i < 3; ++i) {
+      instances.push_back(std::make_unique<BackendProcess>(
+          std::vector<std::string>{"--listen", "127.0.0.1:0", "--config", configPath, "--db", db->url()},
+          std::vector<std::string>{std::string("VANTRELL_BACKEND_SERVER_CREDENTIAL=") + kServerCredential},
+          InstanceLog(i)));
+      ports.push_back(instances.back()->WaitForPort());
+      ASSERT_GT(ports.back(), 0) << ReadFile(InstanceLog(i));
     }
+    proxyPort = FreePort();
+    std::ofstream(dir / "haproxy.cfg") << ProxyConfigFor(proxyConfig, proxyPort, ports);
+    proxy = std::make_unique<Proxy>((dir / "haproxy.cfg").string(), (dir / "haproxy.log").string());
+    ASSERT_TRUE(proxy->started());
+    // The proxy is up once a call goes through it.
+    httplib::Client c("127.0.0.1", proxyPort);
+    c.set_connection_timeout(1, 0);
+    bool up = false;
+    for (int i = 0; i < 300 && !up; ++i) {
+      auto r = Post(c, "/server/GetServerTime", "{}", "");
+      up = r && r->status == 200;
+      if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(up) << ReadFile((dir / "haproxy.log").string());
   }
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-TEST(BackendScaleOutTest, ThreeInstancesBehindAProxyKeepMoneyExact) {
-  if (access(kHaproxy, X_OK) != 0) GTEST_SKIP() << "haproxy is not installed (scripts/setup installs it)";
-  TestDatabase db("postgres");
-  VANTRELL_NEED_DATABASE(db);
-  const auto dir = std::filesystem::temp_directory_path() / ("vantrell-backend-scale-" + RandomHex());
-  std::filesystem::create_directories(dir);
-  auto j = nlohmann::json::parse(ReadFile(SourceDir() + "/assets/backend/title.json"));
-  j["secrets"] = {{"storePublicKey", StoreKeys().publicKey}, {"idPepper", "pepper"}};
-  j["limits"]["ratePerSecond"] = 100000;
-  j["limits"]["rateBurst"] = 100000;
-  j["trustedProxies"] = {"127.0.0.1"};
-  const std::string configPath = (dir / "title.json").string();
-  std::ofstream(configPath) << j.dump(2);
-
-  std::vector<std::unique_ptr<BackendProcess>> instances;
-  std::vector<int> ports;
-  for (int i = 0; i < 3; ++i) {
-    instances.push_back(std::make_unique<BackendProcess>(
-        std::vector<std::string>{"--listen", "127.0.0.1:0", "--config", configPath, "--db", db.url()},
-        std::vector<std::string>{std::string("VANTRELL_BACKEND_SERVER_CREDENTIAL=") + kServerCredential},
-        (dir / ("backend" + std::to_string(i) + ".log")).string()));
-    ports.push_back(instances.back()->WaitForPort());
-    ASSERT_GT(ports.back(), 0) << ReadFile((dir / ("backend" + std::to_string(i) + ".log")).string());
-  }
-  // The sample config, on this run's ports.
-  std::string proxyConfig = ReadFile(SourceDir() + "/assets/backend/haproxy.cfg");
-  const int proxyPort = FreePort();
-  Replace(proxyConfig, "127.0.0.1:8080", "127.0.0.1:" + std::to_string(proxyPort));
-  for (int i = 0; i < 3; ++i)
-    Replace(proxyConfig, "127.0.0.1:808" + std::to_string(i + 1), "127.0.0.1:" + std::to_string(ports[i]));
-  std::ofstream(dir / "haproxy.cfg") << proxyConfig;
-  Proxy proxy((dir / "haproxy.cfg").string(), (dir / "haproxy.log").string());
-  ASSERT_TRUE(proxy.started());
-
-  auto post = [&](httplib::Client& c, const std::string& path, const std::string& body, const std::string& ticket) {
+  httplib::Result Post(httplib::Client& c, const std::string& path, const std::string& body,
+                       const std::string& ticket) {
     httplib::Headers h;
     if (path.rfind("/server/", 0) == 0)
       h.emplace(std::string(pb::kServerCredentialHeader), kServerCredential);
     else if (!ticket.empty())
       h.emplace(std::string(pb::kSessionTicketHeader), ticket);
     return c.Post(path.c_str(), h, body, "application/json");
+  }
+
+  std::unique_ptr<TestDatabase> db;
+  std::filesystem::path dir;
+  nlohmann::json config;
+  std::string proxyConfig;
+  std::vector<std::unique_ptr<BackendProcess>> instances;
+  std::unique_ptr<Proxy> proxy;
+  int proxyPort = 0;
+};
+
+TEST_F(BackendScaleOutTest, ThreeInstancesBehindAProxyKeepMoneyExact) {
+  // Many calls from one address here: no rate limit in the way, neither the proxy's nor the instances'.
+  config["limits"]["ratePerSecond"] = 100000;
+  config["limits"]["rateBurst"] = 100000;
+  Replace(proxyConfig, "sc0_http_req_rate gt 60", "sc0_http_req_rate gt 1000000");
+  Start();
+  auto post = [&](httplib::Client& c, const std::string& path, const std::string& body, const std::string& ticket) {
+    return Post(c, path, body, ticket);
   };
   httplib::Client c("127.0.0.1", proxyPort);
-  c.set_connection_timeout(1, 0);
-  // The proxy is up once a call goes through it.
-  bool up = false;
-  for (int i = 0; i < 300 && !up; ++i) {
-    auto r = post(c, "/server/GetServerTime", "{}", "");
-    up = r && r->status == 200;
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(up) << ReadFile((dir / "haproxy.log").string());
 
   constexpr int kPlayers = 4, kThreads = 8, kAffordable = 10;
   std::vector<pb::LoginResult> players;
@@ -172,10 +152,9 @@ TEST(BackendScaleOutTest, ThreeInstancesBehindAProxyKeepMoneyExact) {
 
   // Every instance took part, and the accounts add up whichever instance served each call.
   for (int i = 0; i < 3; ++i)
-    EXPECT_NE(ReadFile((dir / ("backend" + std::to_string(i) + ".log")).string()).find("/client/PurchaseItem 200"),
-              std::string::npos)
+    EXPECT_NE(ReadFile(InstanceLog(i)).find("/client/PurchaseItem 200"), std::string::npos)
         << "instance " << i << " served no purchase";
-  auto check = sb::OpenDatabase(db.url());
+  auto check = sb::OpenDatabase(db->url());
   check->Transact([&](sb::SqlTransaction& tx) {
     auto r = tx.Exec(
         "SELECT p.vc_balance, COALESCE((SELECT SUM(delta) FROM ledger l WHERE l.player_id = p.id), 0), "
@@ -192,9 +171,52 @@ TEST(BackendScaleOutTest, ThreeInstancesBehindAProxyKeepMoneyExact) {
     EXPECT_EQ(total, 500 + 100);  // every buyer spent all; the collector holds the receipt's and the gift's coins
     EXPECT_EQ(tx.Exec("SELECT COUNT(*) FROM receipts").Int(0, 0), 1);
   });
-  instances.clear();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+}
+
+TEST_F(BackendScaleOutTest, TheProxyHoldsEachClientToOneClientsRateAndConnections) {
+  Start();
+  // One client calling as fast as it can: through three instances it gets what one instance would
+  // give it (a burst of 60, and then 20 a second), not three times that.
+  httplib::Client c("127.0.0.1", proxyPort);
+  constexpr int kCalls = 300;
+  int served = 0, limited = 0, other = 0;
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCalls; ++i) {
+    auto r = Post(c, "/client/ValidateSession", "{}", "no-such-ticket");
+    if (r && pb::DecodeError(r->body, r->status).Is(ErrorCode::InvalidSessionTicket))
+      ++served;
+    else if (r && r->status == 429 && pb::DecodeError(r->body, r->status).Is(ErrorCode::RateLimited))
+      ++limited;
+    else
+      ++other;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(other, 0);
+  EXPECT_GE(served, 50);  // 60, less what the start-up's own calls from this address took
+  EXPECT_LE(served, 60 + static_cast<int>(20 * seconds) + 1) << "served " << served << " in " << seconds << " s";
+  EXPECT_EQ(served + limited, kCalls);
+
+  // Another client has its own allowance.
+  httplib::Client neighbour("127.0.0.1", proxyPort);
+  neighbour.set_interface("127.0.0.2");
+  auto r = Post(neighbour, "/client/ValidateSession", "{}", "no-such-ticket");
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(pb::DecodeError(r->body, r->status).Is(ErrorCode::InvalidSessionTicket)) << r->body;
+
+  // One address holding connections open gets 64 of them; the others are not kept from the instances.
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 100; ++i) held.push_back(std::make_unique<RawConnection>("127.0.0.3", proxyPort));
+  // The last one is closed by the proxy once it is counted; the ones before it are decided by then.
+  EXPECT_TRUE(held.back()->Readable(5000));
+  int closed = 0;
+  for (auto& h : held) closed += h->Readable(10) && h->ReadAll(10).empty();
+  EXPECT_EQ(closed, 100 - 64);
+  httplib::Client after("127.0.0.1", proxyPort);
+  after.set_interface("127.0.0.4");
+  after.set_read_timeout(5, 0);
+  auto served2 = Post(after, "/server/GetServerTime", "{}", "");
+  ASSERT_TRUE(served2);
+  EXPECT_EQ(served2->status, 200);
 }
 
 }  // namespace
