@@ -28,6 +28,9 @@ constexpr int kFullRead = 128;
 // Messages are packed up to this many bytes a packet: one datagram at ENet's default MTU (1400)
 // with room for its headers, so a batch is never fragmented. Larger messages go alone.
 constexpr size_t kBatchBytes = 1200;
+// How often the host tells the directory how many of its slots are taken (new rooms go where
+// their players can connect).
+constexpr double kSlotReportSeconds = 0.1;
 
 }  // namespace
 
@@ -74,6 +77,7 @@ EnetServerHost::EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig
       port_(port),
       directory_(directory),
       start_(directory->Epoch()),
+      index_(index),
       nextPeer_(PeerId(index + 1)),
       peerIdStep_(PeerId(directory->Hosts())),
       timeoutMs_(uint32_t(config.peerTimeoutSeconds * 1000)),
@@ -151,7 +155,7 @@ void EnetServerHost::Service(int timeoutMs) {
         out.peer = event.peer;
         out.counter = new OutCounter;
         out.address = event.peer->address.host;
-        server_->PeerConnected(id, Now());
+        server_->PeerConnected(id, Now(), out.address);
         break;
       }
       case ENET_EVENT_TYPE_RECEIVE: {
@@ -190,9 +194,20 @@ void EnetServerHost::Service(int timeoutMs) {
     }
   }
   server_->Tick(Now());
+  ReportSlots();
   ReapDropped();
   PackPending();
   enet_host_flush(host_);
+}
+
+// Every slot that is not free counts: connected, still connecting, or on its way out.
+void EnetServerHost::ReportSlots() {
+  const double now = Now();
+  if (now - slotsReportedAt_ < kSlotReportSeconds) return;
+  slotsReportedAt_ = now;
+  size_t taken = 0;
+  for (size_t i = 0; i < host_->peerCount; ++i) taken += host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+  directory_->SetSlots(index_, taken, host_->peerCount);
 }
 
 // One ENet packet of whole messages for one peer, counted against its budget.

@@ -60,6 +60,7 @@ class EnetServerHost final : private PeerSink {
   size_t QueuedBytes(PeerId peer) const override;
   void Drop(PeerId peer, const std::string& reason) override;
   void ReapDropped();
+  void ReportSlots();
   void Forget(PeerId peer);
   void Pack(PeerOut& out, uint8_t channel, std::span<const uint8_t> bytes);
   void PackPending();
@@ -73,7 +74,9 @@ class EnetServerHost final : private PeerSink {
   std::unordered_map<PeerId, PeerOut> peers_;
   std::vector<PeerId> pending_;                 // peers with batched messages
   std::unordered_map<PeerId, double> dropped_;  // peers told to go, with the time to force them
-  PeerId nextPeer_;                             // ids are unique across hosts: host k hands out k+1, k+1+hosts, ...
+  size_t index_;                                // in the directory
+  double slotsReportedAt_ = -1e18;
+  PeerId nextPeer_;  // ids are unique across hosts: host k hands out k+1, k+1+hosts, ...
   PeerId peerIdStep_;
   uint32_t timeoutMs_;
   double batchSeconds_;

@@ -51,11 +51,12 @@ RoomServer::RoomServer(ServerConfig config, PeerSink& sink, ServerLog log, std::
 
 RoomServer::~RoomServer() = default;
 
-void RoomServer::PeerConnected(PeerId peer, double now) {
+void RoomServer::PeerConnected(PeerId peer, double now, uint32_t address) {
   impl_->now = std::max(impl_->now, now);
   if (peer == 0 || impl_->peers.count(peer)) return;
   Impl::Peer p;
   p.id = peer;
+  p.address = address;
   p.window.start = impl_->now;
   impl_->peers.emplace(peer, std::move(p));
   impl_->handshakes.emplace_back(impl_->now + impl_->config.connectTimeoutSeconds, peer);

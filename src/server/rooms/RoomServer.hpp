@@ -60,7 +60,8 @@ class RoomServer {
   RoomServer& operator=(const RoomServer&) = delete;
 
   // `now` is the server clock: seconds since the server started, never decreasing.
-  void PeerConnected(PeerId peer, double now);
+  // `address`: the peer's IPv4 address, where the transport has one (new rooms are counted by it).
+  void PeerConnected(PeerId peer, double now, uint32_t address = 0);
   void PeerDisconnected(PeerId peer, DisconnectCause cause, double now);  // unknown peers are ignored
   void Receive(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes, double now);
   // Tells every peer why and drops it (shutdown).

@@ -132,10 +132,14 @@ void RoomServer::Impl::Handle(Peer& p, JoinOrCreate& m) {
                      !AllFinite(o.customProperties)))
       return fail(JoinFailure::InvalidOptions, true, "bad room options");
     // The directory knows every host's rooms and places new ones.
-    const RoomDirectory::Placement place = directory->Place(p.appKey, m.roomName, host, m.create);
+    const int32_t cap = config.limits.maxPlayersPerRoom;
+    const size_t seats = size_t(o.maxPlayers > 0 ? std::min(o.maxPlayers, cap) : cap);
+    const RoomDirectory::Placement place = directory->Place(p.appKey, m.roomName, host, m.create, {p.address, seats});
     using Kind = RoomDirectory::Placement::Kind;
     if (place.kind == Kind::NotFound) return fail(JoinFailure::NotFound, false, "no such room");
     if (place.kind == Kind::Full) return fail(JoinFailure::ServerFull, true, "server has no room for more rooms");
+    if (place.kind == Kind::Busy)
+      return fail(JoinFailure::ServerFull, true, "too many new rooms from this address wait for their players");
     if (place.kind == Kind::Elsewhere) {
       ++stats.redirects;
       PeerLog(&p, LogLevel::Debug,

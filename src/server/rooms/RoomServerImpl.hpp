@@ -26,7 +26,8 @@ struct RoomServer::Impl {
 
   struct Peer {
     PeerId id = 0;
-    bool hello = false;  // Connect accepted
+    uint32_t address = 0;  // IPv4, where the transport knows it
+    bool hello = false;    // Connect accepted
     std::string appId, gameVersion, appKey;
     std::string nickname;
     Lobby* lobby = nullptr;  // set with hello

@@ -72,7 +72,8 @@ void ReadLimits(const json& j, ServerLimits& l) {
              "maxRoomListBytes",
              "maxSnapshotBytes",
              "maxPeersPerAddress",
-             "maxWaitingDataBytes"},
+             "maxWaitingDataBytes",
+             "maxReservationsPerAddress"},
             w);
   ReadNumber(j, "maxMessageBytes", l.maxMessageBytes, 256, 1 << 20, w);
   ReadNumber(j, "maxPeers", l.maxPeers, 1, 65535, w);
@@ -97,6 +98,7 @@ void ReadLimits(const json& j, ServerLimits& l) {
              double(protocol::rooms::kMaxServerMessageBytes * 3 / 4), w);
   ReadNumber(j, "maxPeersPerAddress", l.maxPeersPerAddress, 1, 4095, w);
   ReadNumber(j, "maxWaitingDataBytes", l.maxWaitingDataBytes, 64 * 1024, 1 << 30, w);
+  ReadNumber(j, "maxReservationsPerAddress", l.maxReservationsPerAddress, 1, 1e6, w);
 }
 
 void ReadLog(const json& j, LogLimits& l) {

@@ -34,6 +34,9 @@ struct ServerLimits {
   // buffer one peer may fill with incomplete or unread packets.
   size_t maxPeersPerAddress = 64;
   size_t maxWaitingDataBytes = 256 * 1024;
+  // New rooms from one IP address that may wait at once for their creators on another host (each
+  // for 2 × connectTimeoutSeconds); past it a create is refused until one is made or lapses.
+  size_t maxReservationsPerAddress = 16;
 };
 
 // The log: client text is escaped and cut; refusals, drops and join traffic are counted and
