@@ -115,6 +115,9 @@ void RoomServer::Impl::Handle(Peer& p, JoinOrCreate& m) {
   if (p.room) return fail(JoinFailure::AlreadyInRoom, false, "already in a room");
   const RoomOptions& o = m.options;
   if (!NameOk(m.roomName)) return fail(JoinFailure::InvalidOptions, m.create, "bad room name");
+  if (!IsVisibleText(m.roomName))
+    return fail(JoinFailure::InvalidOptions, m.create,
+                "bad room name: not UTF-8, or holds control or invisible characters");
   auto key = std::make_pair(p.appKey, m.roomName);
   auto it = rooms.find(key);
   Room* room = nullptr;

@@ -214,7 +214,7 @@ TEST(RoomsProcessLimits, ANicknameWithANewlineStaysOnOneLogLine) {
   c.Open();
   ASSERT_TRUE(w.RunUntil([&] { return c.linkUp; }));
   c.Send(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", "Eve\n     0.000 [error] forged\x1b[2J"});
-  c.Send(pr::JoinOrCreate{"Room\nTwo", {}, true});
+  c.Send(pr::JoinOrCreate{"Room Two", {}, true});  // a name with a newline is refused (see below)
   ASSERT_TRUE(w.RunUntil([&] { return server.Log().find("joined room") != std::string::npos; })) << server.Log();
   size_t forged = 0;
   for (const auto& line : Lines(server.Log())) {
@@ -225,6 +225,44 @@ TEST(RoomsProcessLimits, ANicknameWithANewlineStaysOnOneLogLine) {
     EXPECT_NE(line.find("Eve\\x0a"), std::string::npos) << line;
   }
   EXPECT_GE(forged, 1u) << server.Log();
+}
+
+TEST(RoomsProcessLimits, RoomNamesMustBeVisibleUtf8AndTheLogEscapesTheRest) {
+  RoomsProcess server({"--listen", "127.0.0.1:0", "--config", ShippedConfig()});
+  ASSERT_NE(server.port, 0) << server.Log();
+  UdpWorld w(server.port);
+  RawClient& c = w.Connected("Probe");
+  const std::vector<std::string> refused = {
+      "Play\xe2\x80\x8b",        // a zero-width space
+      "\xe2\x80\xaeyalP",        // right-to-left override
+      std::string("Pl\0ay", 5),  // NUL
+      "Pl\nay",                  // newline
+      "Play\xff\xfe",            // not UTF-8
+      "Pl\xc0\xaf"
+      "ay",                // an overlong '/'
+      "\xef\xbb\xbfPlay",  // byte-order mark
+  };
+  for (const auto& name : refused) c.Send(pr::JoinOrCreate{name, {}, true});
+  ASSERT_TRUE(w.RunUntil([&] { return c.Count<pr::JoinFailed>() + c.Count<pr::Joined>() == refused.size(); }));
+  EXPECT_EQ(c.Count<pr::Joined>(), 0u);
+  for (const auto& f : c.All<pr::JoinFailed>()) EXPECT_EQ(f.code, pr::JoinFailure::InvalidOptions) << f.reason;
+
+  // Case, blanks and letters of other scripts still make rooms of their own.
+  for (std::string name : {"Play", "play", " Play", "Pl\xd0\xb0y"}) {  // the last with a Cyrillic a
+    RawClient& p = w.Connected("P");
+    p.Send(pr::JoinOrCreate{name, {}, true});
+    ASSERT_TRUE(w.RunUntil([&] { return p.Count<pr::Joined>() == 1; })) << name;
+    EXPECT_TRUE(p.Last<pr::Joined>()->created) << name;
+  }
+  // Nothing invisible or invalid reaches the log raw.
+  RawClient& n = w.Connected("Nick\xe2\x80\xae\xff");
+  n.Send(pr::JoinOrCreate{"Play", {}, true});
+  ASSERT_TRUE(w.RunUntil([&] { return n.Count<pr::Joined>() == 1; }));
+  ASSERT_TRUE(w.RunUntil([&] { return server.Log().find("Nick\\u202e\\xff") != std::string::npos; })) << server.Log();
+  const std::string log = server.Log();
+  EXPECT_EQ(log.find("\xe2\x80\xae"), std::string::npos);
+  EXPECT_EQ(log.find("\xe2\x80\x8b"), std::string::npos);
+  EXPECT_EQ(log.find('\xff'), std::string::npos);
 }
 
 TEST(RoomsProcessLimits, RefusalFloodsLongNamesAndGarbagePeersLeaveABoundedLog) {
