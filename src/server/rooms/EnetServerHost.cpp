@@ -25,6 +25,11 @@ constexpr int kMaxEventsPerService = 20000;
 // One socket read inside enet_host_service takes up to 256 datagrams; a read that produced this
 // many events may have left more waiting.
 constexpr int kFullRead = 128;
+// ENet ends a socket read at the first connect or disconnect (and finds timeouts before reading at
+// all), so under churn a read may take one datagram. The pass reads on after such an event, for
+// at most this long, so that a storm of them is handled at the rate they come and the players'
+// traffic behind them in the socket does not wait a pass per event.
+constexpr double kMaxReadSeconds = 0.004;
 // Messages are packed up to this many bytes a packet: one datagram at ENet's default MTU (1400)
 // with room for its headers, so a batch is never fragmented. Larger messages go alone.
 constexpr size_t kBatchBytes = 1200;
@@ -118,12 +123,14 @@ void EnetServerHost::Service(int timeoutMs) {
   ENetEvent event;
   const double passStart = Now();
   int r = enet_host_service(host_, &event, timeoutMs > 0 ? uint32_t(timeoutMs) : 0);
+  const double woken = Now();
   // Traffic has come: what else arrives within the batch window is read in one go, so that each
   // peer's messages of the window leave in one packet. Each enet_host_service call walks every
   // peer slot twice (its send loop) besides reading the socket, so a pass calls it as few times
   // as it can: once on waking, once after the window, and again only while reads come back full.
   bool gathered = r <= 0 || batchSeconds_ <= 0;
-  int sinceRead = 0;  // events since the last socket read
+  int sinceRead = 0;     // events since the last socket read
+  bool readCut = false;  // that read may have ended early
   for (int handled = 0; handled < kMaxEventsPerService; ++handled) {
     if (r <= 0) {
       if (gathered) break;
@@ -132,9 +139,11 @@ void EnetServerHost::Service(int timeoutMs) {
       if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
       r = enet_host_service(host_, &event, 0);
       sinceRead = 0;
+      readCut = false;
       if (r <= 0) break;
     }
     ++sinceRead;
+    readCut = readCut || event.type == ENET_EVENT_TYPE_CONNECT || event.type == ENET_EVENT_TYPE_DISCONNECT;
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         // ENet limits connections per address on this host; the directory across all hosts.
@@ -188,9 +197,12 @@ void EnetServerHost::Service(int timeoutMs) {
     }
     r = enet_host_check_events(host_, &event);
     // Past the window a steady stream would keep the pass reading and its sends waiting.
-    if (r == 0 && gathered && sinceRead >= kFullRead && (batchSeconds_ <= 0 || Now() - passStart < 2 * batchSeconds_)) {
+    const bool fullRead =
+        gathered && sinceRead >= kFullRead && (batchSeconds_ <= 0 || Now() - passStart < 2 * batchSeconds_);
+    if (r == 0 && (fullRead || (readCut && Now() - woken < batchSeconds_ + kMaxReadSeconds))) {
       r = enet_host_service(host_, &event, 0);
       sinceRead = 0;
+      readCut = false;
     }
   }
   server_->Tick(Now());

@@ -1,0 +1,142 @@
+// The real vantrell-rooms under storms that cost the attacker little: connection churn, connect
+// storms, lobbies of many peers, held fragments, rooms whose fan-out fills their queues. Rooms of
+// bystanders play throughout; what they receive, and how late, is asserted loosely.
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Bystanders.hpp"
+
+using namespace rooms_test;
+
+namespace {
+
+// ENet clients from `addresses` loopback addresses, `perAddress` at a time from each, that connect,
+// say Connect and close again as fast as the server lets them.
+class Churn {
+ public:
+  Churn(uint16_t port, int addresses, int perAddress) {
+    enet_address_set_host_ip(&server_, "127.0.0.1");
+    server_.port = port;
+    for (int i = 0; i < addresses; ++i) {
+      ENetAddress local{};
+      enet_address_set_host_ip(&local, ("127.0.1." + std::to_string(i + 1)).c_str());
+      ENetHost* h = enet_host_create(&local, size_t(perAddress), pr::kChannelCount, 0, 0);
+      EXPECT_NE(h, nullptr);
+      hosts_.push_back(h);
+      for (int k = 0; k < perAddress; ++k) enet_host_connect(h, &server_, pr::kChannelCount, 0);
+    }
+  }
+  ~Churn() {
+    for (ENetHost* h : hosts_) enet_host_destroy(h);
+  }
+
+  void Pump() {
+    static const std::vector<uint8_t> hello = pr::Encode(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", "churn"});
+    ENetEvent e;
+    for (ENetHost* h : hosts_)
+      while (enet_host_service(h, &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+          enet_peer_send(e.peer, 0, enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+          enet_host_flush(h);
+          enet_peer_disconnect_now(e.peer, pr::kEnetGoodbyeData);
+          ++cycles;
+          enet_host_connect(h, &server_, pr::kChannelCount, 0);
+        } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+          enet_host_connect(h, &server_, pr::kChannelCount, 0);
+        } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+          enet_packet_destroy(e.packet);
+        }
+      }
+  }
+
+  size_t cycles = 0;
+
+ private:
+  ENetAddress server_{};
+  std::vector<ENetHost*> hosts_;
+};
+
+// ENet clients from `addresses` loopback addresses, `perAddress` from each, all connecting at
+// once; with `hello` each says Connect and stays in the lobby, without it each stays silent.
+class Storm {
+ public:
+  Storm(uint16_t port, int addresses, int perAddress, bool hello, int firstAddress = 1) : hello_(hello) {
+    ENetAddress server{};
+    enet_address_set_host_ip(&server, "127.0.0.1");
+    server.port = port;
+    for (int i = 0; i < addresses; ++i) {
+      ENetAddress local{};
+      enet_address_set_host_ip(&local, ("127.0.2." + std::to_string(firstAddress + i)).c_str());
+      ENetHost* h = enet_host_create(&local, size_t(perAddress), pr::kChannelCount, 0, 0);
+      EXPECT_NE(h, nullptr);
+      hosts_.push_back(h);
+      for (int k = 0; k < perAddress; ++k) enet_host_connect(h, &server, pr::kChannelCount, 0);
+    }
+  }
+  ~Storm() {
+    for (ENetHost* h : hosts_) enet_host_destroy(h);
+  }
+
+  void Pump() {
+    static const std::vector<uint8_t> hello = pr::Encode(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", "storm"});
+    ENetEvent e;
+    for (ENetHost* h : hosts_)
+      while (enet_host_service(h, &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+          ++up;
+          if (hello_)
+            enet_peer_send(e.peer, 0, enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+        } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+          received += e.packet->dataLength;
+          enet_packet_destroy(e.packet);
+        }
+      }
+  }
+
+  size_t up = 0, received = 0;
+
+ private:
+  bool hello_;
+  std::vector<ENetHost*> hosts_;
+};
+
+}  // namespace
+
+TEST(RoomsProcessStorms, ConnectionChurnCostsNoPlayerItsLatency) {
+  RoomsProcess server({"--listen", "127.0.0.1:0", "--config", ShippedConfig()});
+  ASSERT_NE(server.port, 0) << server.Log();
+  UdpWorld w(server.port);
+  Bystanders players(w);
+  players.PlayFor(1.0);
+  const std::string calm = players.Text();
+  players.Reset();
+  Churn churn(server.port, 16, 48);
+  players.PlayFor(4.0, [&] { churn.Pump(); });
+  EXPECT_GE(churn.cycles, 1000u);
+  EXPECT_GE(players.Delivered(), 0.9) << players.Text() << "; calm " << calm;
+  EXPECT_LT(players.P99(), 0.2) << players.Text() << "; calm " << calm << "; " << churn.cycles << " cycles";
+  EXPECT_FALSE(players.AnyDropped());
+}
+
+TEST(RoomsProcessStorms, ConnectStormsFromManyAddressesCostNoPlayerItsLatency) {
+  RoomsProcess server({"--listen", "127.0.0.1:0", "--config", ShippedConfig()});
+  ASSERT_NE(server.port, 0) << server.Log();
+  UdpWorld w(server.port);
+  Bystanders players(w);
+  players.PlayFor(1.0);
+  const std::string calm = players.Text();
+  players.Reset();
+  // 2,000 lobby peers and 1,000 silent connections from 90 addresses, all at once.
+  Storm lobby(server.port, 60, 33, true);
+  Storm silent(server.port, 30, 33, false, 100);
+  players.PlayFor(4.0, [&] {
+    lobby.Pump();
+    silent.Pump();
+  });
+  EXPECT_GE(lobby.up + silent.up, 2500u);
+  EXPECT_GE(players.Delivered(), 0.9) << players.Text() << "; calm " << calm;
+  EXPECT_LT(players.P99(), 0.2) << players.Text() << "; calm " << calm;
+  EXPECT_FALSE(players.AnyDropped());
+}
