@@ -103,6 +103,7 @@ void EnetServerHost::OnPacketFree(ENetPacket* packet) {
   auto* counter = static_cast<OutCounter*>(packet->userData);
   if (!counter) return;
   counter->bytes -= std::min(counter->bytes, packet->dataLength);
+  if (counter->total) *counter->total -= std::min(*counter->total, packet->dataLength);
   if (--counter->refs == 0) delete counter;
 }
 
@@ -110,6 +111,7 @@ void EnetServerHost::OnPacketFree(ENetPacket* packet) {
 void EnetServerHost::Forget(PeerId id) {
   auto it = peers_.find(id);
   if (it == peers_.end()) return;
+  for (auto& batch : it->second.batch) batchedTotal_ -= std::min(batchedTotal_, batch.size());
   if (--it->second.counter->refs == 0) delete it->second.counter;
   directory_->RemoveConnection(it->second.address);
   peers_.erase(it);
@@ -163,6 +165,7 @@ void EnetServerHost::Service(int timeoutMs) {
         PeerOut& out = peers_[id];
         out.peer = event.peer;
         out.counter = new OutCounter;
+        out.counter->total = &queuedTotal_;
         out.address = event.peer->address.host;
         server_->PeerConnected(id, Now(), out.address);
         break;
@@ -232,6 +235,7 @@ void EnetServerHost::Pack(PeerOut& out, uint8_t channel, std::span<const uint8_t
   packet->userData = out.counter;
   packet->freeCallback = &EnetServerHost::OnPacketFree;
   out.counter->bytes += bytes.size();
+  queuedTotal_ += bytes.size();
   ++out.counter->refs;
   // ENet applies the host's packet limit to sends as well; it is there to bound what peers
   // send us, while a join snapshot of a busy room may legitimately be larger.
@@ -242,19 +246,35 @@ void EnetServerHost::Pack(PeerOut& out, uint8_t channel, std::span<const uint8_t
   if (sent != 0) enet_packet_destroy(packet);
 }
 
+void EnetServerHost::PackBatch(PeerOut& out, uint8_t channel) {
+  auto& batch = out.batch[channel];
+  Pack(out, channel, batch);
+  batchedTotal_ -= std::min(batchedTotal_, batch.size());
+  batch.clear();
+}
+
+// Nothing queued for it goes out: a goodbye without ENet's acknowledgement, and its packets freed.
+void EnetServerHost::CutOff(PeerId peer, const std::string&) {
+  auto it = peers_.find(peer);
+  if (it == peers_.end()) return;
+  ENetPeer* p = it->second.peer;
+  dropped_.erase(peer);
+  Forget(peer);
+  p->data = nullptr;
+  enet_peer_disconnect_now(p, 0);
+}
+
 size_t EnetServerHost::Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) {
   auto it = peers_.find(peer);
   if (it == peers_.end()) return 0;
   PeerOut& out = it->second;
   auto& batch = out.batch[uint8_t(channel)];
-  if (batch.size() + bytes.size() > kBatchBytes) {
-    Pack(out, uint8_t(channel), batch);
-    batch.clear();
-  }
+  if (batch.size() + bytes.size() > kBatchBytes) PackBatch(out, uint8_t(channel));
   if (bytes.size() > kBatchBytes) {
     Pack(out, uint8_t(channel), bytes);
   } else {
     batch.insert(batch.end(), bytes.begin(), bytes.end());
+    batchedTotal_ += bytes.size();
     if (!out.pending) {
       out.pending = true;
       pending_.push_back(peer);
@@ -274,10 +294,7 @@ void EnetServerHost::PackPending() {
     auto it = peers_.find(id);
     if (it == peers_.end()) continue;
     PeerOut& out = it->second;
-    for (uint8_t ch = 0; ch < protocol::rooms::kChannelCount; ++ch) {
-      Pack(out, ch, out.batch[ch]);
-      out.batch[ch].clear();
-    }
+    for (uint8_t ch = 0; ch < protocol::rooms::kChannelCount; ++ch) PackBatch(out, ch);
     out.pending = false;
   }
   pending_.clear();
@@ -288,10 +305,7 @@ void EnetServerHost::Drop(PeerId peer, const std::string&) {
   if (it == peers_.end()) return;
   // The goodbye message goes out with what was batched before it.
   PeerOut& out = it->second;
-  for (uint8_t ch = 0; ch < protocol::rooms::kChannelCount; ++ch) {
-    Pack(out, ch, out.batch[ch]);
-    out.batch[ch].clear();
-  }
+  for (uint8_t ch = 0; ch < protocol::rooms::kChannelCount; ++ch) PackBatch(out, ch);
   enet_peer_disconnect_later(out.peer, 0);
   dropped_[peer] = Now() + 2.0;
   // Still listed in peers_ so that the goodbye message goes out; the core has forgotten it and

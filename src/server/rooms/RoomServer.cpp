@@ -41,6 +41,7 @@ RoomServer::Impl::Impl(ServerConfig c, PeerSink& s, ServerLog l, std::shared_ptr
   decodeLimits.maxTableEntries = lim.maxPropertiesPerTable;
   decodeLimits.maxListEntries = std::max(lim.maxListEntries, lim.maxPropertiesPerTable);
   decodeLimits.maxRoomListEntries = lim.maxListEntries;
+  queueShare = config.limits.maxQueuedBytesTotal / std::max<size_t>(directory->Hosts(), 1);
   apps.insert(config.appIds.begin(), config.appIds.end());
   sharedKeys.insert(config.sharedRoomKeys.begin(), config.sharedRoomKeys.end());
 }
@@ -95,6 +96,7 @@ void RoomServer::DisconnectAll(const std::string& reason) {
     impl_->sink.Drop(id, reason);
   }
   impl_->slowPeers.clear();
+  impl_->releasing = 0;
   impl_->staleLists.clear();
 }
 

@@ -35,6 +35,7 @@ struct ServerStats {
   uint64_t slowPeersDropped = 0;  // peers past their outgoing budget
   uint64_t listsSkipped = 0;      // room lists held back from lobby peers with full queues
   uint64_t streamsDropped = 0;    // stream records with numbers that are not finite
+  uint64_t messagesShed = 0;      // unreliable messages not sent: the server's queue budget was taken
   uint64_t logLinesSuppressed = 0;
   uint64_t redirects = 0;  // joins sent to the room's host
 };

@@ -177,7 +177,7 @@ void RoomServer::Impl::Handle(Peer& p, JoinOrCreate& m) {
   p.room = room;
   p.actor = actor;
   p.lobby->waiting.erase(p.id);
-  staleLists.erase(p.id);
+  if (!p.pages) staleLists.erase(p.id);  // an update under way is finished
   RoomChanged(*room);
 
   Joined j;

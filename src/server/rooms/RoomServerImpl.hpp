@@ -37,7 +37,12 @@ struct RoomServer::Impl {
     uint64_t logInterval = 0;  // the log interval logLines counts in
     uint32_t logLines = 0;
     bool slow = false;         // past its outgoing budget; dropped after the current handler
+    bool shed = false;         // slow because it held the most when the server's budget was taken
     uint64_t listVersion = 0;  // of its lobby's list, as last sent (0: none yet)
+    // A list update being sent a page at a time, and the version it brings the peer to.
+    std::shared_ptr<const LobbyList::Pages> pages;
+    size_t nextPage = 0;
+    uint64_t pagesVersion = 0;
   };
 
   struct Member {
@@ -101,6 +106,8 @@ struct RoomServer::Impl {
   std::set<PeerId> staleLists;                       // lobby peers whose list was skipped
   std::deque<std::pair<double, PeerId>> handshakes;  // connect deadlines, in arrival order
   std::vector<PeerId> slowPeers;
+  size_t queueShare = 0;  // this host's share of limits.maxQueuedBytesTotal
+  size_t releasing = 0;   // queued for peers marked slow, let go of once they are dropped
   ServerStats stats;
   double now = 0;
   std::vector<uint8_t> sendBuf, broadcastBuf;
@@ -127,8 +134,13 @@ struct RoomServer::Impl {
                  protocol::rooms::Channel channel = protocol::rooms::Channel::Reliable);
   void Refuse(Peer& p, protocol::rooms::ClientOp request, protocol::rooms::Refusal code, const std::string& reason,
               bool warn = false);
-  void Drop(PeerId id, const std::string& kind, const std::string& detail = {});
+  void Drop(PeerId id, const std::string& kind, const std::string& detail = {}, bool cutOff = false);
+  void MarkSlow(Peer& p);
   void DropSlow();
+  // What is queued for this host's peers, less what slow peers are about to let go of.
+  size_t QueuedTotal() const;
+  // Cuts off the peers holding the most until `bytes` more fit in the host's share.
+  void ShedHeaviest(size_t bytes);
 
   // ---- the lobby (RoomServerLobby.cpp) ----
   Lobby& LobbyOf(const std::string& appKey);
@@ -138,6 +150,7 @@ struct RoomServer::Impl {
   void RoomChanged(Room& r);
   void RefreshList(Lobby& l);
   void SendList(Peer& p);
+  bool ListPageFits(const Peer& p) const;
   const std::vector<uint8_t>& CountBytes(Lobby& l);
   void SendLobby(Peer& p);
   void PushLobby(Lobby& l);

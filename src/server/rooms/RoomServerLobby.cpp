@@ -57,12 +57,35 @@ void RoomServer::Impl::RefreshList(Lobby& l) {
   l.listChanged = false;
 }
 
-// What the peer's list lacks, as one update of one or more pages.
+// What the peer's list lacks, as one update of one or more pages, sent a page at a time while the
+// peer and the host have room for it (a new lobby peer's whole list too); Tick sends the rest as
+// the peer drains. An update once started is finished, in a room or not, so that the client's
+// pages add up.
 void RoomServer::Impl::SendList(Peer& p) {
-  Lobby& l = *p.lobby;
-  RefreshList(l);
-  for (const auto& page : l.list.UpdateFrom(p.listVersion)) SendBytes(p, Channel::Reliable, page);
-  p.listVersion = l.list.Version();
+  for (;;) {
+    if (!p.pages) {
+      // A lobby peer is brought up to date; one that went into a room has finished its update.
+      if (!p.lobby || p.room) return;
+      Lobby& l = *p.lobby;
+      RefreshList(l);
+      p.pages = l.list.UpdateFrom(p.listVersion);
+      if (!p.pages) return;
+      p.nextPage = 0;
+      p.pagesVersion = l.list.Version();
+    }
+    while (p.nextPage < p.pages->size() && ListPageFits(p))
+      SendBytes(p, Channel::Reliable, (*p.pages)[p.nextPage++]);
+    if (p.nextPage < p.pages->size()) {
+      staleLists.insert(p.id);
+      return;
+    }
+    p.listVersion = p.pagesVersion;
+    p.pages.reset();
+  }
+}
+
+bool RoomServer::Impl::ListPageFits(const Peer& p) const {
+  return !p.slow && peerLimits.ListsResume(sink.QueuedBytes(p.id)) && QueuedTotal() <= queueShare / 2;
 }
 
 const std::vector<uint8_t>& RoomServer::Impl::CountBytes(Lobby& l) {
@@ -80,8 +103,12 @@ void RoomServer::Impl::SendLobby(Peer& p) {
   Lobby& l = *p.lobby;
   SendBytes(p, Channel::Reliable, CountBytes(l));
   RefreshList(l);
+  if (p.pages) {  // the update under way goes on from Tick; what changed since waits for it
+    if (p.pagesVersion != l.list.Version()) ++stats.listsSkipped;
+    return;
+  }
   if (p.listVersion == l.list.Version()) return;
-  if (peerLimits.HoldsLists(sink.QueuedBytes(p.id))) {
+  if (peerLimits.HoldsLists(sink.QueuedBytes(p.id)) || QueuedTotal() > queueShare / 2) {
     ++stats.listsSkipped;
     staleLists.insert(p.id);
     return;
@@ -129,11 +156,11 @@ void RoomServer::Impl::Tick(double t) {
   }
   for (auto it = staleLists.begin(); it != staleLists.end();) {
     auto p = peers.find(*it);
-    if (p == peers.end() || !p->second.lobby || p->second.room) {
+    if (p == peers.end() || (!p->second.pages && (!p->second.lobby || p->second.room))) {
       it = staleLists.erase(it);
-    } else if (peerLimits.ListsResume(sink.QueuedBytes(*it))) {
+    } else if (ListPageFits(p->second)) {
       it = staleLists.erase(it);
-      SendList(p->second);
+      SendList(p->second);  // lists it again while pages are left
     } else {
       ++it;
     }

@@ -1,6 +1,8 @@
 // Sending: every message to a peer passes its outgoing budget; refusals and drops.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "protocol/rooms/Codec.hpp"
 #include "server/rooms/RoomServerImpl.hpp"
 
@@ -8,14 +10,49 @@ namespace server::rooms {
 
 using namespace protocol::rooms;
 
+// Every message passes the peer's own budget and the host's share of the process budget: past
+// the share a stream record is shed, and for anything else the peers holding the most make room.
 void RoomServer::Impl::SendBytes(Peer& p, Channel channel, std::span<const uint8_t> bytes) {
   if (p.slow) return;
+  if (QueuedTotal() + bytes.size() > queueShare) {
+    if (channel == Channel::Unreliable) {
+      ++stats.messagesShed;
+      return;
+    }
+    ShedHeaviest(bytes.size());
+    if (p.slow) return;
+  }
   ++stats.messagesOut;
   stats.bytesOut += bytes.size();
   const size_t queued = sink.Send(p.id, channel, bytes);
-  if (peerLimits.OverQueue(queued)) {
-    p.slow = true;
-    slowPeers.push_back(p.id);
+  if (peerLimits.OverQueue(queued)) MarkSlow(p);
+}
+
+void RoomServer::Impl::MarkSlow(Peer& p) {
+  if (p.slow) return;
+  p.slow = true;
+  releasing += sink.QueuedBytes(p.id);
+  slowPeers.push_back(p.id);
+}
+
+size_t RoomServer::Impl::QueuedTotal() const {
+  const size_t total = sink.TotalQueuedBytes();
+  return total > releasing ? total - releasing : 0;
+}
+
+void RoomServer::Impl::ShedHeaviest(size_t bytes) {
+  std::vector<std::pair<size_t, Peer*>> heavy;
+  heavy.reserve(peers.size());
+  for (auto& [id, peer] : peers)
+    if (!peer.slow) heavy.emplace_back(sink.QueuedBytes(id), &peer);
+  std::sort(heavy.begin(), heavy.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [queued, peer] : heavy) {
+    if (QueuedTotal() + bytes <= queueShare || queued == 0) break;
+    PeerLog(
+        peer, LogLevel::Warn,
+        fmt::format("peer {} holds {} of the {} bytes the server may queue; cut off", peer->id, queued, queueShare));
+    peer->shed = true;
+    MarkSlow(*peer);
   }
 }
 void RoomServer::Impl::SendTo(Peer& p, const ServerMessage& m, Channel channel) {
@@ -41,7 +78,7 @@ void RoomServer::Impl::Refuse(Peer& p, ClientOp request, Refusal code, const std
 }
 
 // Disconnects a peer for what it sent or for not keeping up; everyone else carries on.
-void RoomServer::Impl::Drop(PeerId id, const std::string& kind, const std::string& detail) {
+void RoomServer::Impl::Drop(PeerId id, const std::string& kind, const std::string& detail, bool cutOff) {
   auto it = peers.find(id);
   if (it == peers.end()) return;
   const std::string reason = detail.empty() ? kind : kind + ": " + detail;
@@ -52,7 +89,10 @@ void RoomServer::Impl::Drop(PeerId id, const std::string& kind, const std::strin
   Forget(it->second, false);
   peers.erase(id);
   staleLists.erase(id);
-  sink.Drop(id, reason);
+  if (cutOff)
+    sink.CutOff(id, reason);
+  else
+    sink.Drop(id, reason);
 }
 
 // Peers that went past their outgoing budget while a message was being handed out.
@@ -60,10 +100,14 @@ void RoomServer::Impl::DropSlow() {
   while (!slowPeers.empty()) {
     PeerId id = slowPeers.back();
     slowPeers.pop_back();
+    auto it = peers.find(id);
+    if (it == peers.end()) continue;
     ++stats.slowPeersDropped;
-    const LimitBreach over = peerLimits.TooSlow();
-    Drop(id, over.kind, over.detail);
+    const LimitBreach over =
+        it->second.shed ? LimitBreach{"too slow", "the server's queue budget is taken"} : peerLimits.TooSlow();
+    Drop(id, over.kind, over.detail, true);
   }
+  releasing = 0;
 }
 
 }  // namespace server::rooms

@@ -68,6 +68,7 @@ void ReadLimits(const json& j, ServerLimits& l) {
              "maxBytesPerSecond",
              "maxQueuedBytesPerPeer",
              "maxQueuedBytesForLists",
+             "maxQueuedBytesTotal",
              "maxListedPropertyBytes",
              "maxRoomListBytes",
              "maxSnapshotBytes",
@@ -91,6 +92,7 @@ void ReadLimits(const json& j, ServerLimits& l) {
   ReadNumber(j, "maxBytesPerSecond", l.maxBytesPerSecond, 1024, 4e9, w);
   ReadNumber(j, "maxQueuedBytesPerPeer", l.maxQueuedBytesPerPeer, 64 * 1024, 1e10, w);
   ReadNumber(j, "maxQueuedBytesForLists", l.maxQueuedBytesForLists, 1024, 1e10, w);
+  ReadNumber(j, "maxQueuedBytesTotal", l.maxQueuedBytesTotal, 1024 * 1024, 1e12, w);
   ReadNumber(j, "maxListedPropertyBytes", l.maxListedPropertyBytes, 0, 1 << 20, w);
   ReadNumber(j, "maxRoomListBytes", l.maxRoomListBytes, 1024, double(protocol::rooms::kMaxServerMessageBytes / 2), w);
   // Headroom below the client's read limit for the players' names and the message's own fields.

@@ -27,9 +27,13 @@ struct ServerLimits {
   // What the server sends and holds for a peer.
   size_t maxQueuedBytesPerPeer = 8 * 1024 * 1024;  // queued and unacknowledged; past it the peer is dropped
   size_t maxQueuedBytesForLists = 256 * 1024;      // a lobby peer with more queued skips room lists until it drains
-  size_t maxListedPropertyBytes = 1024;            // listed properties of one room-list entry (the rest is left out)
-  size_t maxRoomListBytes = 256 * 1024;            // one room-list page (an update takes as many as it needs)
-  size_t maxSnapshotBytes = 2 * 1024 * 1024;       // a room's join snapshot; writes that would pass it are refused
+  // What the server holds queued for all its peers together (split evenly between the hosts).
+  // Room lists wait while half of it is taken; past it streams are shed and the peers holding
+  // the most are cut off as too slow.
+  size_t maxQueuedBytesTotal = 512 * 1024 * 1024;
+  size_t maxListedPropertyBytes = 1024;       // listed properties of one room-list entry (the rest is left out)
+  size_t maxRoomListBytes = 256 * 1024;       // one room-list page (an update takes as many as it needs)
+  size_t maxSnapshotBytes = 2 * 1024 * 1024;  // a room's join snapshot; writes that would pass it are refused
   // ENet: connections from one IP address (also ENet's duplicate-peer limit), and the reassembly
   // buffer one peer may fill with incomplete or unread packets.
   size_t maxPeersPerAddress = 64;

@@ -16,8 +16,6 @@ using namespace rooms_test;
 
 namespace {
 
-constexpr size_t kMiB = 1024 * 1024;
-
 std::vector<std::string> StatusLines(const RoomsProcess& server) {
   std::vector<std::string> out;
   for (const auto& line : Lines(server.Log()))
@@ -29,17 +27,6 @@ std::vector<std::string> StatusLines(const RoomsProcess& server) {
 bool WaitStatusLines(UdpWorld& w, const RoomsProcess& server, size_t more, double seconds = 30) {
   const size_t seen = StatusLines(server).size();
   return w.RunUntil([&] { return StatusLines(server).size() >= seen + more; }, seconds);
-}
-
-// Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, so resident memory
-// would show what was ever allocated rather than what is held; the servers these tests measure
-// get a small one.
-void SmallSanitizerQuarantineForServers() {
-  const char* now = std::getenv("ASAN_OPTIONS");
-  std::string options = now ? now : "";
-  if (options.find("quarantine_size_mb") != std::string::npos) return;
-  options += std::string(options.empty() ? "" : ":") + "quarantine_size_mb=4:thread_local_quarantine_size_kb=64";
-  setenv("ASAN_OPTIONS", options.c_str(), 1);
 }
 
 pr::ValueList FatData(size_t strings) {

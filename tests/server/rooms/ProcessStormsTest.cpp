@@ -95,6 +95,11 @@ class Storm {
       }
   }
 
+  // Sends what is queued (a Connect) without reading anything.
+  void Flush() {
+    for (ENetHost* h : hosts_) enet_host_flush(h);
+  }
+
   size_t up = 0, received = 0;
 
  private:
@@ -138,5 +143,48 @@ TEST(RoomsProcessStorms, ConnectStormsFromManyAddressesCostNoPlayerItsLatency) {
   EXPECT_GE(lobby.up + silent.up, 2500u);
   EXPECT_GE(players.Delivered(), 0.9) << players.Text() << "; calm " << calm;
   EXPECT_LT(players.P99(), 0.2) << players.Text() << "; calm " << calm;
+  EXPECT_FALSE(players.AnyDropped());
+}
+
+TEST(RoomsProcessStorms, ManyLobbyPeersThatNeverReadHoldTheServerToItsQueueBudget) {
+  SmallSanitizerQuarantineForServers();
+  // Pages of 16 KiB; the server may queue 4 MiB for all its peers together.
+  RoomsProcess server({"--listen", "127.0.0.1:0", "--config",
+                       WriteConfig(R"({"limits": {"maxRoomListBytes": 16384, "maxQueuedBytesTotal": 4194304}})"),
+                       "--status-interval", "0.25"});
+  ASSERT_NE(server.port, 0) << server.Log();
+  UdpWorld w(server.port);
+  Bystanders players(w);
+  // 100 rooms listing 1 KB each: a list of about 100 KB.
+  pr::RoomOptions fat;
+  fat.lobbyProperties = {"k"};
+  fat.customProperties = {{"k", std::string(1000, 'f')}};
+  for (int i = 0; i < 100; ++i) {
+    RawClient& m = w.Add("127.0.3." + std::to_string(1 + i / 50));
+    m.Open();
+    ASSERT_TRUE(w.RunUntil([&] { return m.linkUp; }));
+    m.Send(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", "M"});
+    m.Send(pr::JoinOrCreate{"Fat" + std::to_string(i), fat, true});
+  }
+  ASSERT_TRUE(w.RunUntil([&] {
+    players.Tick();
+    return server.Log().find("status: rooms 102,") != std::string::npos;
+  })) << server.Log();
+  const size_t before = ResidentBytes(server.pid);
+  players.Reset();
+
+  // 400 lobby peers from 8 addresses say Connect and then never read again.
+  Storm deaf(server.port, 8, 50, true, 50);
+  ASSERT_TRUE(w.RunUntil([&] {
+    players.Tick();
+    deaf.Pump();
+    return deaf.up == 400;
+  }));
+  deaf.Flush();
+  players.PlayFor(3.0);
+  const size_t after = ResidentBytes(server.pid);
+  EXPECT_LT(after, before + 16 * kMiB) << "resident " << before / kMiB << " -> " << after / kMiB << " MiB";
+  EXPECT_GE(players.Delivered(), 0.9) << players.Text();
+  EXPECT_LT(players.P99(), 0.2) << players.Text();
   EXPECT_FALSE(players.AnyDropped());
 }

@@ -87,6 +87,19 @@ inline std::string ShippedConfig() {
   return std::string(std::getenv("VANTRELL_SOURCE_DIR")) + "/assets/rooms/server.json";
 }
 
+inline constexpr size_t kMiB = 1024 * 1024;
+
+// Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, so resident memory
+// would show what was ever allocated rather than what is held; the servers these tests measure
+// get a small one.
+inline void SmallSanitizerQuarantineForServers() {
+  const char* now = std::getenv("ASAN_OPTIONS");
+  std::string options = now ? now : "";
+  if (options.find("quarantine_size_mb") != std::string::npos) return;
+  options += std::string(options.empty() ? "" : ":") + "quarantine_size_mb=4:thread_local_quarantine_size_kb=64";
+  setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
 // Resident memory of a process, from /proc.
 inline size_t ResidentBytes(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
