@@ -33,9 +33,10 @@ constexpr double kMaxReadSeconds = 0.004;
 // Messages are packed up to this many bytes a packet: one datagram at ENet's default MTU (1400)
 // with room for its headers, so a batch is never fragmented. Larger messages go alone.
 constexpr size_t kBatchBytes = 1200;
-// How often the host tells the directory how many of its slots are taken (new rooms go where
-// their players can connect).
-constexpr double kSlotReportSeconds = 0.1;
+// How often the host walks its slots: to tell the directory how many are taken (new rooms go
+// where their players can connect), and to hold what all peers keep in incomplete or unread
+// packets to the host's share of limits.maxWaitingDataBytesTotal.
+constexpr double kSlotReportSeconds = 0.02;
 
 }  // namespace
 
@@ -83,6 +84,7 @@ EnetServerHost::EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig
       directory_(directory),
       start_(directory->Epoch()),
       index_(index),
+      waitingShare_(config.limits.maxWaitingDataBytesTotal / std::max<size_t>(directory->Hosts(), 1)),
       nextPeer_(PeerId(index + 1)),
       peerIdStep_(PeerId(directory->Hosts())),
       timeoutMs_(uint32_t(config.peerTimeoutSeconds * 1000)),
@@ -215,14 +217,37 @@ void EnetServerHost::Service(int timeoutMs) {
   enet_host_flush(host_);
 }
 
-// Every slot that is not free counts: connected, still connecting, or on its way out.
+// Every slot that is not free counts: connected, still connecting, or on its way out. Past the
+// share of held packets, the peers holding the most are cut off.
 void EnetServerHost::ReportSlots() {
   const double now = Now();
   if (now - slotsReportedAt_ < kSlotReportSeconds) return;
   slotsReportedAt_ = now;
-  size_t taken = 0;
-  for (size_t i = 0; i < host_->peerCount; ++i) taken += host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+  size_t taken = 0, waiting = 0;
+  for (size_t i = 0; i < host_->peerCount; ++i) {
+    const ENetPeer& p = host_->peers[i];
+    taken += p.state != ENET_PEER_STATE_DISCONNECTED;
+    waiting += p.totalWaitingData;
+  }
   directory_->SetSlots(index_, taken, host_->peerCount);
+  if (waiting <= waitingShare_) return;
+  std::vector<ENetPeer*> holders;
+  for (size_t i = 0; i < host_->peerCount; ++i)
+    if (host_->peers[i].totalWaitingData > 0) holders.push_back(&host_->peers[i]);
+  std::sort(holders.begin(), holders.end(),
+            [](const ENetPeer* a, const ENetPeer* b) { return a->totalWaitingData > b->totalWaitingData; });
+  for (ENetPeer* p : holders) {
+    if (waiting <= waitingShare_) break;
+    waiting -= p->totalWaitingData;
+    const PeerId id = IdOf(p);
+    if (peers_.count(id)) {
+      Forget(id);
+      dropped_.erase(id);
+      server_->PeerDisconnected(id, DisconnectCause::Closed, now);
+    }
+    p->data = nullptr;
+    enet_peer_disconnect_now(p, 0);
+  }
 }
 
 // One ENet packet of whole messages for one peer, counted against its budget.

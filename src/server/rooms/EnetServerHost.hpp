@@ -79,6 +79,7 @@ class EnetServerHost final : private PeerSink {
   std::vector<PeerId> pending_;                 // peers with batched messages
   std::unordered_map<PeerId, double> dropped_;  // peers told to go, with the time to force them
   size_t index_;                                // in the directory
+  size_t waitingShare_;                         // of limits.maxWaitingDataBytesTotal
   size_t queuedTotal_ = 0;                      // bytes of every live packet of every peer
   size_t batchedTotal_ = 0;                     // bytes in the peers' batches
   double slotsReportedAt_ = -1e18;

@@ -209,6 +209,9 @@ void RoomServer::Impl::Handle(Peer& p, Leave&) {
 
 void RoomServer::Impl::Handle(Peer& p, SetProperties& m) {
   if (!p.room) return Refuse(p, ClientOp::SetProperties, Refusal::NotInRoom, "not in a room");
+  if (RoomBusy(*p.room))
+    return Refuse(p, ClientOp::SetProperties, Refusal::LimitExceeded,
+                  fmt::format("the room sends more than {} bytes a second", config.limits.maxRoomBytesPerSecond));
   Room& r = *p.room;
   const bool isMaster = p.actor == r.master;
   Table* table = nullptr;
@@ -288,6 +291,9 @@ void RoomServer::Impl::Handle(Peer& p, SetMaster& m) {
 
 void RoomServer::Impl::Handle(Peer& p, Instantiate& m) {
   if (!p.room) return Refuse(p, ClientOp::Instantiate, Refusal::NotInRoom, "not in a room");
+  if (RoomBusy(*p.room))
+    return Refuse(p, ClientOp::Instantiate, Refusal::LimitExceeded,
+                  fmt::format("the room sends more than {} bytes a second", config.limits.maxRoomBytesPerSecond));
   Room& r = *p.room;
   if (m.viewId / kViewsPerOwner != p.actor || m.viewId % kViewsPerOwner == 0 || m.viewId <= 0)
     return Refuse(p, ClientOp::Instantiate, Refusal::BadView,
@@ -329,6 +335,9 @@ void RoomServer::Impl::Handle(Peer& p, Destroy& m) {
 
 void RoomServer::Impl::Handle(Peer& p, RpcCall& m) {
   if (!p.room) return Refuse(p, ClientOp::Rpc, Refusal::NotInRoom, "not in a room");
+  if (RoomBusy(*p.room))
+    return Refuse(p, ClientOp::Rpc, Refusal::LimitExceeded,
+                  fmt::format("the room sends more than {} bytes a second", config.limits.maxRoomBytesPerSecond));
   Room& r = *p.room;
   if (!NameOk(m.method) || !ListOk(m.params))
     return Refuse(p, ClientOp::Rpc, Refusal::LimitExceeded, "method name or parameters too large");
@@ -349,6 +358,10 @@ void RoomServer::Impl::Handle(Peer& p, StreamUpdate& m) {
     return;
   }
   Room& r = *p.room;
+  if (RoomBusy(r)) {
+    ++stats.messagesShed;
+    return;
+  }
   bool controls = IsSceneView(m.viewId) ? p.actor == r.master : [&] {
     Instantiated* v = FindView(r, m.viewId);
     return v && v->owner == p.actor;

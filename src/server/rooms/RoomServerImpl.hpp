@@ -63,6 +63,8 @@ struct RoomServer::Impl {
     std::map<int32_t, Member> members;                 // actor order
     std::vector<protocol::rooms::Instantiated> cache;  // creation order
     size_t snapshotBytes = 0;                          // what a Joined of this room carries, near enough
+    double windowStart = 0;                            // of the second its fan-out counts in
+    uint64_t windowBytes = 0;                          // sent to its members in that second
   };
 
   // Peers and rooms of one app id and game version. Its counts go out only when they changed,
@@ -130,13 +132,15 @@ struct RoomServer::Impl {
   void SendBytes(Peer& p, protocol::rooms::Channel channel, std::span<const uint8_t> bytes);
   void SendTo(Peer& p, const protocol::rooms::ServerMessage& m,
               protocol::rooms::Channel channel = protocol::rooms::Channel::Reliable);
-  void Broadcast(const Room& room, const protocol::rooms::ServerMessage& m, PeerId except = 0,
+  void Broadcast(Room& room, const protocol::rooms::ServerMessage& m, PeerId except = 0,
                  protocol::rooms::Channel channel = protocol::rooms::Channel::Reliable);
   void Refuse(Peer& p, protocol::rooms::ClientOp request, protocol::rooms::Refusal code, const std::string& reason,
               bool warn = false);
   void Drop(PeerId id, const std::string& kind, const std::string& detail = {}, bool cutOff = false);
   void MarkSlow(Peer& p);
   void DropSlow();
+  // The room has sent its members limits.maxRoomBytesPerSecond in the current second.
+  bool RoomBusy(Room& r);
   // What is queued for this host's peers, less what slow peers are about to let go of.
   size_t QueuedTotal() const;
   // Cuts off the peers holding the most until `bytes` more fit in the host's share.

@@ -73,8 +73,7 @@ void RoomServer::Impl::SendList(Peer& p) {
       p.nextPage = 0;
       p.pagesVersion = l.list.Version();
     }
-    while (p.nextPage < p.pages->size() && ListPageFits(p))
-      SendBytes(p, Channel::Reliable, (*p.pages)[p.nextPage++]);
+    while (p.nextPage < p.pages->size() && ListPageFits(p)) SendBytes(p, Channel::Reliable, (*p.pages)[p.nextPage++]);
     if (p.nextPage < p.pages->size()) {
       staleLists.insert(p.id);
       return;

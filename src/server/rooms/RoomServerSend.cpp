@@ -60,12 +60,24 @@ void RoomServer::Impl::SendTo(Peer& p, const ServerMessage& m, Channel channel) 
   EncodeAppend(m, sendBuf);
   SendBytes(p, channel, sendBuf);
 }
-// Encoded once for every recipient.
-void RoomServer::Impl::Broadcast(const Room& room, const ServerMessage& m, PeerId except, Channel channel) {
+bool RoomServer::Impl::RoomBusy(Room& r) {
+  if (now - r.windowStart >= 1.0) {
+    r.windowStart = now;
+    r.windowBytes = 0;
+  }
+  return r.windowBytes >= config.limits.maxRoomBytesPerSecond;
+}
+
+// Encoded once for every recipient; every copy counts against the room's fan-out.
+void RoomServer::Impl::Broadcast(Room& room, const ServerMessage& m, PeerId except, Channel channel) {
   broadcastBuf.clear();
   EncodeAppend(m, broadcastBuf);
+  RoomBusy(room);  // starts a new second when one is due
   for (const auto& [actor, member] : room.members)
-    if (member.peer->id != except) SendBytes(*member.peer, channel, broadcastBuf);
+    if (member.peer->id != except) {
+      room.windowBytes += broadcastBuf.size();
+      SendBytes(*member.peer, channel, broadcastBuf);
+    }
 }
 void RoomServer::Impl::Refuse(Peer& p, ClientOp request, Refusal code, const std::string& reason, bool warn) {
   ++stats.refused;

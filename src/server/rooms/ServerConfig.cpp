@@ -74,6 +74,8 @@ void ReadLimits(const json& j, ServerLimits& l) {
              "maxSnapshotBytes",
              "maxPeersPerAddress",
              "maxWaitingDataBytes",
+             "maxWaitingDataBytesTotal",
+             "maxRoomBytesPerSecond",
              "maxReservationsPerAddress"},
             w);
   ReadNumber(j, "maxMessageBytes", l.maxMessageBytes, 256, 1 << 20, w);
@@ -100,6 +102,8 @@ void ReadLimits(const json& j, ServerLimits& l) {
              double(protocol::rooms::kMaxServerMessageBytes * 3 / 4), w);
   ReadNumber(j, "maxPeersPerAddress", l.maxPeersPerAddress, 1, 4095, w);
   ReadNumber(j, "maxWaitingDataBytes", l.maxWaitingDataBytes, 64 * 1024, 1 << 30, w);
+  ReadNumber(j, "maxWaitingDataBytesTotal", l.maxWaitingDataBytesTotal, 64 * 1024, 1e12, w);
+  ReadNumber(j, "maxRoomBytesPerSecond", l.maxRoomBytesPerSecond, 64 * 1024, 1e12, w);
   ReadNumber(j, "maxReservationsPerAddress", l.maxReservationsPerAddress, 1, 1e6, w);
 }
 

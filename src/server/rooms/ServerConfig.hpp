@@ -38,6 +38,13 @@ struct ServerLimits {
   // buffer one peer may fill with incomplete or unread packets.
   size_t maxPeersPerAddress = 64;
   size_t maxWaitingDataBytes = 256 * 1024;
+  // ENet: what all peers together may hold in incomplete or unread packets (split between the
+  // hosts); past it the peers holding the most are cut off.
+  size_t maxWaitingDataBytesTotal = 64 * 1024 * 1024;
+  // What one room's messages may take to all its members in one second (every copy counted);
+  // past it, for the rest of that second, its streams are shed and its members' calls, writes and
+  // instantiations refused, so that one room's fan-out cannot crowd out the others.
+  size_t maxRoomBytesPerSecond = 16 * 1024 * 1024;
   // New rooms from one IP address that may wait at once for their creators on another host (each
   // for 2 × connectTimeoutSeconds); past it a create is refused until one is made or lapses.
   size_t maxReservationsPerAddress = 16;

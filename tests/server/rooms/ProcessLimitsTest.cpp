@@ -515,3 +515,56 @@ TEST(RoomsProcessLimits, PacketsThatNeverCompleteHoldOnlyABoundedBuffer) {
   for (ENetHost* h : hosts) enet_host_destroy(h);
   EXPECT_FALSE(player.linkDown);
 }
+
+TEST(RoomsProcessLimits, HeldFragmentsOfAllPeersTogetherStayWithinTheirBound) {
+  // Each peer may hold 256 KiB; all of them together 512 KiB.
+  RoomsProcess server(
+      {"--listen", "127.0.0.1:0", "--config", WriteConfig(R"({"limits": {"maxWaitingDataBytesTotal": 524288}})")});
+  ASSERT_NE(server.port, 0) << server.Log();
+  UdpWorld w(server.port);
+  RawClient& player = w.InRoom("P", "R");
+  constexpr int kAttackers = 8;
+  std::vector<std::unique_ptr<FragmentEater>> eaters;
+  std::vector<ENetHost*> hosts;
+  std::vector<ENetPeer*> peers;
+  for (int i = 0; i < kAttackers; ++i) {
+    eaters.push_back(std::make_unique<FragmentEater>(server.port));
+    hosts.push_back(enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0));
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, "127.0.0.1");
+    a.port = eaters.back()->port;
+    peers.push_back(enet_host_connect(hosts.back(), &a, pr::kChannelCount, 0));
+  }
+  int up = 0, down = 0;
+  auto pump = [&] {
+    ENetEvent e;
+    for (int i = 0; i < kAttackers; ++i) {
+      eaters[i]->Pump();
+      while (enet_host_service(hosts[i], &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT) ++up;
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT) ++down;
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      }
+      eaters[i]->Pump();
+    }
+  };
+  ASSERT_TRUE(w.RunUntil([&] {
+    pump();
+    return up == kAttackers;
+  }));
+  // Every attacker sends 60 KB packets that never complete until the server lets it go.
+  std::vector<uint8_t> chunk(60000, 0x5a);
+  ASSERT_TRUE(w.RunUntil([&] {
+    for (int i = 0; i < kAttackers; ++i) {
+      enet_peer_send(peers[i], 0, enet_packet_create(chunk.data(), chunk.size(), ENET_PACKET_FLAG_RELIABLE));
+      enet_host_flush(hosts[i]);
+    }
+    pump();
+    return down >= kAttackers / 2;
+  })) << down
+      << " of " << kAttackers << " attackers let go";
+  player.Send(pr::Ping{1.0});
+  ASSERT_TRUE(w.RunUntil([&] { return player.Count<pr::Pong>() == 1; }));
+  for (ENetHost* h : hosts) enet_host_destroy(h);
+  EXPECT_FALSE(player.linkDown);
+}

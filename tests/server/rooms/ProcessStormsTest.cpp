@@ -188,3 +188,63 @@ TEST(RoomsProcessStorms, ManyLobbyPeersThatNeverReadHoldTheServerToItsQueueBudge
   EXPECT_LT(players.P99(), 0.2) << players.Text();
   EXPECT_FALSE(players.AnyDropped());
 }
+
+TEST(RoomsProcessStorms, ARoomsFanOutCannotCrowdOutTheOtherRooms) {
+  RoomsProcess server({"--listen", "127.0.0.1:0", "--config", ShippedConfig()});
+  ASSERT_NE(server.port, 0) << server.Log();
+  UdpWorld w(server.port);
+  Bystanders players(w);
+  // 32 members of one room, each calling with 4 KB of parameters 200 times a second: 800 KB/s in
+  // from each, within its own limits, and 25 MB/s for the room to send on from each. They read
+  // what comes without looking at it.
+  ENetAddress address{};
+  enet_address_set_host_ip(&address, "127.0.0.1");
+  address.port = server.port;
+  std::vector<ENetHost*> hosts;
+  for (int h = 0; h < 2; ++h) {
+    ENetAddress local{};
+    enet_address_set_host_ip(&local, ("127.0.4." + std::to_string(h + 1)).c_str());
+    hosts.push_back(enet_host_create(&local, 16, pr::kChannelCount, 0, 0));
+    ASSERT_NE(hosts.back(), nullptr);
+    for (int i = 0; i < 16; ++i) enet_host_connect(hosts.back(), &address, pr::kChannelCount, 0);
+  }
+  const std::vector<uint8_t> hello = pr::Encode(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", "Loud"});
+  const std::vector<uint8_t> join = pr::Encode(pr::JoinOrCreate{"Loud", {}, true});
+  const std::vector<uint8_t> shout = pr::Encode(
+      pr::RpcCall{1,
+                  "Shout",
+                  pr::RpcTarget::Others,
+                  {std::string(1000, 'a'), std::string(1000, 'b'), std::string(1000, 'c'), std::string(1000, 'd')}});
+  std::vector<ENetPeer*> up;
+  auto service = [&] {
+    ENetEvent e;
+    for (ENetHost* h : hosts)
+      while (enet_host_service(h, &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+          up.push_back(e.peer);
+          for (const auto* m : {&hello, &join})
+            enet_peer_send(e.peer, 0, enet_packet_create(m->data(), m->size(), ENET_PACKET_FLAG_RELIABLE));
+        }
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      }
+  };
+  ASSERT_TRUE(w.RunUntil([&] {
+    players.Tick();
+    service();
+    return up.size() == 32;
+  }));
+  players.Reset();
+  double next = Bystanders::Clock();
+  players.PlayFor(4.0, [&] {
+    service();
+    if (Bystanders::Clock() < next) return;
+    next += 0.005;
+    for (ENetPeer* p : up)
+      enet_peer_send(p, 0, enet_packet_create(shout.data(), shout.size(), ENET_PACKET_FLAG_RELIABLE));
+    for (ENetHost* h : hosts) enet_host_flush(h);
+  });
+  for (ENetHost* h : hosts) enet_host_destroy(h);
+  EXPECT_GE(players.Delivered(), 0.9) << players.Text();
+  EXPECT_LT(players.P99(), 0.2) << players.Text();
+  EXPECT_FALSE(players.AnyDropped());
+}
