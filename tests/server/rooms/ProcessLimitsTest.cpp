@@ -556,7 +556,7 @@ TEST(RoomsProcessLimits, HeldFragmentsOfAllPeersTogetherStayWithinTheirBound) {
   std::vector<uint8_t> chunk(60000, 0x5a);
   ASSERT_TRUE(w.RunUntil([&] {
     for (int i = 0; i < kAttackers; ++i) {
-      enet_peer_send(peers[i], 0, enet_packet_create(chunk.data(), chunk.size(), ENET_PACKET_FLAG_RELIABLE));
+      SendReliable(peers[i], chunk);
       enet_host_flush(hosts[i]);
     }
     pump();

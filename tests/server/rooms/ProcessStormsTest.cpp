@@ -38,7 +38,7 @@ class Churn {
     for (ENetHost* h : hosts_)
       while (enet_host_service(h, &e, 0) > 0) {
         if (e.type == ENET_EVENT_TYPE_CONNECT) {
-          enet_peer_send(e.peer, 0, enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+          SendReliable(e.peer, hello);
           enet_host_flush(h);
           enet_peer_disconnect_now(e.peer, pr::kEnetGoodbyeData);
           ++cycles;
@@ -86,8 +86,7 @@ class Storm {
       while (enet_host_service(h, &e, 0) > 0) {
         if (e.type == ENET_EVENT_TYPE_CONNECT) {
           ++up;
-          if (hello_)
-            enet_peer_send(e.peer, 0, enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+          if (hello_) SendReliable(e.peer, hello);
         } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
           received += e.packet->dataLength;
           enet_packet_destroy(e.packet);
@@ -222,8 +221,7 @@ TEST(RoomsProcessStorms, ARoomsFanOutCannotCrowdOutTheOtherRooms) {
       while (enet_host_service(h, &e, 0) > 0) {
         if (e.type == ENET_EVENT_TYPE_CONNECT) {
           up.push_back(e.peer);
-          for (const auto* m : {&hello, &join})
-            enet_peer_send(e.peer, 0, enet_packet_create(m->data(), m->size(), ENET_PACKET_FLAG_RELIABLE));
+          for (const auto* m : {&hello, &join}) SendReliable(e.peer, *m);
         }
         if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
       }
@@ -239,8 +237,7 @@ TEST(RoomsProcessStorms, ARoomsFanOutCannotCrowdOutTheOtherRooms) {
     service();
     if (Bystanders::Clock() < next) return;
     next += 0.005;
-    for (ENetPeer* p : up)
-      enet_peer_send(p, 0, enet_packet_create(shout.data(), shout.size(), ENET_PACKET_FLAG_RELIABLE));
+    for (ENetPeer* p : up) SendReliable(p, shout);
     for (ENetHost* h : hosts) enet_host_flush(h);
   });
   for (ENetHost* h : hosts) enet_host_destroy(h);

@@ -89,6 +89,12 @@ inline std::string ShippedConfig() {
 
 inline constexpr size_t kMiB = 1024 * 1024;
 
+// Queues bytes for a raw ENet peer as one reliable packet; a peer that is gone does not take it.
+inline void SendReliable(ENetPeer* peer, const std::vector<uint8_t>& bytes) {
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+}
+
 // Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, so resident memory
 // would show what was ever allocated rather than what is held; the servers these tests measure
 // get a small one.
