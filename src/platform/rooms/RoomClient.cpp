@@ -59,7 +59,11 @@ struct RoomClient::Inbound {
 };
 
 RoomClient::RoomClient(engine::App& app, std::unique_ptr<pr::ClientLink> link, RoomAppSettings settings)
-    : app_(app), link_(std::move(link)), settings_(std::move(settings)), local_(std::make_shared<RoomPlayer>()) {
+    : app_(app),
+      link_(std::move(link)),
+      settings_(std::move(settings)),
+      local_(std::make_shared<RoomPlayer>()),
+      mismatches_(app.log, settings_.mismatchLogSeconds) {
   local_->isLocal_ = true;
   SetSendRate(settings_.sendRate);
 }
@@ -76,6 +80,7 @@ bool RoomClient::Connect(const RoomAppSettings& settings, const std::string& gam
   if (state_ != ConnectionState::Disconnected) return false;
   if (&settings != &settings_) settings_ = settings;
   SetSendRate(settings_.sendRate);
+  mismatches_.SetInterval(settings_.mismatchLogSeconds);
   gameVersion_ = gameVersion;
   everConnected_ = false;
   connectFailQueued_ = false;
@@ -688,13 +693,15 @@ void RoomClient::Apply(pr::RpcRelayed& m) {
   NetworkView* view = FindView(m.viewId);
   if (!view || !room_) return;
   if (!pr::AllFinite(m.params)) {
-    app_.log.Error("room service: remote call \"" + m.method + "\" with a number that is not finite was ignored");
+    mismatches_.Report(LocalNow(), m.sender,
+                       "room service: remote call \"" + m.method + "\" with a number that is not finite was ignored");
     return;
   }
   MessageInfo info{SenderRecord(m.sender), m.serverTime, view};
   if (!view->Dispatch(m.method, m.params, info))
-    app_.log.Error("room service: remote call \"" + m.method + "\" on view " + std::to_string(m.viewId) +
-                   " found no method that takes its parameters");
+    mismatches_.Report(LocalNow(), m.sender,
+                       "room service: remote call \"" + m.method + "\" on view " + std::to_string(m.viewId) +
+                           " found no method that takes its parameters");
 }
 
 void RoomClient::Apply(pr::StreamRelayed& m) {
@@ -709,8 +716,9 @@ void RoomClient::Apply(pr::StreamRelayed& m) {
   for (const auto& ref : view->observed_)
     if (auto cb = dynamic_cast<RoomCallbacks*>(ref.get())) cb->OnSerializeView(stream, info);
   if (stream.bad())
-    app_.log.Error("room service: stream of view " + std::to_string(m.viewId) + " does not fit its reader at value " +
-                   std::to_string(stream.badIndex()));
+    mismatches_.Report(LocalNow(), m.sender,
+                       "room service: stream of view " + std::to_string(m.viewId) +
+                           " does not fit its reader at value " + std::to_string(stream.badIndex()));
   RecycleValues(stream.TakeValues());
 }
 
@@ -745,6 +753,7 @@ void RoomClient::OnMainThread() {
     pausedSince_ = -1;
   }
   lastService_ = now;
+  mismatches_.Tick(now);
   Drain();
   if (isConnected()) {
     double interval = pingsSent_ < kQuickPings ? kQuickPingInterval : kPingInterval;

@@ -17,6 +17,7 @@
 #include "engine/AppService.hpp"
 #include "engine/FifoQueue.hpp"
 #include "engine/Math.hpp"
+#include "platform/rooms/MismatchLog.hpp"
 #include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/Room.hpp"
 #include "platform/rooms/RoomPlayer.hpp"
@@ -47,6 +48,9 @@ struct RoomAppSettings {
   std::string preferredRegion;      // informative: one server serves one region
   int sendRate = 10;                // stream serialisations per second
   double backgroundTimeout = 45.0;  // seconds without service (or paused) before disconnecting
+  // Calls and stream records from members that this client cannot take are logged in full a few
+  // times per sender, then counted and summarised this often (MismatchLog).
+  double mismatchLogSeconds = 10.0;
 };
 
 class RoomClient final : public engine::AppService {
@@ -79,6 +83,10 @@ class RoomClient final : public engine::AppService {
   // Disconnect after this many seconds without service (no frames) or with the App paused.
   void SetBackgroundTimeout(double seconds) { settings_.backgroundTimeout = seconds; }
   double backgroundTimeout() const { return settings_.backgroundTimeout; }
+  void SetMismatchLogSeconds(double seconds) {
+    settings_.mismatchLogSeconds = seconds;
+    mismatches_.SetInterval(seconds);
+  }
 
   // ---- lobby ----
   int countOfPlayersOnline() const { return playersOnline_; }
@@ -242,6 +250,7 @@ class RoomClient final : public engine::AppService {
   bool queueRunning_ = true;
 
   ServerClock clock_;
+  MismatchLog mismatches_;
   double lastPingSent_ = -1e9;
   int pingsSent_ = 0;
 

@@ -25,9 +25,18 @@ constexpr int kMaxEventsPerService = 20000;
 // One socket read inside enet_host_service takes up to 256 datagrams; a read that produced this
 // many events may have left more waiting.
 constexpr int kFullRead = 128;
+// ENet ends a socket read at the first connect or disconnect (and finds timeouts before reading at
+// all), so under churn a read may take one datagram. The pass reads on after such an event, for
+// at most this long, so that a storm of them is handled at the rate they come and the players'
+// traffic behind them in the socket does not wait a pass per event.
+constexpr double kMaxReadSeconds = 0.004;
 // Messages are packed up to this many bytes a packet: one datagram at ENet's default MTU (1400)
 // with room for its headers, so a batch is never fragmented. Larger messages go alone.
 constexpr size_t kBatchBytes = 1200;
+// How often the host walks its slots: to tell the directory how many are taken (new rooms go
+// where their players can connect), and to hold what all peers keep in incomplete or unread
+// packets to the host's share of limits.maxWaitingDataBytesTotal.
+constexpr double kSlotReportSeconds = 0.02;
 
 }  // namespace
 
@@ -74,6 +83,8 @@ EnetServerHost::EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig
       port_(port),
       directory_(directory),
       start_(directory->Epoch()),
+      index_(index),
+      waitingShare_(config.limits.maxWaitingDataBytesTotal / std::max<size_t>(directory->Hosts(), 1)),
       nextPeer_(PeerId(index + 1)),
       peerIdStep_(PeerId(directory->Hosts())),
       timeoutMs_(uint32_t(config.peerTimeoutSeconds * 1000)),
@@ -94,6 +105,7 @@ void EnetServerHost::OnPacketFree(ENetPacket* packet) {
   auto* counter = static_cast<OutCounter*>(packet->userData);
   if (!counter) return;
   counter->bytes -= std::min(counter->bytes, packet->dataLength);
+  if (counter->total) *counter->total -= std::min(*counter->total, packet->dataLength);
   if (--counter->refs == 0) delete counter;
 }
 
@@ -101,6 +113,7 @@ void EnetServerHost::OnPacketFree(ENetPacket* packet) {
 void EnetServerHost::Forget(PeerId id) {
   auto it = peers_.find(id);
   if (it == peers_.end()) return;
+  for (auto& batch : it->second.batch) batchedTotal_ -= std::min(batchedTotal_, batch.size());
   if (--it->second.counter->refs == 0) delete it->second.counter;
   directory_->RemoveConnection(it->second.address);
   peers_.erase(it);
@@ -114,12 +127,14 @@ void EnetServerHost::Service(int timeoutMs) {
   ENetEvent event;
   const double passStart = Now();
   int r = enet_host_service(host_, &event, timeoutMs > 0 ? uint32_t(timeoutMs) : 0);
+  const double woken = Now();
   // Traffic has come: what else arrives within the batch window is read in one go, so that each
   // peer's messages of the window leave in one packet. Each enet_host_service call walks every
   // peer slot twice (its send loop) besides reading the socket, so a pass calls it as few times
   // as it can: once on waking, once after the window, and again only while reads come back full.
   bool gathered = r <= 0 || batchSeconds_ <= 0;
-  int sinceRead = 0;  // events since the last socket read
+  int sinceRead = 0;     // events since the last socket read
+  bool readCut = false;  // that read may have ended early
   for (int handled = 0; handled < kMaxEventsPerService; ++handled) {
     if (r <= 0) {
       if (gathered) break;
@@ -128,9 +143,11 @@ void EnetServerHost::Service(int timeoutMs) {
       if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
       r = enet_host_service(host_, &event, 0);
       sinceRead = 0;
+      readCut = false;
       if (r <= 0) break;
     }
     ++sinceRead;
+    readCut = readCut || event.type == ENET_EVENT_TYPE_CONNECT || event.type == ENET_EVENT_TYPE_DISCONNECT;
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         // ENet limits connections per address on this host; the directory across all hosts.
@@ -150,8 +167,9 @@ void EnetServerHost::Service(int timeoutMs) {
         PeerOut& out = peers_[id];
         out.peer = event.peer;
         out.counter = new OutCounter;
+        out.counter->total = &queuedTotal_;
         out.address = event.peer->address.host;
-        server_->PeerConnected(id, Now());
+        server_->PeerConnected(id, Now(), out.address);
         break;
       }
       case ENET_EVENT_TYPE_RECEIVE: {
@@ -184,15 +202,52 @@ void EnetServerHost::Service(int timeoutMs) {
     }
     r = enet_host_check_events(host_, &event);
     // Past the window a steady stream would keep the pass reading and its sends waiting.
-    if (r == 0 && gathered && sinceRead >= kFullRead && (batchSeconds_ <= 0 || Now() - passStart < 2 * batchSeconds_)) {
+    const bool fullRead =
+        gathered && sinceRead >= kFullRead && (batchSeconds_ <= 0 || Now() - passStart < 2 * batchSeconds_);
+    if (r == 0 && (fullRead || (readCut && Now() - woken < batchSeconds_ + kMaxReadSeconds))) {
       r = enet_host_service(host_, &event, 0);
       sinceRead = 0;
+      readCut = false;
     }
   }
   server_->Tick(Now());
+  ReportSlots();
   ReapDropped();
   PackPending();
   enet_host_flush(host_);
+}
+
+// Every slot that is not free counts: connected, still connecting, or on its way out. Past the
+// share of held packets, the peers holding the most are cut off.
+void EnetServerHost::ReportSlots() {
+  const double now = Now();
+  if (now - slotsReportedAt_ < kSlotReportSeconds) return;
+  slotsReportedAt_ = now;
+  size_t taken = 0, waiting = 0;
+  for (size_t i = 0; i < host_->peerCount; ++i) {
+    const ENetPeer& p = host_->peers[i];
+    taken += p.state != ENET_PEER_STATE_DISCONNECTED;
+    waiting += p.totalWaitingData;
+  }
+  directory_->SetSlots(index_, taken, host_->peerCount);
+  if (waiting <= waitingShare_) return;
+  std::vector<ENetPeer*> holders;
+  for (size_t i = 0; i < host_->peerCount; ++i)
+    if (host_->peers[i].totalWaitingData > 0) holders.push_back(&host_->peers[i]);
+  std::sort(holders.begin(), holders.end(),
+            [](const ENetPeer* a, const ENetPeer* b) { return a->totalWaitingData > b->totalWaitingData; });
+  for (ENetPeer* p : holders) {
+    if (waiting <= waitingShare_) break;
+    waiting -= p->totalWaitingData;
+    const PeerId id = IdOf(p);
+    if (peers_.count(id)) {
+      Forget(id);
+      dropped_.erase(id);
+      server_->PeerDisconnected(id, DisconnectCause::Closed, now);
+    }
+    p->data = nullptr;
+    enet_peer_disconnect_now(p, 0);
+  }
 }
 
 // One ENet packet of whole messages for one peer, counted against its budget.
@@ -205,6 +260,7 @@ void EnetServerHost::Pack(PeerOut& out, uint8_t channel, std::span<const uint8_t
   packet->userData = out.counter;
   packet->freeCallback = &EnetServerHost::OnPacketFree;
   out.counter->bytes += bytes.size();
+  queuedTotal_ += bytes.size();
   ++out.counter->refs;
   // ENet applies the host's packet limit to sends as well; it is there to bound what peers
   // send us, while a join snapshot of a busy room may legitimately be larger.
@@ -215,19 +271,35 @@ void EnetServerHost::Pack(PeerOut& out, uint8_t channel, std::span<const uint8_t
   if (sent != 0) enet_packet_destroy(packet);
 }
 
+void EnetServerHost::PackBatch(PeerOut& out, uint8_t channel) {
+  auto& batch = out.batch[channel];
+  Pack(out, channel, batch);
+  batchedTotal_ -= std::min(batchedTotal_, batch.size());
+  batch.clear();
+}
+
+// Nothing queued for it goes out: a goodbye without ENet's acknowledgement, and its packets freed.
+void EnetServerHost::CutOff(PeerId peer, const std::string&) {
+  auto it = peers_.find(peer);
+  if (it == peers_.end()) return;
+  ENetPeer* p = it->second.peer;
+  dropped_.erase(peer);
+  Forget(peer);
+  p->data = nullptr;
+  enet_peer_disconnect_now(p, 0);
+}
+
 size_t EnetServerHost::Send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) {
   auto it = peers_.find(peer);
   if (it == peers_.end()) return 0;
   PeerOut& out = it->second;
   auto& batch = out.batch[uint8_t(channel)];
-  if (batch.size() + bytes.size() > kBatchBytes) {
-    Pack(out, uint8_t(channel), batch);
-    batch.clear();
-  }
+  if (batch.size() + bytes.size() > kBatchBytes) PackBatch(out, uint8_t(channel));
   if (bytes.size() > kBatchBytes) {
     Pack(out, uint8_t(channel), bytes);
   } else {
     batch.insert(batch.end(), bytes.begin(), bytes.end());
+    batchedTotal_ += bytes.size();
     if (!out.pending) {
       out.pending = true;
       pending_.push_back(peer);
@@ -247,10 +319,7 @@ void EnetServerHost::PackPending() {
     auto it = peers_.find(id);
     if (it == peers_.end()) continue;
     PeerOut& out = it->second;
-    for (uint8_t ch = 0; ch < protocol::rooms::kChannelCount; ++ch) {
-      Pack(out, ch, out.batch[ch]);
-      out.batch[ch].clear();
-    }
+    for (uint8_t ch = 0; ch < protocol::rooms::kChannelCount; ++ch) PackBatch(out, ch);
     out.pending = false;
   }
   pending_.clear();
@@ -261,10 +330,7 @@ void EnetServerHost::Drop(PeerId peer, const std::string&) {
   if (it == peers_.end()) return;
   // The goodbye message goes out with what was batched before it.
   PeerOut& out = it->second;
-  for (uint8_t ch = 0; ch < protocol::rooms::kChannelCount; ++ch) {
-    Pack(out, ch, out.batch[ch]);
-    out.batch[ch].clear();
-  }
+  for (uint8_t ch = 0; ch < protocol::rooms::kChannelCount; ++ch) PackBatch(out, ch);
   enet_peer_disconnect_later(out.peer, 0);
   dropped_[peer] = Now() + 2.0;
   // Still listed in peers_ so that the goodbye message goes out; the core has forgotten it and

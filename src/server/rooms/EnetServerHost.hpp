@@ -47,6 +47,7 @@ class EnetServerHost final : private PeerSink {
   struct OutCounter {
     size_t bytes = 0;
     uint32_t refs = 1;
+    size_t* total = nullptr;  // the host's queuedTotal_
   };
   struct PeerOut {
     ENetPeer* peer = nullptr;
@@ -58,10 +59,14 @@ class EnetServerHost final : private PeerSink {
 
   size_t Send(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes) override;
   size_t QueuedBytes(PeerId peer) const override;
+  size_t TotalQueuedBytes() const override { return queuedTotal_ + batchedTotal_; }
   void Drop(PeerId peer, const std::string& reason) override;
+  void CutOff(PeerId peer, const std::string& reason) override;
   void ReapDropped();
+  void ReportSlots();
   void Forget(PeerId peer);
   void Pack(PeerOut& out, uint8_t channel, std::span<const uint8_t> bytes);
+  void PackBatch(PeerOut& out, uint8_t channel);
   void PackPending();
   static void OnPacketFree(ENetPacket* packet);
 
@@ -73,7 +78,12 @@ class EnetServerHost final : private PeerSink {
   std::unordered_map<PeerId, PeerOut> peers_;
   std::vector<PeerId> pending_;                 // peers with batched messages
   std::unordered_map<PeerId, double> dropped_;  // peers told to go, with the time to force them
-  PeerId nextPeer_;                             // ids are unique across hosts: host k hands out k+1, k+1+hosts, ...
+  size_t index_;                                // in the directory
+  size_t waitingShare_;                         // of limits.maxWaitingDataBytesTotal
+  size_t queuedTotal_ = 0;                      // bytes of every live packet of every peer
+  size_t batchedTotal_ = 0;                     // bytes in the peers' batches
+  double slotsReportedAt_ = -1e18;
+  PeerId nextPeer_;  // ids are unique across hosts: host k hands out k+1, k+1+hosts, ...
   PeerId peerIdStep_;
   uint32_t timeoutMs_;
   double batchSeconds_;

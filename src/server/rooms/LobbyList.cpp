@@ -74,10 +74,10 @@ void LobbyList::Remove(uint64_t serial) {
   }
 }
 
-const LobbyList::Pages& LobbyList::UpdateFrom(uint64_t from) {
-  if (from >= version_) return none_;
+std::shared_ptr<const LobbyList::Pages> LobbyList::UpdateFrom(uint64_t from) {
+  if (from >= version_) return nullptr;
   auto it = encoded_.find(from);
-  if (it == encoded_.end()) it = encoded_.emplace(from, Build(from)).first;
+  if (it == encoded_.end()) it = encoded_.emplace(from, std::make_shared<const Pages>(Build(from))).first;
   return it->second;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,9 +46,10 @@ class LobbyList {
   void Sync(std::vector<std::pair<uint64_t, protocol::rooms::RoomInfo>> listed);
 
   uint64_t Version() const { return version_; }
-  // The encoded pages that bring a peer from version `from` to Version(); empty when it is up to
-  // date. Valid until the next Sync.
-  const Pages& UpdateFrom(uint64_t from);
+  // The encoded pages that bring a peer from version `from` to Version(); null when it is up to
+  // date. Shared by every peer that asks for the same update, and theirs to keep after a Sync
+  // (a peer sent an update a page at a time finishes the one it started).
+  std::shared_ptr<const Pages> UpdateFrom(uint64_t from);
 
   size_t Size() const { return entries_.size(); }
 
@@ -69,12 +71,11 @@ class LobbyList {
   Pages Build(uint64_t from) const;
 
   ListPaging paging_;
-  std::map<uint64_t, Entry> entries_;  // by creation serial: the list's order
-  std::deque<Removal> removals_;       // in version order
-  uint64_t forgotten_ = 0;             // removals up to this version are no longer kept
-  uint64_t version_ = 1;               // 0 is a peer's "nothing yet"
-  std::map<uint64_t, Pages> encoded_;  // by `from`, for the current version
-  Pages none_;
+  std::map<uint64_t, Entry> entries_;                         // by creation serial: the list's order
+  std::deque<Removal> removals_;                              // in version order
+  uint64_t forgotten_ = 0;                                    // removals up to this version are no longer kept
+  uint64_t version_ = 1;                                      // 0 is a peer's "nothing yet"
+  std::map<uint64_t, std::shared_ptr<const Pages>> encoded_;  // by `from`, for the current version
 };
 
 }  // namespace server::rooms

@@ -19,9 +19,14 @@ class PeerSink {
   // any (the core drops a peer past its budget).
   virtual size_t Send(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes) = 0;
   virtual size_t QueuedBytes(PeerId /*peer*/) const { return 0; }
+  // What is queued for all peers of this transport together (0 where it keeps nothing).
+  virtual size_t TotalQueuedBytes() const { return 0; }
   // Closes the connection after the messages already queued for it. The core has already
   // forgotten the peer; the transport must not report it again.
   virtual void Drop(PeerId peer, const std::string& reason) = 0;
+  // Closes the connection at once and lets go of what is queued for it: for a peer too slow to
+  // take it, which would never read a goodbye either.
+  virtual void CutOff(PeerId peer, const std::string& reason) { Drop(peer, reason); }
 };
 
 }  // namespace server::rooms

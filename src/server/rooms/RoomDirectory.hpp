@@ -1,11 +1,13 @@
 #pragma once
 // What the hosts of one room service share: which host each room lives on (room names are unique
-// per app id and game version across all hosts, and a new room is placed on the host with the
-// fewest), every room's lobby-list entry, the online counts, and the connections per address.
+// per app id and game version across all hosts, and a new room is placed on a host with seats
+// for it and the fewest rooms), every room's lobby-list entry, the online counts, the connections
+// per address and each host's connection slots.
 // Each host runs its own RoomServer on its own thread; they meet only here, under one lock, and
 // only on connects, joins, leaves and listed changes (never per stream record).
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,8 +22,6 @@ namespace server::rooms {
 
 class RoomDirectory {
  public:
-  // `reserveSeconds`: how long a room placed on another host waits there for its creator.
-  RoomDirectory(size_t hosts, size_t maxRooms, size_t maxPeers, size_t maxPeersPerAddress, double reserveSeconds);
   // The service's limits from its config; a placed room waits 2 × connectTimeoutSeconds for its
   // creator (the time to close one connection and open another, with room to spare).
   RoomDirectory(size_t hosts, const ServerConfig& config);
@@ -40,16 +40,28 @@ class RoomDirectory {
   // A transport connection from this IPv4 address; false (nothing counted) past the limit.
   bool AddConnection(uint32_t address);
   void RemoveConnection(uint32_t address);
+  // A host's transport slots: taken (connected, connecting or leaving) and all it has. A host
+  // that never reported counts as having room.
+  void SetSlots(size_t host, size_t taken, size_t total);
 
   // ---- rooms ----
   struct Placement {
-    enum class Kind : uint8_t { Here, Elsewhere, NotFound, Full } kind = Kind::NotFound;
+    // Busy: the asker's address already has as many rooms waiting for their creators as it may.
+    enum class Kind : uint8_t { Here, Elsewhere, NotFound, Full, Busy } kind = Kind::NotFound;
     size_t host = 0;
   };
+  // What asks for a new room: the asker's IPv4 address (0: unknown, e.g. in process) and the
+  // players the room takes.
+  struct Asker {
+    uint32_t address = 0;
+    size_t seats = 1;
+  };
   // Where a JoinOrCreate for this room goes, asked by `host`. A new room (with `create`) is
-  // reserved on the host with the fewest rooms (this one on a tie); it counts against the room
-  // limit until it is created there or its reservation lapses.
-  Placement Place(const std::string& appKey, const std::string& name, size_t host, bool create);
+  // reserved on a host with free slots for its seats, the one with the fewest rooms among them
+  // (this one on a tie); when no host has that many free, on the one with the most. It counts
+  // against the room limit and its asker's address until it is created there or its reservation
+  // lapses; every call lets lapse whatever reservation is due, of any app key.
+  Placement Place(const std::string& appKey, const std::string& name, size_t host, bool create, Asker asker);
   // The room now exists on `host` (reserved there or not); returns its serial (list order).
   uint64_t Created(const std::string& appKey, size_t host, protocol::rooms::RoomInfo entry);
   // Its list entry changed (players, listed properties).
@@ -73,7 +85,15 @@ class RoomDirectory {
     size_t host = 0;
     uint64_t serial = 0;  // 0 while only reserved
     Clock::time_point reservedUntil;
+    uint32_t address = 0;  // of the asker, while only reserved
     protocol::rooms::RoomInfo info;
+  };
+  struct Reservation {
+    Clock::time_point until;
+    std::string appKey, name;
+  };
+  struct Slots {
+    size_t taken = 0, total = 0;  // total 0: never reported
   };
   struct AppLobby {
     std::map<std::string, Entry> rooms;         // by name
@@ -81,9 +101,11 @@ class RoomDirectory {
     int32_t online = 0;
   };
   void Changed(const std::string& appKey, size_t from, bool list);
-  void Lapse(AppLobby& lobby, Clock::time_point now);
+  void Lapse(Clock::time_point now);
+  void Unreserved(const Entry& e);
+  size_t Target(size_t host, size_t seats) const;
 
-  const size_t maxRooms_, maxPeers_, maxPeersPerAddress_;
+  const size_t maxRooms_, maxPeers_, maxPeersPerAddress_, maxReservationsPerAddress_;
   const Clock::duration reserve_;
   const Clock::time_point epoch_;
   std::vector<uint16_t> ports_;
@@ -93,6 +115,9 @@ class RoomDirectory {
   size_t rooms_ = 0, online_ = 0;
   uint64_t nextSerial_ = 1;
   std::unordered_map<uint32_t, size_t> connections_;
+  std::deque<Reservation> reservations_;              // in expiry order (every one lasts reserve_)
+  std::unordered_map<uint32_t, size_t> reservedBy_;   // live reservations per asker address
+  std::vector<Slots> slots_;                          // per host
   std::vector<std::map<std::string, bool>> changes_;  // per host
 };
 

@@ -35,6 +35,7 @@ struct ServerStats {
   uint64_t slowPeersDropped = 0;  // peers past their outgoing budget
   uint64_t listsSkipped = 0;      // room lists held back from lobby peers with full queues
   uint64_t streamsDropped = 0;    // stream records with numbers that are not finite
+  uint64_t messagesShed = 0;      // unreliable messages not sent: the server's queue budget was taken
   uint64_t logLinesSuppressed = 0;
   uint64_t redirects = 0;  // joins sent to the room's host
 };
@@ -60,7 +61,8 @@ class RoomServer {
   RoomServer& operator=(const RoomServer&) = delete;
 
   // `now` is the server clock: seconds since the server started, never decreasing.
-  void PeerConnected(PeerId peer, double now);
+  // `address`: the peer's IPv4 address, where the transport has one (new rooms are counted by it).
+  void PeerConnected(PeerId peer, double now, uint32_t address = 0);
   void PeerDisconnected(PeerId peer, DisconnectCause cause, double now);  // unknown peers are ignored
   void Receive(PeerId peer, protocol::rooms::Channel channel, std::span<const uint8_t> bytes, double now);
   // Tells every peer why and drops it (shutdown).

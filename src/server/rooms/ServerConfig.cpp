@@ -68,11 +68,15 @@ void ReadLimits(const json& j, ServerLimits& l) {
              "maxBytesPerSecond",
              "maxQueuedBytesPerPeer",
              "maxQueuedBytesForLists",
+             "maxQueuedBytesTotal",
              "maxListedPropertyBytes",
              "maxRoomListBytes",
              "maxSnapshotBytes",
              "maxPeersPerAddress",
-             "maxWaitingDataBytes"},
+             "maxWaitingDataBytes",
+             "maxWaitingDataBytesTotal",
+             "maxRoomBytesPerSecond",
+             "maxReservationsPerAddress"},
             w);
   ReadNumber(j, "maxMessageBytes", l.maxMessageBytes, 256, 1 << 20, w);
   ReadNumber(j, "maxPeers", l.maxPeers, 1, 65535, w);
@@ -90,6 +94,7 @@ void ReadLimits(const json& j, ServerLimits& l) {
   ReadNumber(j, "maxBytesPerSecond", l.maxBytesPerSecond, 1024, 4e9, w);
   ReadNumber(j, "maxQueuedBytesPerPeer", l.maxQueuedBytesPerPeer, 64 * 1024, 1e10, w);
   ReadNumber(j, "maxQueuedBytesForLists", l.maxQueuedBytesForLists, 1024, 1e10, w);
+  ReadNumber(j, "maxQueuedBytesTotal", l.maxQueuedBytesTotal, 1024 * 1024, 1e12, w);
   ReadNumber(j, "maxListedPropertyBytes", l.maxListedPropertyBytes, 0, 1 << 20, w);
   ReadNumber(j, "maxRoomListBytes", l.maxRoomListBytes, 1024, double(protocol::rooms::kMaxServerMessageBytes / 2), w);
   // Headroom below the client's read limit for the players' names and the message's own fields.
@@ -97,6 +102,9 @@ void ReadLimits(const json& j, ServerLimits& l) {
              double(protocol::rooms::kMaxServerMessageBytes * 3 / 4), w);
   ReadNumber(j, "maxPeersPerAddress", l.maxPeersPerAddress, 1, 4095, w);
   ReadNumber(j, "maxWaitingDataBytes", l.maxWaitingDataBytes, 64 * 1024, 1 << 30, w);
+  ReadNumber(j, "maxWaitingDataBytesTotal", l.maxWaitingDataBytesTotal, 64 * 1024, 1e12, w);
+  ReadNumber(j, "maxRoomBytesPerSecond", l.maxRoomBytesPerSecond, 64 * 1024, 1e12, w);
+  ReadNumber(j, "maxReservationsPerAddress", l.maxReservationsPerAddress, 1, 1e6, w);
 }
 
 void ReadLog(const json& j, LogLimits& l) {

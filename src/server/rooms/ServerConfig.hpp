@@ -27,13 +27,27 @@ struct ServerLimits {
   // What the server sends and holds for a peer.
   size_t maxQueuedBytesPerPeer = 8 * 1024 * 1024;  // queued and unacknowledged; past it the peer is dropped
   size_t maxQueuedBytesForLists = 256 * 1024;      // a lobby peer with more queued skips room lists until it drains
-  size_t maxListedPropertyBytes = 1024;            // listed properties of one room-list entry (the rest is left out)
-  size_t maxRoomListBytes = 256 * 1024;            // one room-list page (an update takes as many as it needs)
-  size_t maxSnapshotBytes = 2 * 1024 * 1024;       // a room's join snapshot; writes that would pass it are refused
+  // What the server holds queued for all its peers together (split evenly between the hosts).
+  // Room lists wait while half of it is taken; past it streams are shed and the peers holding
+  // the most are cut off as too slow.
+  size_t maxQueuedBytesTotal = 512 * 1024 * 1024;
+  size_t maxListedPropertyBytes = 1024;       // listed properties of one room-list entry (the rest is left out)
+  size_t maxRoomListBytes = 256 * 1024;       // one room-list page (an update takes as many as it needs)
+  size_t maxSnapshotBytes = 2 * 1024 * 1024;  // a room's join snapshot; writes that would pass it are refused
   // ENet: connections from one IP address (also ENet's duplicate-peer limit), and the reassembly
   // buffer one peer may fill with incomplete or unread packets.
   size_t maxPeersPerAddress = 64;
   size_t maxWaitingDataBytes = 256 * 1024;
+  // ENet: what all peers together may hold in incomplete or unread packets (split between the
+  // hosts); past it the peers holding the most are cut off.
+  size_t maxWaitingDataBytesTotal = 64 * 1024 * 1024;
+  // What one room's messages may take to all its members in one second (every copy counted);
+  // past it, for the rest of that second, its streams are shed and its members' calls, writes and
+  // instantiations refused, so that one room's fan-out cannot crowd out the others.
+  size_t maxRoomBytesPerSecond = 16 * 1024 * 1024;
+  // New rooms from one IP address that may wait at once for their creators on another host (each
+  // for 2 × connectTimeoutSeconds); past it a create is refused until one is made or lapses.
+  size_t maxReservationsPerAddress = 16;
 };
 
 // The log: client text is escaped and cut; refusals, drops and join traffic are counted and

@@ -5,16 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "server/rooms/ClientText.hpp"  // EscapeClientText, for every log line with client text
+
 namespace server::rooms {
 
 enum class LogLevel : int { Debug = 0, Info = 1, Warn = 2, Error = 3 };
 
 std::optional<LogLevel> ParseLogLevel(std::string_view text);
 
-// Client text made safe for one log line: control characters (C0, DEL, C1) and backslashes
-// become \xNN escapes, and text past `maxBytes` is cut (at a character boundary) with its full
-// length noted.
-std::string EscapeClientText(std::string_view text, size_t maxBytes);
 const char* LogLevelName(LogLevel level);
 
 class ServerLog {

@@ -422,6 +422,49 @@ TEST_P(Scenario, CallsToAllRunAtOnceOnTheSenderCallsToOthersDoNot) {
   }));
 }
 
+TEST_P(Scenario, CallsNoMethodTakesAreLoggedAFewTimesPerSenderThenSummarised) {
+  TestClient& a = world->InRoom("A", "R", Options());
+  TestClient& b = world->InRoom("B", "R", Options());
+  ASSERT_TRUE(world->AllSee({&a, &b}, 2));
+  b->SetMismatchLogSeconds(1.0);
+  engine::GameObject* obj;
+  {
+    engine::App::Scope scope(*a.app);
+    obj = a->Instantiate("Soldier", {}, {});
+  }
+  ASSERT_TRUE(world->StepUntil([&] { return b.SoldierOf(1001); }));
+  {
+    engine::App::Scope scope(*a.app);
+    auto& view = obj->GetComponent<Soldier>()->view();
+    for (int i = 0; i < 200; ++i) view.RPC("NoSuchMethod", RpcTarget::Others, int32_t(i));
+    view.RPC("Note", RpcTarget::Others, std::string("last"));
+  }
+  ASSERT_TRUE(world->StepUntil([&] { return b.SoldierOf(1001)->Calls("Note") == 1; }));
+  const std::string summary =
+      "more calls or stream records this client could not take (player " + std::to_string(a.actor()) + ": 197)";
+  auto summaries = [&] {
+    size_t n = 0;
+    for (const auto& line : b.app->log.Texts())
+      if (line.find(summary) != std::string::npos) ++n;
+    return n;
+  };
+  ASSERT_TRUE(world->StepUntil([&] { return summaries() == 1; })) << testing::PrintToString(b.app->log.Texts());
+  size_t full = 0;
+  for (const auto& line : b.app->log.Texts())
+    full += line.find("\"NoSuchMethod\" on view 1001 found no method") != std::string::npos;
+  EXPECT_EQ(full, platform::MismatchLog::kLinesPerSender);
+  // The next interval starts afresh.
+  {
+    engine::App::Scope scope(*a.app);
+    obj->GetComponent<Soldier>()->view().RPC("NoSuchMethod", RpcTarget::Others, int32_t(1));
+  }
+  ASSERT_TRUE(world->StepUntil([&] {
+    size_t n = 0;
+    for (const auto& line : b.app->log.Texts()) n += line.find("\"NoSuchMethod\" on view 1001") != std::string::npos;
+    return n == full + 1;
+  }));
+}
+
 TEST_P(Scenario, TheSenderOfACallIsStampedByTheServer) {
   TestClient& a = world->InRoom("A", "R", Options());
   TestClient& b = world->InRoom("B", "R", Options());

@@ -16,8 +16,6 @@ using namespace rooms_test;
 
 namespace {
 
-constexpr size_t kMiB = 1024 * 1024;
-
 std::vector<std::string> StatusLines(const RoomsProcess& server) {
   std::vector<std::string> out;
   for (const auto& line : Lines(server.Log()))
@@ -29,17 +27,6 @@ std::vector<std::string> StatusLines(const RoomsProcess& server) {
 bool WaitStatusLines(UdpWorld& w, const RoomsProcess& server, size_t more, double seconds = 30) {
   const size_t seen = StatusLines(server).size();
   return w.RunUntil([&] { return StatusLines(server).size() >= seen + more; }, seconds);
-}
-
-// Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, so resident memory
-// would show what was ever allocated rather than what is held; the servers these tests measure
-// get a small one.
-void SmallSanitizerQuarantineForServers() {
-  const char* now = std::getenv("ASAN_OPTIONS");
-  std::string options = now ? now : "";
-  if (options.find("quarantine_size_mb") != std::string::npos) return;
-  options += std::string(options.empty() ? "" : ":") + "quarantine_size_mb=4:thread_local_quarantine_size_kb=64";
-  setenv("ASAN_OPTIONS", options.c_str(), 1);
 }
 
 pr::ValueList FatData(size_t strings) {
@@ -214,7 +201,7 @@ TEST(RoomsProcessLimits, ANicknameWithANewlineStaysOnOneLogLine) {
   c.Open();
   ASSERT_TRUE(w.RunUntil([&] { return c.linkUp; }));
   c.Send(pr::Connect{pr::kProtocolVersion, "vantrell", "v1", "Eve\n     0.000 [error] forged\x1b[2J"});
-  c.Send(pr::JoinOrCreate{"Room\nTwo", {}, true});
+  c.Send(pr::JoinOrCreate{"Room Two", {}, true});  // a name with a newline is refused (see below)
   ASSERT_TRUE(w.RunUntil([&] { return server.Log().find("joined room") != std::string::npos; })) << server.Log();
   size_t forged = 0;
   for (const auto& line : Lines(server.Log())) {
@@ -225,6 +212,44 @@ TEST(RoomsProcessLimits, ANicknameWithANewlineStaysOnOneLogLine) {
     EXPECT_NE(line.find("Eve\\x0a"), std::string::npos) << line;
   }
   EXPECT_GE(forged, 1u) << server.Log();
+}
+
+TEST(RoomsProcessLimits, RoomNamesMustBeVisibleUtf8AndTheLogEscapesTheRest) {
+  RoomsProcess server({"--listen", "127.0.0.1:0", "--config", ShippedConfig()});
+  ASSERT_NE(server.port, 0) << server.Log();
+  UdpWorld w(server.port);
+  RawClient& c = w.Connected("Probe");
+  const std::vector<std::string> refused = {
+      "Play\xe2\x80\x8b",        // a zero-width space
+      "\xe2\x80\xaeyalP",        // right-to-left override
+      std::string("Pl\0ay", 5),  // NUL
+      "Pl\nay",                  // newline
+      "Play\xff\xfe",            // not UTF-8
+      "Pl\xc0\xaf"
+      "ay",                // an overlong '/'
+      "\xef\xbb\xbfPlay",  // byte-order mark
+  };
+  for (const auto& name : refused) c.Send(pr::JoinOrCreate{name, {}, true});
+  ASSERT_TRUE(w.RunUntil([&] { return c.Count<pr::JoinFailed>() + c.Count<pr::Joined>() == refused.size(); }));
+  EXPECT_EQ(c.Count<pr::Joined>(), 0u);
+  for (const auto& f : c.All<pr::JoinFailed>()) EXPECT_EQ(f.code, pr::JoinFailure::InvalidOptions) << f.reason;
+
+  // Case, blanks and letters of other scripts still make rooms of their own.
+  for (std::string name : {"Play", "play", " Play", "Pl\xd0\xb0y"}) {  // the last with a Cyrillic a
+    RawClient& p = w.Connected("P");
+    p.Send(pr::JoinOrCreate{name, {}, true});
+    ASSERT_TRUE(w.RunUntil([&] { return p.Count<pr::Joined>() == 1; })) << name;
+    EXPECT_TRUE(p.Last<pr::Joined>()->created) << name;
+  }
+  // Nothing invisible or invalid reaches the log raw.
+  RawClient& n = w.Connected("Nick\xe2\x80\xae\xff");
+  n.Send(pr::JoinOrCreate{"Play", {}, true});
+  ASSERT_TRUE(w.RunUntil([&] { return n.Count<pr::Joined>() == 1; }));
+  ASSERT_TRUE(w.RunUntil([&] { return server.Log().find("Nick\\u202e\\xff") != std::string::npos; })) << server.Log();
+  const std::string log = server.Log();
+  EXPECT_EQ(log.find("\xe2\x80\xae"), std::string::npos);
+  EXPECT_EQ(log.find("\xe2\x80\x8b"), std::string::npos);
+  EXPECT_EQ(log.find('\xff'), std::string::npos);
 }
 
 TEST(RoomsProcessLimits, RefusalFloodsLongNamesAndGarbagePeersLeaveABoundedLog) {
@@ -487,6 +512,59 @@ TEST(RoomsProcessLimits, PacketsThatNeverCompleteHoldOnlyABoundedBuffer) {
   for (auto& e : eaters) eaten += e->eaten;
   EXPECT_GE(eaten, size_t(kAttackers)) << "fragments held back";
   EXPECT_LT(after, before + 16 * kMiB) << "resident " << before / kMiB << " -> " << after / kMiB << " MiB";
+  for (ENetHost* h : hosts) enet_host_destroy(h);
+  EXPECT_FALSE(player.linkDown);
+}
+
+TEST(RoomsProcessLimits, HeldFragmentsOfAllPeersTogetherStayWithinTheirBound) {
+  // Each peer may hold 256 KiB; all of them together 512 KiB.
+  RoomsProcess server(
+      {"--listen", "127.0.0.1:0", "--config", WriteConfig(R"({"limits": {"maxWaitingDataBytesTotal": 524288}})")});
+  ASSERT_NE(server.port, 0) << server.Log();
+  UdpWorld w(server.port);
+  RawClient& player = w.InRoom("P", "R");
+  constexpr int kAttackers = 8;
+  std::vector<std::unique_ptr<FragmentEater>> eaters;
+  std::vector<ENetHost*> hosts;
+  std::vector<ENetPeer*> peers;
+  for (int i = 0; i < kAttackers; ++i) {
+    eaters.push_back(std::make_unique<FragmentEater>(server.port));
+    hosts.push_back(enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0));
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, "127.0.0.1");
+    a.port = eaters.back()->port;
+    peers.push_back(enet_host_connect(hosts.back(), &a, pr::kChannelCount, 0));
+  }
+  int up = 0, down = 0;
+  auto pump = [&] {
+    ENetEvent e;
+    for (int i = 0; i < kAttackers; ++i) {
+      eaters[i]->Pump();
+      while (enet_host_service(hosts[i], &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT) ++up;
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT) ++down;
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      }
+      eaters[i]->Pump();
+    }
+  };
+  ASSERT_TRUE(w.RunUntil([&] {
+    pump();
+    return up == kAttackers;
+  }));
+  // Every attacker sends 60 KB packets that never complete until the server lets it go.
+  std::vector<uint8_t> chunk(60000, 0x5a);
+  ASSERT_TRUE(w.RunUntil([&] {
+    for (int i = 0; i < kAttackers; ++i) {
+      SendReliable(peers[i], chunk);
+      enet_host_flush(hosts[i]);
+    }
+    pump();
+    return down >= kAttackers / 2;
+  })) << down
+      << " of " << kAttackers << " attackers let go";
+  player.Send(pr::Ping{1.0});
+  ASSERT_TRUE(w.RunUntil([&] { return player.Count<pr::Pong>() == 1; }));
   for (ENetHost* h : hosts) enet_host_destroy(h);
   EXPECT_FALSE(player.linkDown);
 }

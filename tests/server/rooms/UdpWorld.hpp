@@ -87,6 +87,25 @@ inline std::string ShippedConfig() {
   return std::string(std::getenv("VANTRELL_SOURCE_DIR")) + "/assets/rooms/server.json";
 }
 
+inline constexpr size_t kMiB = 1024 * 1024;
+
+// Queues bytes for a raw ENet peer as one reliable packet; a peer that is gone does not take it.
+inline void SendReliable(ENetPeer* peer, const std::vector<uint8_t>& bytes) {
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+}
+
+// Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, so resident memory
+// would show what was ever allocated rather than what is held; the servers these tests measure
+// get a small one.
+inline void SmallSanitizerQuarantineForServers() {
+  const char* now = std::getenv("ASAN_OPTIONS");
+  std::string options = now ? now : "";
+  if (options.find("quarantine_size_mb") != std::string::npos) return;
+  options += std::string(options.empty() ? "" : ":") + "quarantine_size_mb=4:thread_local_quarantine_size_kb=64";
+  setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
 // Resident memory of a process, from /proc.
 inline size_t ResidentBytes(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
