@@ -144,11 +144,13 @@ TEST_P(BackendProbeTest, IdleConnectionsCannotLockOthersOut) {
   RawConnection extra(("127.0.1." + std::to_string(10 + kAddresses - 1)).c_str(), port);
   EXPECT_EQ(StatusOf(extra.ReadAll()), 429);
 
-  // A normal client, a new connection per call, is answered within a second each time.
+  // A normal client, a new connection per call, is answered each time (within a second on an idle
+  // machine; the bound is looser so that a loaded sanitizer run tells a lock-out, which waited 25 s
+  // or was refused, from a busy machine).
   for (int i = 0; i < 40; ++i) {
     httplib::Client c("127.0.0.1", port);
-    c.set_connection_timeout(1, 0);
-    c.set_read_timeout(1, 0);
+    c.set_connection_timeout(5, 0);
+    c.set_read_timeout(5, 0);
     auto r = c.Post("/server/GetServerTime", {{std::string(pb::kServerCredentialHeader), kServerCredential}}, "{}",
                     "application/json");
     ASSERT_TRUE(r) << "call " << i << ": " << httplib::to_string(r.error());

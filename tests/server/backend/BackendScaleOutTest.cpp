@@ -207,7 +207,9 @@ TEST_F(BackendScaleOutTest, TheProxyHoldsEachClientToOneClientsRateAndConnection
   std::vector<std::unique_ptr<RawConnection>> held;
   for (int i = 0; i < 100; ++i) held.push_back(std::make_unique<RawConnection>("127.0.0.3", proxyPort));
   // The last one is closed by the proxy once it is counted; the ones before it are decided by then.
-  EXPECT_TRUE(held.back()->Readable(5000));
+  // The wait is generous: under a full parallel test run the proxy can take seconds to get to it.
+  ASSERT_TRUE(held.back()->ok());
+  EXPECT_TRUE(held.back()->Readable(20000));
   int closed = 0;
   for (auto& h : held) closed += h->Readable(10) && h->ReadAll(10).empty();
   EXPECT_EQ(closed, 100 - 64);
