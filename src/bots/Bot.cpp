@@ -94,7 +94,7 @@ void Bot::Update() {
   if (!rc || !rc->doneSetup) return;
   if (!grid_.built()) grid_.Build();
 
-  if (rc->ourTeam == 0) {
+  if (rc->ourTeam == wire::Team::None) {
     activity_ = "choosing a team";
     ChooseTeam(*rc);
     return;
@@ -143,11 +143,11 @@ void Bot::ChooseTeam(RoomController& rc) {
   if (teamAt_ < 0) teamAt_ = now_ + Rand(0.3f, 1.2f);  // a person reads the board first
   if (now_ < teamAt_) return;
   if (rc.currentGameMode == wire::mode::FFA) {
-    rc.sb->Choose(1);
+    rc.sb->Choose(wire::Team::A);
   } else {
-    int team = preferredTeam;
-    if (team != 1 && team != 2) team = rc.teamAPlayers.size() <= rc.teamBPlayers.size() ? 1 : 2;
-    if (!rc.sb->CanJoin(team)) team = 3 - team;
+    wire::Team team = preferredTeam;
+    if (!wire::InTeam(team)) team = rc.teamAPlayers.size() <= rc.teamBPlayers.size() ? wire::Team::A : wire::Team::B;
+    if (!rc.sb->CanJoin(team)) team = wire::Opponent(team);
     if (!rc.sb->CanJoin(team)) return;
     rc.sb->Choose(team);
   }
@@ -303,11 +303,11 @@ Vector3 Bot::Goal(RoomController& rc, PlayerNetwork& me) {
   if (gs.C4on) {
     if (engine::GameObject* bomb = engine::GameObject::Find(wire::object::C4n)) {
       const Vector3 b = bomb->transform().position();
-      if (me.playerTeam == 1) return b;
+      if (me.playerTeam == wire::Team::A) return b;
       return FlatDistance(goal_, b) < 8 && !reached ? goal_ : roamNear(b, 6);
     }
   }
-  if (me.playerTeam == 2) {
+  if (me.playerTeam == wire::Team::B) {
     if (engine::GameObject* box = engine::GameObject::Find(wire::object::C4Box)) return box->transform().position();
     const Vector3 site = SitePosition(site_);
     if (me.MeName == gs.C4Who || rc.C4XTag) return site;
@@ -375,7 +375,7 @@ bool Bot::BombWork(RoomController& rc, PlayerNetwork& me) {
   if (rc.currentGameMode != wire::mode::NORMAL || !rc.ru) return false;
   RoomUI& ru = *rc.ru;
   // Planting: the carrier inside a site holds the bomb button until the bomb ticks.
-  const bool carrier = me.playerTeam == 2 && (me.MeName == gs.C4Who || rc.C4XTag);
+  const bool carrier = me.playerTeam == wire::Team::B && (me.MeName == gs.C4Who || rc.C4XTag);
   if (plantingSince_ >= 0) {
     if (gs.C4on || now_ - plantingSince_ > kPlantGiveUp || !rc.C4Tag) {
       Lift(kBombFinger);
@@ -401,7 +401,7 @@ bool Bot::BombWork(RoomController& rc, PlayerNetwork& me) {
     activity_ = "defusing";
     return true;
   }
-  if (me.playerTeam == 1 && gs.C4on && rc.DiffuseTag && !gs.TimeOff) {
+  if (me.playerTeam == wire::Team::A && gs.C4on && rc.DiffuseTag && !gs.TimeOff) {
     Press(kBombFinger, ru.DiffuseButton.mainArea);
     defusingSince_ = now_;
     activity_ = "defusing";

@@ -56,7 +56,7 @@ void BotCrew::Step(float dt) {
     return;
   }
   if (!next.ready()) return;
-  next.bot()->preferredTeam = o_.mode == wire::mode::FFA ? 1 : joined_ % 2 + 1;
+  next.bot()->preferredTeam = o_.mode == wire::mode::FFA || joined_ % 2 == 0 ? wire::Team::A : wire::Team::B;
   next.bot()->chooseTeam = true;
   ++joined_;
   joining_ = false;

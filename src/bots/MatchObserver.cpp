@@ -19,8 +19,7 @@ bool MatchObserver::EveryoneInATeam() const {
   if (!rooms || !record) return false;
   int inTeam = 0;
   for (const auto& p : rooms->players()) {
-    const int team = p->Get<int32_t>(wire::player::Team).value_or(0);
-    if (team == wire::team::A || team == wire::team::B) ++inTeam;
+    if (wire::InTeam(wire::TeamOf(*p))) ++inTeam;
   }
   return inTeam >= record->expectedPlayers;
 }
@@ -57,12 +56,12 @@ void MatchObserver::OnRoomPropertiesChanged(const platform::Table& changed) {
   platform::RoomClient* rooms = Rooms();
   if (!record || !rooms || !rooms->currentRoom() || !platform::HasKey(changed, wire::room::GameStatus)) return;
   const platform::Table& room = rooms->currentRoom()->customProperties();
-  const int status = wire::ReadInt(room, wire::room::GameStatus, 0);
+  const wire::RoundStatus status = wire::StatusOf(room);
   const bool normal = platform::GetValue<std::string>(room, wire::room::GameMode).value_or("") == wire::mode::NORMAL;
   const int roundWinsA = wire::ReadInt(room, wire::room::TeamANormalScore, 0);
   const int roundWinsB = wire::ReadInt(room, wire::room::TeamBNormalScore, 0);
   if (!record->started) {
-    if (status == wire::status::Playing && lastStatus_ != wire::status::Playing && normal && everyoneIn_) {
+    if (status == wire::RoundStatus::Playing && lastStatus_ != wire::RoundStatus::Playing && normal && everyoneIn_) {
       record->started = true;
       record->startedAt = engine::App::Current().time.realtimeSinceStartup;
       record->roundWinsBeforeA = roundWinsA;
@@ -74,8 +73,7 @@ void MatchObserver::OnRoomPropertiesChanged(const platform::Table& changed) {
   // The match restarts at 12 round wins and the room counts from 0 again.
   if (roundWinsA < record->roundWinsBeforeA || roundWinsB < record->roundWinsBeforeB)
     record->roundWinsBeforeA = record->roundWinsBeforeB = 0;
-  const bool decided = status == wire::status::TeamAWon || status == wire::status::TeamBWon ||
-                       (status == wire::status::DrawOrFfaWinner && !normal);
+  const bool decided = wire::IsTeamWin(status) || (status == wire::RoundStatus::DrawOrFfaWinner && !normal);
   if (decided && status != lastStatus_) {
     RoundResult r;
     r.status = status;

@@ -265,9 +265,9 @@ void FPSController::OnTriggerEnter(engine::Collider& other) {
   } else if (other.CompareTag("A") || other.CompareTag("B")) {
     C4tg = true;
   } else if (other.CompareTag("C4")) {
-    if (pn && pn->playerTeam == 1) Diffusetg = true;
+    if (pn && pn->playerTeam == wire::Team::A) Diffusetg = true;
   } else if (other.CompareTag("C4Box")) {
-    if (pn && !pn->playerKilled && pn->playerTeam == 2 && pn->MeName != gs.C4Who) {
+    if (pn && !pn->playerKilled && pn->playerTeam == wire::Team::B && pn->MeName != gs.C4Who) {
       C4XTG = true;
       if (engine::GameObject* box = app().Find(wire::object::C4Box)) engine::Destroy(box);
     }
@@ -284,6 +284,6 @@ void FPSController::OnTriggerExit(engine::Collider& other) {
   } else if (other.CompareTag("A") || other.CompareTag("B")) {
     C4tg = false;
   } else if (other.CompareTag("C4")) {
-    if (pn && pn->playerTeam == 1) Diffusetg = false;
+    if (pn && pn->playerTeam == wire::Team::A) Diffusetg = false;
   }
 }

@@ -198,10 +198,10 @@ void FPSWeapon::FireOneShot() {
     if (soldierAnimation) soldierAnimation->PlayFireAnimation();
     if (playerNetwork && !playerNetwork->playerKilled && CounterTag && TerorTag) {
       engine::GameObject* marker = nullptr;
-      if (playerNetwork->playerTeam == 1) {
+      if (playerNetwork->playerTeam == wire::Team::A) {
         marker = CounterTag;
         marker->SetTag("Counter");
-      } else if (playerNetwork->playerTeam == 2) {
+      } else if (playerNetwork->playerTeam == wire::Team::B) {
         marker = TerorTag;
         marker->SetTag("Teror");
       }
@@ -472,8 +472,8 @@ void FPSWeapon::Throw(const std::string& templateName, const std::string& copyNa
 
 void FPSWeapon::GrenadeShootm() {
   // Copies are named after the thrower's team: the grenade's friendly-fire rule reads it.
-  const int team = playerNetwork ? playerNetwork->playerTeam : 0;
-  Throw(Grenade, "Grenade" + std::to_string(team) + "(Clone)");
+  const wire::Team team = playerNetwork ? playerNetwork->playerTeam : wire::Team::None;
+  Throw(Grenade, "Grenade" + std::to_string(wire::Number(team)) + "(Clone)");
 }
 
 void FPSWeapon::FlashShootm() { Throw(Flash, ""); }

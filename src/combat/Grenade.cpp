@@ -10,10 +10,10 @@
 #include "player/PlayerNetwork.hpp"
 #include "player/PlayersAmong.hpp"
 
-bool Grenade::Hurts(const std::string& grenadeName, const std::string& mode, int team) {
+bool Grenade::Hurts(const std::string& grenadeName, const std::string& mode, wire::Team team) {
   if (mode != "TDM" && mode != "NORMAL") return true;
-  if (grenadeName == "Grenade1(Clone)" && team == 1) return false;
-  if (grenadeName == "Grenade2(Clone)" && team == 2) return false;
+  if (grenadeName == "Grenade1(Clone)" && team == wire::Team::A) return false;
+  if (grenadeName == "Grenade2(Clone)" && team == wire::Team::B) return false;
   return true;
 }
 

@@ -169,7 +169,7 @@ void PlayerWeapons::Update() {
   }
 
   // 4. The bomb carrier draws the bomb once per life.
-  if (gs.currentGameMode == wire::mode::NORMAL && playerNetwork && playerNetwork->playerTeam == wire::team::B &&
+  if (gs.currentGameMode == wire::mode::NORMAL && playerNetwork && playerNetwork->playerTeam == wire::Team::B &&
       !MeC4 && (playerNetwork->MeName == gs.C4Who || (fpsController && fpsController->C4XTG))) {
     Invoke("SwitchWeaponC4Show", kShowBombDelay, [this] { SwitchWeaponC4Show(); });
     MeC4 = true;

@@ -125,7 +125,7 @@ void DesktopControls::Update() {
 
   // "Use": held like the bomb (planting) or defuse button, at that button's place.
   if (ui && usable(kUse) && down(kUse) && !useHeld_) {
-    const bool defuse = me.team == 1 && gs.C4on;
+    const bool defuse = me.team == wire::Team::A && gs.C4on;
     const engine::Rect area = ui->GuiArea(defuse ? ui->DiffuseButton : ui->c4Button);
     ui->MobileButtonsCheck(area.x + area.width / 2, area.y + area.height / 2, kUseFinger);
     useHeld_ = true;

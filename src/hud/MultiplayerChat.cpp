@@ -88,25 +88,28 @@ void MultiplayerChat::Start() {
   CameraFollow = 0;
 }
 
-void MultiplayerChat::SendChat(const std::string& ourName, const std::string& text, int team, bool isTeamChat) {
+void MultiplayerChat::SendChat(const std::string& ourName, const std::string& text, wire::Team team, bool isTeamChat) {
   if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; })) return;
   if (auto* view = GetComponent<platform::NetworkView>())
-    view->RPC(wire::rpc::SendChatRemote.name, platform::RpcTarget::All, ourName, text, int32_t(team), isTeamChat);
+    view->RPC(wire::rpc::SendChatRemote.name, platform::RpcTarget::All, ourName, text, wire::Number(team), isTeamChat);
 }
 
-void MultiplayerChat::SendChatRemote(std::string senderName, std::string text, int senderTeam, bool isTeamChat,
+void MultiplayerChat::SendChatRemote(std::string senderName, std::string text, int senderTeamNumber, bool isTeamChat,
                                      const platform::MessageInfo& info) {
+  wire::Team senderTeam = wire::ToTeam(senderTeamNumber);
   // The room service stamps the true sender: its name and team stand, whatever the call claims.
   if (info.sender) {
     senderName = info.sender->nickname();
-    if (auto t = info.sender->Get<int>(wire::player::Team)) senderTeam = *t;
+    if (auto t = info.sender->Get<int>(wire::player::Team)) senderTeam = wire::ToTeam(*t);
   }
-  const int ourTeam = rc ? rc->ourTeam : 0;
+  const wire::Team ourTeam = rc ? rc->ourTeam : wire::Team::None;
   if (isTeamChat && senderTeam != ourTeam) return;
   const GameSettings& gs = GameSettings::Get();
   Message m;
   m.senderName = Bounded(StripMarkup(senderName), kMaxNameBytes);
-  m.senderTeamColor = senderTeam == 1 ? gs.teamAColor : senderTeam == 2 ? gs.teamBColor : gs.HUDColor;
+  m.senderTeamColor = senderTeam == wire::Team::A   ? gs.teamAColor
+                      : senderTeam == wire::Team::B ? gs.teamBColor
+                                                    : gs.HUDColor;
   // Cut before and after the markup goes, so a flood of tags cannot make the markup removal work long.
   m.text = Bounded(StripMarkup(Bounded(text, 4 * kMaxTextBytes)), kMaxTextBytes);
   m.isTeamChat = isTeamChat ? "[T]" : "";
@@ -380,18 +383,18 @@ void MultiplayerChat::DrawRoundEnd(float, float) {
   const std::string seconds = std::to_string(static_cast<int>(rc->currentRoundTime));
   GUI::SetColor(kWhite);
   if (mode == "TDM" || mode == "NORMAL") {
-    if (rc->currentGameStatus == 1 || rc->currentGameStatus == 2) {
-      const bool a = rc->currentGameStatus == 1;
+    if (wire::IsTeamWin(rc->currentGameStatus)) {
+      const bool a = rc->currentGameStatus == wire::RoundStatus::TeamAWon;
       if (rc->SoundBas == 0) {
         if (rc->MolvekX && (a ? rc->ctWin : rc->tWin)) rc->MolvekX->PlayOneShot(a ? rc->ctWin : rc->tWin);
         rc->SoundBas = 1;
       }
       GUI::DrawTexture(banner, a ? CounterText : TerorText);
-    } else if (rc->currentGameStatus == 3) {
+    } else if (rc->currentGameStatus == wire::RoundStatus::DrawOrFfaWinner) {
       GUI::SetColor(gs.drawColor);
       GUI::Label(result, label(81) + "\n\n" + seconds, gs.finalScreenStyle);
     }
-  } else if (rc->currentGameStatus == 3) {
+  } else if (rc->currentGameStatus == wire::RoundStatus::DrawOrFfaWinner) {
     std::string text;
     if (rc->winningPlayer) {
       GUI::SetColor(gs.teamAColor);

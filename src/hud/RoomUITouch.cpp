@@ -159,7 +159,7 @@ void RoomUI::MobileButtonsCheck(float x, float y, int id) {
   // 10. The bomb: the carrier, or a team-B player who picked the dropped bomb up.
   if (me.alive && rc) {
     const bool normal = rc->currentGameMode == "NORMAL";
-    const bool canPlant = me.team == 2 && !gs.C4on && normal && !me.killed && !gs.TimeOff;
+    const bool canPlant = me.team == wire::Team::B && !gs.C4on && normal && !me.killed && !gs.TimeOff;
     const bool carrier = me.name == gs.C4Who && canPlant;
     const bool pickedUp = !carrier && rc->C4XTag && canPlant;
     if ((carrier || pickedUp) && inside(c4Button)) {
@@ -178,7 +178,7 @@ void RoomUI::MobileButtonsCheck(float x, float y, int id) {
       SwitchWeapon(WeaponSwitch::Bomb);
     }
     // 11. Defuse.
-    if (me.team == 1 && gs.C4on && rc->DiffuseTag && normal && !me.killed && inside(DiffuseButton)) {
+    if (me.team == wire::Team::A && gs.C4on && rc->DiffuseTag && normal && !me.killed && inside(DiffuseButton)) {
       rc->DiffuseCreateUI = true;
       gs.mobileCrounch = true;
       if (!diffuseSound) {

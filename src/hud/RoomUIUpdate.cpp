@@ -120,7 +120,7 @@ void RoomUI::RefreshHud() {
 
       // The bomb button flashes while the carrier stands in a site; the picked-up bomb counts too.
       auto bombFlash = [&](bool eligible) {
-        if (!eligible || me.team != 2 || gs.C4on || !normal) return;
+        if (!eligible || me.team != wire::Team::B || gs.C4on || !normal) return;
         if (rc->C4Tag && !colorC4) {
           colorC4 = true;
           StartTask(kC4ColorTask, FlashGreen(c4Button.icon, &colorC4));
@@ -131,7 +131,7 @@ void RoomUI::RefreshHud() {
       };
       bombFlash(carrier);
       bombFlash(rc->C4XTag);
-      if (me.team == 1 && gs.C4on && normal) {
+      if (me.team == wire::Team::A && gs.C4on && normal) {
         if (rc->DiffuseTag && !colorDiffuse) {
           colorDiffuse = true;
           StartTask(kDiffuseColorTask, FlashGreen(DiffuseButton.icon, &colorDiffuse));
@@ -250,10 +250,10 @@ void RoomUI::RefreshHud() {
   }
 
   if (me.alive && !me.killed) {
-    bool bomb = carrier && me.team == 2 && !gs.C4on && normal && !gs.TimeOff;
-    if (rc->C4XTag) bomb = me.team == 2 && !gs.C4on && normal && !gs.TimeOff;
+    bool bomb = carrier && me.team == wire::Team::B && !gs.C4on && normal && !gs.TimeOff;
+    if (rc->C4XTag) bomb = me.team == wire::Team::B && !gs.C4on && normal && !gs.TimeOff;
     SetButtonShown(c4Button, bomb, bomb);
-    const bool defuse = me.team == 1 && gs.C4on && rc->DiffuseTag && normal;
+    const bool defuse = me.team == wire::Team::A && gs.C4on && rc->DiffuseTag && normal;
     SetButtonShown(DiffuseButton, defuse, defuse);
   }
 

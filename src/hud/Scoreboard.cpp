@@ -29,13 +29,14 @@ bool TeamMode(const std::string& mode) { return mode == "TDM" || mode == "NORMAL
 
 }  // namespace
 
-bool Scoreboard::CanJoin(int team, int ourTeam, int teamACount, int teamBCount, int currentRespawnTime) {
+bool Scoreboard::CanJoin(wire::Team team, wire::Team ourTeam, int teamACount, int teamBCount, int currentRespawnTime) {
   if (currentRespawnTime != -1) return false;
-  const int mine = team == 1 ? teamACount : teamBCount, other = team == 1 ? teamBCount : teamACount;
-  return (ourTeam != team && other > mine) || (ourTeam == 0 && mine == other);
+  const bool a = team == wire::Team::A;
+  const int mine = a ? teamACount : teamBCount, other = a ? teamBCount : teamACount;
+  return (ourTeam != team && other > mine) || (ourTeam == wire::Team::None && mine == other);
 }
 
-bool Scoreboard::CanJoin(int team) const {
+bool Scoreboard::CanJoin(wire::Team team) const {
   return rc && CanJoin(team, rc->ourTeam, static_cast<int>(rc->teamAPlayers.size()),
                        static_cast<int>(rc->teamBPlayers.size()), rc->currentRespawnTime);
 }
@@ -54,9 +55,9 @@ void Scoreboard::Click() {
   if (scoreAudioSource && ClickSong) scoreAudioSource->PlayOneShot(ClickSong);
 }
 
-void Scoreboard::Choose(int team) {
+void Scoreboard::Choose(wire::Team team) {
   Click();
-  rc->PrepareRespawn(team, true, false);
+  rc->PrepareRespawn(wire::Number(team), true, false);
 }
 
 void Scoreboard::OnGUI() {
@@ -98,15 +99,15 @@ void Scoreboard::ShowTeamSelected(int) {
   GUI::Label(Rect(0, 246, 350, 55), "<color=#348BE1>COUNTER</color>", guiStyle);
   GUI::Label(Rect(360, 246, 350, 55), "<color=#34E148>TERORIST</color>", guiStyle);
   if (!TeamMode(rc->currentGameMode)) return;
-  GUI::SetEnabled(CanJoin(1));
+  GUI::SetEnabled(CanJoin(wire::Team::A));
   if (GUI::Button(Rect(0, 0, 350, 247), CounterText)) {
-    Choose(1);
+    Choose(wire::Team::A);
     ShowFirst = 1;
     rc->showScoreBoard = false;
   }
-  GUI::SetEnabled(CanJoin(2));
+  GUI::SetEnabled(CanJoin(wire::Team::B));
   if (GUI::Button(Rect(360, 0, 350, 247), TerorText)) {
-    Choose(2);
+    Choose(wire::Team::B);
     ShowFirst = 1;
     rc->showScoreBoard = false;
   }
@@ -130,16 +131,16 @@ void Scoreboard::ScoreboardWindow(int) {
   }
 
   if (TeamMode(mode)) {
-    GUI::SetEnabled(CanJoin(1));
-    if (GUI::Button(Rect(15, 50, 150, 30), "<color=#348BE1>" + gs.teamAName + "</color>")) Choose(1);
-    GUI::SetEnabled(CanJoin(2));
-    if (GUI::Button(Rect(175, 50, 150, 30), "<color=#34E148>" + gs.teamBName + "</color>")) Choose(2);
+    GUI::SetEnabled(CanJoin(wire::Team::A));
+    if (GUI::Button(Rect(15, 50, 150, 30), "<color=#348BE1>" + gs.teamAName + "</color>")) Choose(wire::Team::A);
+    GUI::SetEnabled(CanJoin(wire::Team::B));
+    if (GUI::Button(Rect(175, 50, 150, 30), "<color=#34E148>" + gs.teamBName + "</color>")) Choose(wire::Team::B);
   } else if (mode == "FFA") {
-    GUI::SetEnabled(rc->ourTeam == 0 && rc->currentRespawnTime == -1);
-    if (GUI::Button(Rect(15, 50, 310, 30), label(58))) Choose(1);
+    GUI::SetEnabled(rc->ourTeam == wire::Team::None && rc->currentRespawnTime == -1);
+    if (GUI::Button(Rect(15, 50, 310, 30), label(58))) Choose(wire::Team::A);
   }
-  GUI::SetEnabled(rc->ourTeam != 0 && rc->currentRespawnTime == -1);
-  if (GUI::Button(Rect(335, 50, 150, 30), label(59))) Choose(0);
+  GUI::SetEnabled(rc->ourTeam != wire::Team::None && rc->currentRespawnTime == -1);
+  if (GUI::Button(Rect(335, 50, 150, 30), label(59))) Choose(wire::Team::None);
   GUI::SetEnabled(true);
   if (GUI::Button(Rect(495, 50, 150, 30), label(60))) {
     Click();
@@ -217,7 +218,7 @@ void Scoreboard::DisplayTeamPlayers(const std::vector<platform::RoomPlayerPtr>& 
       GUILayout::Label("*", {GUILayout::ExpandWidth(false)});
       GUILayout::Space(5);
     }
-    GUI::SetColor(p->Get<int>(wire::player::Team).value_or(0) == 1 ? gs.teamAColor : gs.teamBColor);
+    GUI::SetColor(wire::TeamOf(*p) == wire::Team::A ? gs.teamAColor : gs.teamBColor);
     GUILayout::Label(p->nickname());
     GUILayout::EndHorizontal();
     GUILayout::Space(5);

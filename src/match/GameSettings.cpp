@@ -21,7 +21,7 @@ void GameSettings::ResetMatchFlags() {
   WinTeam.clear();
   C4Who.clear();
   mobileFiring = mobileCrounch = false;
-  ourTeam = 0;
+  ourTeam = wire::Team::None;
   currentGameMode.clear();
   menuOpened = false;
 }

@@ -12,6 +12,7 @@
 #include "engine/Math.hpp"
 #include "engine/Object.hpp"
 #include "engine/gui/GUIStyle.hpp"
+#include "match/Wire.hpp"
 
 namespace engine {
 class App;
@@ -67,7 +68,7 @@ class GameSettings {
   float mouseSensitivity = 1.7f;
   std::string errorText;
   float currentFPS = 100;
-  int ourTeam = 0;              // 0 none or spectator, 1 team A, 2 team B
+  wire::Team ourTeam = wire::Team::None;
   std::string currentGameMode;  // "NORMAL", "TDM" or "FFA"
   bool menuOpened = false;
 

@@ -150,7 +150,7 @@ void PlayerNetwork::KillPlayer(int32_t killer, const platform::MessageInfo& info
   if (playerKilled) return;  // a life ends once
   GameSettings& gs = GameSettings::Get();
   RoomController* rc = Rc();
-  const bool wasCarrier = gs.currentGameMode == wire::mode::NORMAL && playerTeam == wire::team::B &&
+  const bool wasCarrier = gs.currentGameMode == wire::mode::NORMAL && playerTeam == wire::Team::B &&
                           (MeName == gs.C4Who || (fpsController && fpsController->C4XTG));
 
   // 1.
@@ -182,9 +182,9 @@ void PlayerNetwork::KillPlayer(int32_t killer, const platform::MessageInfo& info
         client->SetPlayerProperties(*k, kills);
         const std::string mode = gs.currentGameMode;
         if (mode == wire::mode::TDM || mode == wire::mode::NORMAL) {
-          const int team = k->Get<int32_t>(wire::player::Team).value_or(0);
-          const char* key = team == wire::team::A   ? wire::room::TeamAScore
-                            : team == wire::team::B ? wire::room::TeamBScore
+          const wire::Team team = wire::TeamOf(*k);
+          const char* key = team == wire::Team::A   ? wire::room::TeamAScore
+                            : team == wire::Team::B ? wire::room::TeamBScore
                                                     : nullptr;
           if (key && client->currentRoom()) {
             platform::Table score;
@@ -200,12 +200,12 @@ void PlayerNetwork::KillPlayer(int32_t killer, const platform::MessageInfo& info
   if (IsLocalPlayer(killer) && rc) {
     std::string weaponText = std::string(15, ' ') + "[" + lastWeaponName + "]";
     std::string victim = MeName;
-    int victimTeam = owner ? owner->Get<int32_t>(wire::player::Team).value_or(0) : playerTeam;
+    wire::Team victimTeam = owner ? wire::TeamOf(*owner) : playerTeam;
     if (lastBodyPart == kFallBodyPart) {
       allPlayer = static_cast<int>(client->players().size());
       client->SetRoomProperties({{wire::room::HowPlayer, ToValue(allPlayer)}});
       weaponText = std::string(22, ' ') + "[SK]";
-      victimTeam = 0;
+      victimTeam = wire::Team::None;
     } else if (lastBodyPart == 0) {
       weaponText += "Hd";
     }

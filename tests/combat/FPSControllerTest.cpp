@@ -401,7 +401,7 @@ TEST_F(MovementTest, BombVolumesCountOnlyForTheRightPlayers) {
     volume("C4Box(Clone)", "C4Box", -30);
     auto as = [&](Rig& r) {
       r.pn->MeName = c.name;
-      r.pn->playerTeam = c.team;
+      r.pn->playerTeam = wire::ToTeam(c.team);
       r.pn->playerKilled = c.dead;
     };
     Rig& atBomb = Spawn({x, 0.05f, -40}, 0, as);
