@@ -142,7 +142,7 @@ void Bot::ChooseTeam(RoomController& rc) {
   if (!chooseTeam || !rc.sb) return;
   if (teamAt_ < 0) teamAt_ = now_ + Rand(0.3f, 1.2f);  // a person reads the board first
   if (now_ < teamAt_) return;
-  if (rc.currentGameMode == wire::mode::FFA) {
+  if (rc.mode().freeForAll()) {
     rc.sb->Choose(wire::Team::A);
   } else {
     wire::Team team = preferredTeam;
@@ -198,7 +198,7 @@ void Bot::Buy(RoomController& rc) {
 }
 
 PlayerNetwork* Bot::Spot(RoomController& rc, PlayerNetwork& me, Vector3 eye, Vector3 facing) {
-  const bool ffa = rc.currentGameMode == wire::mode::FFA;
+  const bool ffa = rc.mode().freeForAll();
   PlayerNetwork* best = nullptr;
   float bestDistance = 1e9f;
   for (const auto& ref : rc.otherPlayers) {
@@ -298,7 +298,7 @@ Vector3 Bot::Goal(RoomController& rc, PlayerNetwork& me) {
     return grid_.NearestFree(centre);
   };
   const bool reached = FlatDistance(pos, goal_) < 1.5f || now_ - goalSince_ > 20;
-  if (rc.currentGameMode != wire::mode::NORMAL) return reached ? grid_.RandomFree() : goal_;
+  if (!rc.mode().bombRounds()) return reached ? grid_.RandomFree() : goal_;
 
   if (gs.C4on) {
     if (engine::GameObject* bomb = engine::GameObject::Find(wire::object::C4n)) {
@@ -372,7 +372,7 @@ void Bot::HoldGun(PlayerNetwork& me) {
 
 bool Bot::BombWork(RoomController& rc, PlayerNetwork& me) {
   GameSettings& gs = GameSettings::Get();
-  if (rc.currentGameMode != wire::mode::NORMAL || !rc.ru) return false;
+  if (!rc.mode().bombRounds() || !rc.ru) return false;
   RoomUI& ru = *rc.ru;
   // Planting: the carrier inside a site holds the bomb button until the bomb ticks.
   const bool carrier = me.playerTeam == wire::Team::B && (me.MeName == gs.C4Who || rc.C4XTag);

@@ -17,6 +17,7 @@
 #include "content/Assets.hpp"
 #include "engine/App.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/backend/BackendClient.hpp"
 #include "platform/backend/HttpBackendTransport.hpp"
 #include "platform/backend/InProcessBackendTransport.hpp"
@@ -155,9 +156,9 @@ bool BotMatch::StepUntil(const std::function<bool()>& done, double seconds) {
 
 bool BotMatch::Begin(std::ostream& out) {
   BotMatchSummary& summary = begun_;
-  const bool normal = o_.mode == wire::mode::NORMAL;
+  const bool normal = modes::Find(o_.mode).bombRounds();
   summary.normal = normal;
-  const bool ffa = o_.mode == wire::mode::FFA;
+  const bool ffa = modes::Find(o_.mode).freeForAll();
   out << "vantrell-sim: " << o_.bots << " bots, " << o_.mode << " on " << o_.map << ", " << o_.rounds
       << (normal ? " rounds" : " matches") << ", seed " << o_.seed << " ("
       << (services_->embeddedRooms() ? "embedded room service" : "room service at " + o_.rooms) << ", "

@@ -3,6 +3,7 @@
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/RoomClient.hpp"
 #include "platform/rooms/RoomValues.hpp"
 
@@ -45,7 +46,7 @@ void MatchObserver::OnPlayerPropertiesChanged(const platform::RoomPlayer&, const
   if (platform::HasKey(changed, wire::player::Team)) everyoneIn_ = EveryoneInATeam();
   // Respawning modes start counting at once; bomb rounds at the next round start (below).
   RoomController* rc = GameSettings::Get().rc.get();
-  if (record && !record->started && everyoneIn_ && rc && rc->currentGameMode != wire::mode::NORMAL) {
+  if (record && !record->started && everyoneIn_ && rc && !rc->mode().bombRounds()) {
     record->started = true;
     record->startedAt = engine::App::Current().time.realtimeSinceStartup;
   }
@@ -57,7 +58,8 @@ void MatchObserver::OnRoomPropertiesChanged(const platform::Table& changed) {
   if (!record || !rooms || !rooms->currentRoom() || !platform::HasKey(changed, wire::room::GameStatus)) return;
   const platform::Table& room = rooms->currentRoom()->customProperties();
   const wire::RoundStatus status = wire::StatusOf(room);
-  const bool normal = platform::GetValue<std::string>(room, wire::room::GameMode).value_or("") == wire::mode::NORMAL;
+  const bool normal =
+      modes::Find(platform::GetValue<std::string>(room, wire::room::GameMode).value_or("")).bombRounds();
   const int roundWinsA = wire::ReadInt(room, wire::room::TeamANormalScore, 0);
   const int roundWinsB = wire::ReadInt(room, wire::room::TeamBNormalScore, 0);
   if (!record->started) {

@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.hpp"
 #include "match/GameSettings.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "player/PlayerNetwork.hpp"
 
 using engine::Mathf;
@@ -84,7 +85,7 @@ void FPSController::Update() {
       inputXSet = inputYSet = 0;
     } else {
       // In bomb rounds the stick does nothing until the round start lets players move.
-      if (gs.currentGameMode != "NORMAL" || gs.MoveOn) {
+      if (!modes::Find(gs.currentGameMode).bombRounds() || gs.MoveOn) {
         inputXSet = gs.moveDirection.x;
         inputYSet = gs.moveDirection.y;
       }

@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSource.hpp"
 #include "match/GameSettings.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "player/PlayerNetwork.hpp"
 
 using engine::Vector3;
@@ -169,7 +170,7 @@ void PlayerWeapons::Update() {
   }
 
   // 4. The bomb carrier draws the bomb once per life.
-  if (gs.currentGameMode == wire::mode::NORMAL && playerNetwork && playerNetwork->playerTeam == wire::Team::B &&
+  if (modes::Find(gs.currentGameMode).bombRounds() && playerNetwork && playerNetwork->playerTeam == wire::Team::B &&
       !MeC4 && (playerNetwork->MeName == gs.C4Who || (fpsController && fpsController->C4XTG))) {
     Invoke("SwitchWeaponC4Show", kShowBombDelay, [this] { SwitchWeaponC4Show(); });
     MeC4 = true;

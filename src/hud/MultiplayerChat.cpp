@@ -16,6 +16,7 @@
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/RoomClient.hpp"
 #include "player/PlayerNetwork.hpp"
@@ -382,7 +383,7 @@ void MultiplayerChat::DrawRoundEnd(float, float) {
   const Rect banner(hw - 165, hh - 90.5f, 330, 181), result(hw - 175, hh - 35, 350, 70);
   const std::string seconds = std::to_string(static_cast<int>(rc->currentRoundTime));
   GUI::SetColor(kWhite);
-  if (mode == "TDM" || mode == "NORMAL") {
+  if (modes::Find(mode).teams()) {
     if (wire::IsTeamWin(rc->currentGameStatus)) {
       const bool a = rc->currentGameStatus == wire::RoundStatus::TeamAWon;
       if (rc->SoundBas == 0) {

@@ -158,7 +158,7 @@ void RoomUI::MobileButtonsCheck(float x, float y, int id) {
   if (me.alive && me.selectedFlash == 2 && inside(FlashButton)) SwitchWeapon(WeaponSwitch::Flash);
   // 10. The bomb: the carrier, or a team-B player who picked the dropped bomb up.
   if (me.alive && rc) {
-    const bool normal = rc->currentGameMode == "NORMAL";
+    const bool normal = rc->mode().bombRounds();
     const bool canPlant = me.team == wire::Team::B && !gs.C4on && normal && !me.killed && !gs.TimeOff;
     const bool carrier = me.name == gs.C4Who && canPlant;
     const bool pickedUp = !carrier && rc->C4XTag && canPlant;

@@ -93,7 +93,7 @@ void RoomUI::RefreshHud() {
   GameSettings& gs = GameSettings::Get();
   const float dt = app.time.deltaTime;
   const LocalPlayer me = ReadLocalPlayer();
-  const bool normal = rc && rc->currentGameMode == "NORMAL";
+  const bool normal = rc && rc->mode().bombRounds();
   const bool carrier = me.alive && me.name == gs.C4Who;
   const int H = app.screen.height();
 
@@ -228,8 +228,8 @@ void RoomUI::RefreshHud() {
   SetText(killedShowText, rc->KilledAddTmp);
   SetText(roundTimeText, rc->roundTimeString);
 
-  const std::string& mode = rc->currentGameMode;
-  if (mode != "TDM" && mode != "NORMAL") {
+  const modes::GameMode& mode = rc->mode();
+  if (!mode.teams()) {
     Show(roundHow, false);
     Show(roundHowFFA, true);
     Show(roundCounterScoreText, false);
@@ -239,9 +239,10 @@ void RoomUI::RefreshHud() {
     Show(roundHowFFA, false);
     Show(roundCounterScoreText, true);
     Show(roundTerorScoreText, true);
-    const bool tdm = mode == "TDM";
-    SetText(roundCounterScoreText, std::to_string(tdm ? rc->teamAScore : rc->teamANormalScore));
-    SetText(roundTerorScoreText, std::to_string(tdm ? rc->teamBScore : rc->teamBNormalScore));
+    // Round wins in bomb rounds, team kills otherwise.
+    const bool rounds = mode.bombRounds();
+    SetText(roundCounterScoreText, std::to_string(rounds ? rc->teamANormalScore : rc->teamAScore));
+    SetText(roundTerorScoreText, std::to_string(rounds ? rc->teamBNormalScore : rc->teamBScore));
   } else if (scopedBoltSniper) {
     Show(roundHow, false);
     Show(roundHowFFA, true);

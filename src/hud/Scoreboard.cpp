@@ -13,6 +13,7 @@
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/Room.hpp"
 #include "platform/rooms/RoomClient.hpp"
 
@@ -25,7 +26,8 @@ namespace {
 
 const Color kWhite{1, 1, 1, 1};
 
-bool TeamMode(const std::string& mode) { return mode == "TDM" || mode == "NORMAL"; }
+bool TeamMode(const std::string& mode) { return modes::Find(mode).teams(); }
+bool FreeForAll(const std::string& mode) { return modes::Find(mode).freeForAll(); }
 
 }  // namespace
 
@@ -135,7 +137,7 @@ void Scoreboard::ScoreboardWindow(int) {
     if (GUI::Button(Rect(15, 50, 150, 30), "<color=#348BE1>" + gs.teamAName + "</color>")) Choose(wire::Team::A);
     GUI::SetEnabled(CanJoin(wire::Team::B));
     if (GUI::Button(Rect(175, 50, 150, 30), "<color=#34E148>" + gs.teamBName + "</color>")) Choose(wire::Team::B);
-  } else if (mode == "FFA") {
+  } else if (FreeForAll(mode)) {
     GUI::SetEnabled(rc->ourTeam == wire::Team::None && rc->currentRespawnTime == -1);
     if (GUI::Button(Rect(15, 50, 310, 30), label(58))) Choose(wire::Team::A);
   }
@@ -171,7 +173,7 @@ void Scoreboard::ScoreboardWindow(int) {
     shadowed(Rect(420, 80, 300, 35), gs.teamBName + " Score: " + std::to_string(rc->teamBScore), gs.teamBColor,
              gs.textShadowColor);
     GUI::SetColor(kWhite);
-  } else if (mode == "FFA") {
+  } else if (FreeForAll(mode)) {
     shadowed(Rect(15, 80, 300, 35), label(62) + std::to_string(rc->currentKillLimit) + label(63), gs.teamAColor,
              Color(0, 0, 0, 1));
     GUI::SetColor(kWhite);
@@ -186,7 +188,7 @@ void Scoreboard::ScoreboardWindow(int) {
   if (TeamMode(mode)) {
     DisplayTeamPlayers(rc->teamAPlayers, 400);
     DisplayTeamPlayers(rc->teamBPlayers, 400);
-  } else if (mode == "FFA") {
+  } else if (FreeForAll(mode)) {
     DisplayTeamPlayers(rc->teamAPlayers, 808);
   }
   GUILayout::EndHorizontal();

@@ -14,6 +14,7 @@
 #include "hud/OptionsSettings.hpp"
 #include "launcher/xmlReader.hpp"
 #include "match/GameSettings.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/backend/BackendClient.hpp"
 #include "platform/rooms/RoomClient.hpp"
 
@@ -144,7 +145,7 @@ void ConnectMenu::ChangeGameMode(int d) {
   if (labelMode) labelMode->text = mode;
   if (gameObjectFFALimit)
     for (engine::Transform* child : gameObjectFFALimit->transform().children())
-      child->gameObject().SetActive(mode == "FFA");
+      child->gameObject().SetActive(modes::Find(mode).EndsAtKillLimit());
 }
 
 void ConnectMenu::ChangeMap(int d) {

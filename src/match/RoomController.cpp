@@ -28,12 +28,6 @@ using platform::ToValue;
 using wire::RoundStatus;
 using wire::Team;
 
-namespace {
-
-bool IsMode(const std::string& mode, const char* name) { return mode == name; }
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Room-service access
 
@@ -73,8 +67,6 @@ bool RoomController::IsDead(const platform::RoomPlayer& p) {
 }
 
 std::string RoomController::Label(int n) const { return xml ? xml->Label(n) : std::string(); }
-
-bool RoomController::IsNormal() const { return IsMode(currentGameMode, wire::mode::NORMAL); }
 
 std::string RoomController::LocalName() const {
   auto* c = Client();
@@ -216,7 +208,7 @@ void RoomController::RefreshPlayerList() {
       spectatorNames += p->nickname();
     }
   }
-  if (!IsMode(currentGameMode, wire::mode::NORMAL)) {
+  if (!mode().bombRounds()) {
     // SortPlayers: highest "Kills" first; equal counts keep no defined order.
     auto kills = [](const platform::RoomPlayerPtr& p) { return p->Get<int32_t>(wire::player::Kills).value_or(0); };
     auto SortPlayers = [&](const platform::RoomPlayerPtr& a, const platform::RoomPlayerPtr& b) {
@@ -234,7 +226,7 @@ void RoomController::RefreshPlayerList() {
 void RoomController::GetTeamScores() {
   teamAScore = ReadRoomInt(wire::room::TeamAScore, 0);
   teamBScore = ReadRoomInt(wire::room::TeamBScore, 0);
-  if (IsMode(currentGameMode, wire::mode::NORMAL)) {
+  if (mode().bombRounds()) {
     teamANormalScore = ReadRoomInt(wire::room::TeamANormalScore, 0);
     teamBNormalScore = ReadRoomInt(wire::room::TeamBNormalScore, 0);
   }
@@ -298,13 +290,12 @@ void RoomController::FixedUpdate() {
   AgeReports(actionReports, gs.updateActionReports, dt);
   AgeReports(actionWeaponsReports, gs.updateWeaponActionReports, dt);
 
-  const bool normal = IsMode(currentGameMode, wire::mode::NORMAL);
-  const bool tdm = IsMode(currentGameMode, wire::mode::TDM);
-  const bool ffa = IsMode(currentGameMode, wire::mode::FFA);
+  const modes::GameMode& rules = mode();
+  const bool normal = rules.bombRounds();
   const double clock = Clock();
 
   if (currentGameStatus == RoundStatus::Playing) {
-    if (tdm || ffa || (normal && !gs.C4on && !gs.TimeOff)) {
+    if (rules.ClockRuns(gs.C4on, gs.TimeOff)) {
       float elapsed = static_cast<float>(clock) - referenceTime;
       currentRoundTime = RoundClock::TimeLeft(roundDuration, elapsed);
       roundTimeString = RoundClock::Text(currentRoundTime, minutes, seconds);
@@ -312,18 +303,14 @@ void RoomController::FixedUpdate() {
     if (IsMaster()) {
       if (currentRoundTime < 1 && clock > 0 && referenceTime > 0) {
         // Time up. Until the written status comes back this may write the same outcome again.
-        if (tdm) {
-          GetTeamScores();
-          RoundStatus outcome = teamAScore < teamBScore   ? RoundStatus::TeamBWon
-                                : teamAScore > teamBScore ? RoundStatus::TeamAWon
-                                                          : RoundStatus::DrawOrFfaWinner;
-          ResetGameStatus(outcome, nullptr);
-        } else if (ffa) {
-          RefreshPlayerList();
-          ResetGameStatus(RoundStatus::DrawOrFfaWinner, teamAPlayers.empty() ? nullptr : teamAPlayers.front());
-        } else if (normal && !gs.TimeOff) {
+        GetTeamScores();
+        const modes::TimeUp up = rules.OnTimeUp(teamAScore, teamBScore);
+        if (up.action == modes::TimeUp::Action::EndMatch) {
+          if (up.topPlayerWins) RefreshPlayerList();
+          ResetGameStatus(up.status, up.topPlayerWins && !teamAPlayers.empty() ? teamAPlayers.front() : nullptr);
+        } else if (up.action == modes::TimeUp::Action::EndRound && !gs.TimeOff) {
           gs.TimeOff = true;
-          StartRoundEnd(RoundStatus::TeamAWon, 1);  // the defence holds when time runs out
+          StartRoundEnd(up.status, 1);
         }
       } else if (normal && gs.WinTeam == gs.teamAName && !gs.TimeOff) {
         gs.TimeOff = true;
@@ -383,7 +370,7 @@ void RoomController::ResetGameStatus(RoundStatus status, const platform::RoomPla
   Table s{{wire::room::ReferenceTime, ToValue(referenceTime)},
           {wire::room::HowPlayer, ToValue(howPlayer)},
           {wire::room::GameStatus, ToValue(status)}};
-  if (status == RoundStatus::Playing && !IsMode(currentGameMode, wire::mode::NORMAL)) {
+  if (status == RoundStatus::Playing && !mode().bombRounds()) {
     s[wire::room::TeamAScore] = ToValue(0);
     s[wire::room::TeamBScore] = ToValue(0);
   }
@@ -429,7 +416,7 @@ void RoomController::OnRoomPropertiesChanged(const Table& changed) {
   currentGameStatus = wire::StatusOf(*room);
   currentGameMode = platform::GetValue<std::string>(*room, wire::room::GameMode).value_or("");
   GetTeamScores();
-  const bool normal = IsMode(currentGameMode, wire::mode::NORMAL);
+  const bool normal = mode().bombRounds();
 
   // 2. The carrier is adopted only when it is published (match start, every round start, the
   // master's repair, the 12-round reset), so a planted bomb's clearing of GameSettings.C4Who holds
@@ -493,7 +480,7 @@ void RoomController::OnRoomPropertiesChanged(const Table& changed) {
 
 void RoomController::EliminationCheck() {
   GameSettings& gs = GameSettings::Get();
-  if (!IsMaster() || !IsMode(currentGameMode, wire::mode::NORMAL)) return;
+  if (!IsMaster() || !mode().bombRounds()) return;
   if (teamAPlayers.empty() || teamBPlayers.empty() || !gs.WinTeam.empty() || gs.TimeOff) return;
   // Nobody has spawned during the first seconds of the first round: no elimination then.
   if (teamANormalScore == 0 && teamBNormalScore == 0 && currentRoundTime > roundDuration - kFirstRoundGrace) return;
@@ -523,7 +510,7 @@ void RoomController::EliminationCheck() {
 
 void RoomController::Respawn() {
   GameSettings& gs = GameSettings::Get();
-  if (IsMode(currentGameMode, wire::mode::NORMAL)) {
+  if (mode().bombRounds()) {
     // The new round is undecided on every client, also on one without a team that never spawns:
     // a spectating master would otherwise keep the last round's decision and never end another.
     gs.TimeOff = false;
@@ -556,8 +543,8 @@ void RoomController::OnPlayerPropertiesChanged(const platform::RoomPlayer& /*pla
 
   // "FFA": the top killer reaching the kill limit ends the match, though not in its first seconds.
   // A room without a limit (-1) has none to reach.
-  if (IsMaster() && IsMode(currentGameMode, wire::mode::FFA) && currentGameStatus == RoundStatus::Playing &&
-      !teamAPlayers.empty() && currentKillLimit > 0 && static_cast<float>(Clock()) - referenceTime > kKillLimitGrace) {
+  if (IsMaster() && mode().EndsAtKillLimit() && currentGameStatus == RoundStatus::Playing && !teamAPlayers.empty() &&
+      currentKillLimit > 0 && static_cast<float>(Clock()) - referenceTime > kKillLimitGrace) {
     const auto& top = teamAPlayers.front();
     if (top->Get<int32_t>(wire::player::Kills).value_or(0) >= currentKillLimit)
       ResetGameStatus(RoundStatus::DrawOrFfaWinner, top);

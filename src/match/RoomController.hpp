@@ -15,6 +15,7 @@
 #include "match/ActionReport.hpp"
 #include "match/CashRules.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/RoomCallbacks.hpp"
 
 namespace engine {
@@ -116,6 +117,9 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   int timeToPurchase = 0, timeToShield = 0;
   int SoundBas = 0;
   std::string startMoneyPrefsName = "StartMoney";
+
+  // The rules of the room's mode ("GameMode"); a stand-in that decides nothing until it is read.
+  const modes::GameMode& mode() const { return modes::Find(currentGameMode); }
 
   // ---- called by other components ----
   void ShowScoreboard();
@@ -228,7 +232,6 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   void PutWelcomeCameraBack();
   std::string Label(int n) const;
   static bool IsDead(const platform::RoomPlayer& p);
-  bool IsNormal() const;
   std::string LocalName() const;
   wire::Team LocalTeam() const;
 

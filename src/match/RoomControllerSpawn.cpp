@@ -26,7 +26,7 @@ using wire::Team;
 // Team choice and death
 
 void RoomController::PrepareRespawn(int team, bool wasSwitched, bool ResetOn) {
-  const bool normal = IsNormal();
+  const bool normal = mode().bombRounds();
   if (wasSwitched) {
     showScoreBoard = showBuyMenu = showOptions = false;
   } else {
@@ -103,7 +103,7 @@ void RoomController::SpawnPlayer(Team team) {
   GameSettings& gs = GameSettings::Get();
   DestroyOurPlayer();
   SoundBas = 0;
-  if (IsNormal()) ClearRoundBombState();
+  if (mode().bombRounds()) ClearRoundBombState();
 
   engine::GameObject* object = nullptr;
   if (wire::InTeam(team)) {
@@ -157,13 +157,13 @@ void RoomController::ClearRoundBombState() {
 
 engine::Transform* RoomController::ChooseSpawnPoint(Team team) {
   engine::Random& random = app().random;
-  if (currentGameMode == wire::mode::FFA) {
+  if (mode().freeForAll()) {
     const SpawnDraw::Pick pick =
         SpawnDraw::Ffa(static_cast<int>(teamASpawnPoints.size()), static_cast<int>(teamBSpawnPoints.size()), random);
     if (!pick.valid()) return nullptr;
     return (pick.list == 0 ? teamASpawnPoints : teamBSpawnPoints)[static_cast<size_t>(pick.index)];
   }
-  const bool normal = IsNormal();
+  const bool normal = mode().bombRounds();
   const auto& points = team == Team::A ? (normal ? teamANormalPoints : teamASpawnPoints)
                                        : (normal ? teamBNormalPoints : teamBSpawnPoints);
   const int index = SpawnDraw::TeamIndex(static_cast<int>(points.size()), random);

@@ -19,6 +19,7 @@
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/RoomClient.hpp"
 #include "player/HitBox.hpp"
@@ -150,7 +151,7 @@ void PlayerNetwork::Start() {
     SetActive(Counter, false);
     SetActive(CounterBox, false);
     SetActive(Teror, true);
-    SetActive(C4Box, gs.currentGameMode == wire::mode::NORMAL && MeName == gs.C4Who);
+    SetActive(C4Box, modes::Find(gs.currentGameMode).bombRounds() && MeName == gs.C4Who);
   } else if (playerTeam == wire::Team::A) {
     TeamName = "CT";
     SetActive(Teror, false);
@@ -327,7 +328,7 @@ void PlayerNetwork::UpdateTeamLooks() {
     SetActive(CounterBox, false);
     SetTag(Teror, playerKilled ? "Null" : "T");
     const bool carrier =
-        gs.currentGameMode == wire::mode::NORMAL && (MeName == gs.C4Who || (fpsController && fpsController->C4XTG));
+        modes::Find(gs.currentGameMode).bombRounds() && (MeName == gs.C4Who || (fpsController && fpsController->C4XTG));
     const bool decided = !gs.WinTeam.empty() || gs.TimeOff;
     SetActive(C4Box, carrier && !playerKilled && !gs.C4on && !decided);
   }
@@ -337,7 +338,7 @@ void PlayerNetwork::PlaceNameTag() {
   if (!nameLabelTransform) return;
   GameSettings& gs = GameSettings::Get();
   const bool shown = !playerKilled && (gs.ourTeam == wire::Team::None ||
-                                       (playerTeam == gs.ourTeam && gs.currentGameMode != wire::mode::FFA));
+                                       (playerTeam == gs.ourTeam && !modes::Find(gs.currentGameMode).freeForAll()));
   engine::GameObject& tag = nameLabelTransform->gameObject();
   if (tag.activeSelf() != shown) tag.SetActive(shown);
   if (!shown) return;
