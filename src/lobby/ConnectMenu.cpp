@@ -54,7 +54,7 @@ void ConnectMenu::Start() {
   a.prefs.SetInt(languagesPrefsName, 0);
   // 4.
   os = GetComponent<OptionsSettings>();
-  if (os) os->cm = this;
+  if (os) AttachOptions(*os);
   // 5.
   if (!GameSettings::Get().errorText.empty()) loadingMap = true;
   // 6.
@@ -137,6 +137,14 @@ int Size(const T& t) {
 void ConnectMenu::ChangePlayerLimit(int d) {
   if (!Step(selectedPlayerLimit, d, Size(playerLimits), playerLimitPrefsName, true, kOutOfBounds)) return;
   if (labelPlayerLimit) labelPlayerLimit->text = std::to_string(playerLimits[static_cast<size_t>(selectedPlayerLimit)]);
+}
+
+void ConnectMenu::AttachOptions(OptionsSettings& options) {
+  const engine::Ref<ConnectMenu> menu(this);
+  options.lobbyLabels = [menu]() -> const xmlReader* { return menu ? menu->xml : nullptr; };
+  options.onLobbyClose = [menu] {
+    if (menu) menu->currentWindow = CurrentWindow::Main;
+  };
 }
 
 void ConnectMenu::ChangeGameMode(int d) {
