@@ -62,7 +62,7 @@ const std::vector<int>& BuyMenu::SectionRows(BuySection section) {
 }
 
 void BuyMenu::Start() {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   scoreAudioSource = GetComponent<engine::AudioSource>();
   xml = GetComponent<xmlReader>();
   rc = GetComponent<RoomController>();
@@ -202,7 +202,7 @@ void BuyMenu::Buy(int type, int index) {
 
 void BuyMenu::OnGUI() {
   if (!rc) return;
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   GUI::SetSkin(gs.guiSkin);
   const float hw = static_cast<float>(app.screen.width() / 2), hh = static_cast<float>(app.screen.height() / 2);

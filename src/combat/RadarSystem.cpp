@@ -67,7 +67,7 @@ void RadarSystem::Update() {
   if (!Player) Player = engine::Ref<engine::GameObject>(gameObject());
   RewriteTags(EnemyTag, GameSettings::Get().currentGameMode, pn ? pn->TeamName : std::string());
   if (Scale <= 0) Scale = 1;
-  const engine::App& app = engine::App::Current();
+  const engine::App& app = Component::app();
   inposition = AnchoredCorner(PositionAlignment, Size, app.screen.width(), app.screen.height(), PositionOffset);
 }
 

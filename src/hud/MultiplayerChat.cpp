@@ -82,7 +82,7 @@ void MultiplayerChat::Start() {
   rc = GetComponent<RoomController>();
   ru = GetComponent<RoomUI>();
   xml = GetComponent<xmlReader>();
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   if (xml) xml->currentLanguage = app.prefs.HasKey(languagesPrefsName) ? app.prefs.GetInt(languagesPrefsName) : 0;
   chatState = ChatState::None;
   GameSettings::Get().updateChatMessages = true;
@@ -128,7 +128,8 @@ engine::Task MultiplayerChat::ClearChat() {
 }
 
 void MultiplayerChat::Update() {
-  const float dt = engine::App::Current().time.deltaTime;
+  AnnounceRoundEnd();
+  const float dt = app().time.deltaTime;
   for (Message& m : messages) {
     if (m.timer > 0) {
       m.timer -= dt;
@@ -166,7 +167,7 @@ bool MultiplayerChat::KillFeedIcon(const std::string& middleText, TexturePtr* ic
 
 void MultiplayerChat::OnGUI() {
   if (!rc) return;
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   GUI::SetSkin(gs.guiSkin);
   const float W = static_cast<float>(app.screen.width()), H = static_cast<float>(app.screen.height());
@@ -208,7 +209,7 @@ void MultiplayerChat::OnGUI() {
 }
 
 void MultiplayerChat::DrawNotices(float, float) {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   GameSettings& gs = GameSettings::Get();
   const float dt = app.time.deltaTime;
   const Rect box(static_cast<float>(app.screen.width() / 2) - 150, static_cast<float>(app.screen.height() / 2) - 150,
@@ -347,7 +348,7 @@ void MultiplayerChat::OpenEntry(ChatState state) {
 
 void MultiplayerChat::DrawInput(float W, float H) {
   const GameSettings& gs = GameSettings::Get();
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const float hw = static_cast<float>(app.screen.width() / 2);
   (void)W;
   if (chatState != ChatState::None) {
@@ -374,8 +375,18 @@ void MultiplayerChat::DrawInput(float W, float H) {
   GUI::SetColor(kWhite);
 }
 
+void MultiplayerChat::AnnounceRoundEnd() {
+  // The announcer names a team round's winner once, as its banner appears (the round controller
+  // clears the flag for the next round).
+  if (!rc || rc->SoundBas != 0 || !modes::Find(rc->currentGameMode).teams() || !wire::IsTeamWin(rc->currentGameStatus))
+    return;
+  const auto& clip = rc->currentGameStatus == wire::RoundStatus::TeamAWon ? rc->ctWin : rc->tWin;
+  if (rc->MolvekX && clip) rc->MolvekX->PlayOneShot(clip);
+  rc->SoundBas = 1;
+}
+
 void MultiplayerChat::DrawRoundEnd(float, float) {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   const float hw = static_cast<float>(app.screen.width() / 2), hh = static_cast<float>(app.screen.height() / 2);
   auto label = [&](int n) -> std::string { return xml ? xml->Label(n) : std::string(); };
@@ -386,10 +397,6 @@ void MultiplayerChat::DrawRoundEnd(float, float) {
   if (modes::Find(mode).teams()) {
     if (wire::IsTeamWin(rc->currentGameStatus)) {
       const bool a = rc->currentGameStatus == wire::RoundStatus::TeamAWon;
-      if (rc->SoundBas == 0) {
-        if (rc->MolvekX && (a ? rc->ctWin : rc->tWin)) rc->MolvekX->PlayOneShot(a ? rc->ctWin : rc->tWin);
-        rc->SoundBas = 1;
-      }
       GUI::DrawTexture(banner, a ? CounterText : TerorText);
     } else if (rc->currentGameStatus == wire::RoundStatus::DrawOrFfaWinner) {
       GUI::SetColor(gs.drawColor);

@@ -90,7 +90,8 @@ class MultiplayerChat : public engine::Component {
   void DrawKillFeed(float W);
   void DrawChatLines();
   void DrawInput(float W, float H);
-  void DrawRoundEnd(float W, float H);
+  void DrawRoundEnd(float W, float H);  // draws only; the announcer speaks in AnnounceRoundEnd
+  void AnnounceRoundEnd();
 
   // Scratch for the rich-text lines built each frame: it keeps its capacity, so a steady frame
   // builds them without allocating (a label reads its text during the call only).

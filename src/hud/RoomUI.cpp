@@ -96,7 +96,7 @@ GameObject& CopyElement(GameObject& source, GameObject& canvas, const std::strin
 
 void RoomUI::Start() {
   diffuseSound = false;
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   xml = GetComponent<xmlReader>();
   if (xml) xml->currentLanguage = app.prefs.HasKey(languagesPrefsName) ? app.prefs.GetInt(languagesPrefsName) : 0;
   rc = GetComponent<RoomController>();
@@ -110,7 +110,7 @@ void RoomUI::Start() {
 float RoomUI::BannerOffset() const { return Quorvel::Bridge::Get().fullbanner ? kBannerOffset : 0; }
 
 void RoomUI::InitializeGUI() {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   const int W = app.screen.width(), H = app.screen.height();
   const float hw = static_cast<float>(W / 2), hh = static_cast<float>(H / 2);  // integer halves

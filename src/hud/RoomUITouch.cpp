@@ -36,14 +36,14 @@ void Deactivate(RoomUI::TouchMovements& t) {
 }  // namespace
 
 engine::Rect RoomUI::GuiArea(const ActionButton& b) const {
-  const engine::App& app = engine::App::Current();
+  const engine::App& app = Component::app();
   const float W = static_cast<float>(app.screen.width()), H = static_cast<float>(app.screen.height());
   const engine::Rect& m = b.mainArea;
   return {W - m.x - m.width, H - m.y - m.height, m.width, m.height};
 }
 
 void RoomUI::TouchPass() {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   GameSettings& gs = GameSettings::Get();
   const float H = static_cast<float>(app.screen.height());
 
@@ -116,7 +116,7 @@ void RoomUI::TouchPass() {
 }
 
 void RoomUI::MobileButtonsCheck(float x, float y, int id) {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   GameSettings& gs = GameSettings::Get();
   const float H = static_cast<float>(app.screen.height());
   const float halfW = static_cast<float>(app.screen.width() / 2);

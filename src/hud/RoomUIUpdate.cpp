@@ -89,7 +89,7 @@ engine::Task RoomUI::Blink(float whiteHold, float redHold) {
 }
 
 void RoomUI::RefreshHud() {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   GameSettings& gs = GameSettings::Get();
   const float dt = app.time.deltaTime;
   const LocalPlayer me = ReadLocalPlayer();

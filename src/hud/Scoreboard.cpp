@@ -49,7 +49,7 @@ void Scoreboard::Start() {
   scoreAudioSource = GetComponent<engine::AudioSource>();
   if (!rc) rc = GetComponent<RoomController>();
   SetEnabled(false);
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   if (xml) xml->currentLanguage = app.prefs.HasKey(languagesPrefsName) ? app.prefs.GetInt(languagesPrefsName) : 0;
 }
 
@@ -64,7 +64,7 @@ void Scoreboard::Choose(wire::Team team) {
 
 void Scoreboard::OnGUI() {
   if (!rc) return;
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   GUI::SetSkin(gs.guiSkin);
   const float W = static_cast<float>(app.screen.width()), H = static_cast<float>(app.screen.height());
@@ -117,7 +117,7 @@ void Scoreboard::ShowTeamSelected(int) {
 }
 
 void Scoreboard::ScoreboardWindow(int) {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   auto* client = app.GetService<platform::RoomClient>();
   const platform::Room* room = client ? client->currentRoom() : nullptr;
@@ -237,7 +237,7 @@ void Scoreboard::DisplayTeamPlayers(const std::vector<platform::RoomPlayerPtr>& 
 }
 
 void Scoreboard::LeaveRoomNow(int) {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const float W = static_cast<float>(app.screen.width()), H = static_cast<float>(app.screen.height());
   GUI::DrawTexture(Rect(0, 0, W, H), background);
   GUI::Box(

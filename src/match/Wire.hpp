@@ -1,12 +1,12 @@
 #pragma once
-#include <cstdint>
-
 // The match's wire vocabulary: every room and player property key, every remote call with its
 // view, parameters and target, the fixed view numbers and the colour numbers of the report calls.
 // Everything that more than one client must agree on is named here and nowhere else.
 //
 // Value types: int = 32-bit signed, float = 32-bit IEEE, string, player = a player of the room
 // (sent as its actor number), null = absent. A key never written reads as absent.
+#include <cstdint>
+
 namespace wire {
 
 // ---- room properties ----
