@@ -116,11 +116,11 @@ void Bot::Update() {
   engine::Transform& view = View(*me);
   const Vector3 eye = view.position();
   const Vector3 facing = view.forward();
-  gs.moveDirection = {0, 0};
-  gs.lookDirection = {0, 0};
+  gs.input.moveDirection = {0, 0};
+  gs.input.lookDirection = {0, 0};
   // The bomb and defuse buttons hold their own flags (fire and crouch) while the finger stays.
   if (BombWork(*rc, *me)) return;
-  if (grenadeStep_ == 0) gs.mobileFiring = false;
+  if (grenadeStep_ == 0) gs.input.mobileFiring = false;
 
   HoldGun(*me);
   PlayerNetwork* enemy = Spot(*rc, *me, eye, facing);
@@ -252,13 +252,13 @@ void Bot::Fight(PlayerNetwork& me, Vector3 eye, Vector3 aimPoint) {
   const float left = LookAt(eye, aimPoint + target_.error, false);
   const FPSWeapon* w = Weapon(me);
   const bool loaded = w && !w->isReloading && w->bulletsLeft() > 0;
-  if (grenadeStep_ == 0) gs.mobileFiring = loaded && now_ >= target_.fireAt && left < skill.fireCone;
+  if (grenadeStep_ == 0) gs.input.mobileFiring = loaded && now_ >= target_.fireAt && left < skill.fireCone;
   // Side steps while shooting.
   if (now_ >= strafeUntil_) {
     strafe_ = engine::App::Current().random.Range(0, 3) - 1.0f;
     strafeUntil_ = now_ + Rand(0.5f, 1.3f);
   }
-  gs.moveDirection = {strafe_ * 0.7f, 0};
+  gs.input.moveDirection = {strafe_ * 0.7f, 0};
 }
 
 float Bot::LookAt(Vector3 eye, Vector3 point, bool level) {
@@ -274,7 +274,7 @@ float Bot::LookAt(Vector3 eye, Vector3 point, bool level) {
     const float turn = std::fabs(degrees) < 0.5f ? degrees : degrees * skill.turnGain;
     return std::clamp(turn / sensitivity, -kMaxLook, kMaxLook);
   };
-  gs.lookDirection = Vector2(step(yaw), step(up));
+  gs.input.lookDirection = Vector2(step(yaw), step(up));
   return std::sqrt(yaw * yaw + up * up);
 }
 
@@ -284,7 +284,8 @@ void Bot::Reload(PlayerNetwork& me, bool fighting) {
   const FireType t = w->wSettings->fireType;
   if (t == FireType::C4 || t == FireType::GRENADE_LAUNCHER || t == FireType::FlashBang || t == FireType::Knife) return;
   const int left = w->bulletsLeft();
-  if (left == 0 || (!fighting && left < w->wSettings->bulletsPerClip / 3)) GameSettings::Get().mobileReloading = true;
+  if (left == 0 || (!fighting && left < w->wSettings->bulletsPerClip / 3))
+    GameSettings::Get().input.mobileReloading = true;
 }
 
 Vector3 Bot::Goal(RoomController& rc, PlayerNetwork& me) {
@@ -346,12 +347,12 @@ void Bot::Walk(RoomController& rc, PlayerNetwork& me) {
   const Vector3 eye = View(me).position();
   const float left = LookAt(eye, Vector3(next.x, eye.y, next.z), true);
   const bool there = FlatDistance(pos, goal_) < 1.0f;
-  gs.moveDirection = {0, there ? 0.0f : (left < 35 ? 1.0f : 0.25f)};
+  gs.input.moveDirection = {0, there ? 0.0f : (left < 35 ? 1.0f : 0.25f)};
 
   // Stuck on an edge: jump, and walk the way again.
   if (now_ - progressAt_ > kStuckCheck) {
     if (!there && FlatDistance(pos, lastPos_) < 0.5f) {
-      gs.mobileJumping = true;
+      gs.input.mobileJumping = true;
       repathAt_ = 0;
       goal_ = grid_.NearestFree(goal_ + Vector3(Rand(-2.0f, 2.0f), 0, Rand(-2.0f, 2.0f)));
     }
@@ -365,7 +366,7 @@ void Bot::HoldGun(PlayerNetwork& me) {
   const FireType t = WeaponType(me);
   if ((t == FireType::C4 || t == FireType::GRENADE_LAUNCHER || t == FireType::FlashBang || t == FireType::Knife) &&
       grenadeStep_ == 0 && plantingSince_ < 0 && now_ - switchedAt_ > kSwitchTapGap) {
-    GameSettings::Get().switchWeaponIndex += 1;
+    GameSettings::Get().input.switchWeaponIndex += 1;
     switchedAt_ = now_;
   }
 }
@@ -466,8 +467,8 @@ void Bot::Lift(int finger) {
 void Bot::ReleaseFingers() {
   while (!fingersDown_.empty()) Lift(fingersDown_.back().id);
   GameSettings& gs = GameSettings::Get();
-  gs.moveDirection = {0, 0};
-  gs.lookDirection = {0, 0};
+  gs.input.moveDirection = {0, 0};
+  gs.input.lookDirection = {0, 0};
   plantingSince_ = defusingSince_ = -1;
   grenadeStep_ = 0;
 }

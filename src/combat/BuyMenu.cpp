@@ -154,7 +154,7 @@ void BuyMenu::ApplySelectedWeaponsGrenades() { Apply(false); }
 
 void BuyMenu::ResetSelectedWeapons() {
   selectedPrimary = selectedSecondary = selectedSpecial = selectedGrenade = selectedFlash = selectedC4 = 0;
-  GameSettings::Get().switchWeaponIndex = 1;
+  GameSettings::Get().input.switchWeaponIndex = 1;
 }
 
 void BuyMenu::Buy(int type, int index) {
@@ -180,7 +180,7 @@ void BuyMenu::Buy(int type, int index) {
       rc->SubstractCash(2);
       if (alive) {
         const PlayerWeapons* w = LocalWeapons();
-        lastSelectedWeapon = gs.switchWeaponIndex = w && w->selectedPrimary >= 2 ? 2 : 1;
+        lastSelectedWeapon = gs.input.switchWeaponIndex = w && w->selectedPrimary >= 2 ? 2 : 1;
         Invoke(kApplyInvoke, kApplyDelay, [this] { ApplySelectedWeapons(); });
       }
       rc->showBuyMenu = false;

@@ -86,8 +86,8 @@ void FPSController::Update() {
     } else {
       // In bomb rounds the stick does nothing until the round start lets players move.
       if (!modes::Find(gs.currentGameMode).bombRounds() || gs.MoveOn) {
-        inputXSet = gs.moveDirection.x;
-        inputYSet = gs.moveDirection.y;
+        inputXSet = gs.input.moveDirection.x;
+        inputYSet = gs.input.moveDirection.y;
       }
       isSprintingSlowly = std::fabs(inputXSet) < 0.5f && std::fabs(inputYSet) < 0.5f && runSpeed < walkSpeed;
       movementState = isSprintingSlowly ? 1 : 0;
@@ -129,7 +129,7 @@ void FPSController::Update() {
           slidingSpeedTmp = Mathf::Lerp(slidingSpeedTmp, 0, 1.5f * dt);
         }
 
-        if (gs.mobileCrounch && !gs.menuOpened) {
+        if (gs.input.mobileCrounch && !gs.menuOpened) {
           if (!isCrouching) {
             isCrouching = true;
             RestartCrouchTask();
@@ -141,15 +141,15 @@ void FPSController::Update() {
           movementState = 2;
           walkSpeed = kCrouchSpeed;
         }
-        gs.mobileCrounch = false;
+        gs.input.mobileCrounch = false;
 
-        if (gs.mobileJumping && !gs.menuOpened) {
+        if (gs.input.mobileJumping && !gs.menuOpened) {
           if (!isCrouching)
             moveDirection.y = jumpSpeed;
           else if (CanGetUp())
             StandUp();
         }
-        gs.mobileJumping = false;
+        gs.input.mobileJumping = false;
       } else {
         if (!falling) {
           falling = true;

@@ -143,8 +143,8 @@ void FPSWeapon::Fire() {
   GameSettings& gs = GameSettings::Get();
   const FireType type = wSettings->fireType;
   if (IsAutomatic(type) && playerWeapons) playerWeapons->isFiring = true;
-  if (type == FireType::GRENADE_LAUNCHER) gs.grenadeShoot = false;
-  if (type == FireType::FlashBang) gs.flashShoot = false;
+  if (type == FireType::GRENADE_LAUNCHER) gs.input.grenadeShoot = false;
+  if (type == FireType::FlashBang) gs.input.flashShoot = false;
 
   // One shot per fireRate seconds of held trigger; a slow frame fires the shots it owes.
   const float now = app().time.time;
@@ -158,7 +158,7 @@ void FPSWeapon::Fire() {
 void FPSWeapon::Fire2() {
   if (nextFireTime < app().time.time) {
     PlayClip(fpsAnimations.fire2, 1.5f);
-    GameSettings::Get().mobileFiring = false;
+    GameSettings::Get().input.mobileFiring = false;
   }
 }
 
@@ -487,7 +487,7 @@ void FPSWeapon::C4Shoot() {
     }
   }
   // These are the local player's touch flags: a remote planter's copy must not clear them.
-  if (!isThirdPerson) gs.C4Fire = gs.C4CreateUI = gs.C4idle = gs.mobileFiring = false;
+  if (!isThirdPerson) gs.C4Fire = gs.C4CreateUI = gs.C4idle = gs.input.mobileFiring = false;
 }
 
 void FPSWeapon::C4Fire2() {

@@ -20,7 +20,7 @@ void GameSettings::ResetMatchFlags() {
       C4Diffuse = false;
   WinTeam.clear();
   C4Who.clear();
-  mobileFiring = mobileCrounch = false;
+  input.mobileFiring = input.mobileCrounch = false;
   ourTeam = wire::Team::None;
   currentGameMode.clear();
   menuOpened = false;

@@ -147,8 +147,8 @@ void RoomController::ClearRoundBombState() {
   }
   engine::Destroy(engine::GameObject::Find(wire::object::C4Box));
   DiffuseCreateUI = C4XTag = StartFollow = FollowCamera = C4Tag = DiffuseTag = false;
-  gs.C4CreateUI = gs.mobileFiring = gs.mobileCrounch = gs.C4on = gs.Diffuse = gs.C4idle = gs.AnimOn = gs.TimeOff =
-      gs.C4Diffuse = false;
+  gs.C4CreateUI = gs.input.mobileFiring = gs.input.mobileCrounch = gs.C4on = gs.Diffuse = gs.C4idle = gs.AnimOn =
+      gs.TimeOff = gs.C4Diffuse = false;
   gs.MoveOn = true;
   gs.WinTeam.clear();
   CashOn = false;

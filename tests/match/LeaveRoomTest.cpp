@@ -33,7 +33,7 @@ TEST(LeaveRoom, AMasterLeavingDuringTheRoundEndWaitTakesNothingOfItIntoTheNextRo
   Kill(w, a, b, a, "AK47", 1);
   ASSERT_TRUE(w.StepUntil([&] { return a.rc()->currentGameStatus == wire::RoundStatus::TeamAWon; }, 5));
   ASSERT_TRUE(a.gs().TimeOff);
-  a.gs().C4on = a.gs().MoveOn = a.gs().mobileCrounch = true;
+  a.gs().C4on = a.gs().MoveOn = a.gs().input.mobileCrounch = true;
   a.gs().WinTeam = "Counter";
 
   FirstChange* seen = nullptr;
@@ -50,7 +50,7 @@ TEST(LeaveRoom, AMasterLeavingDuringTheRoundEndWaitTakesNothingOfItIntoTheNextRo
   EXPECT_FALSE(gs.TimeOff);
   EXPECT_FALSE(gs.C4on);
   EXPECT_FALSE(gs.MoveOn);
-  EXPECT_FALSE(gs.mobileCrounch);
+  EXPECT_FALSE(gs.input.mobileCrounch);
   EXPECT_EQ(gs.WinTeam, "");
   EXPECT_EQ(gs.C4Who, "");
   EXPECT_EQ(gs.ourTeam, wire::Team::None);

@@ -232,7 +232,7 @@ TEST(MidRoundJoiner, WatchesATeammateAtOnceCountsAsDeadAndSpawnsWithTheNextRound
   EXPECT_EQ(r.a->RoomInt(wire::room::HowPlayer), 2);
 
   // Ace dies: Cid, not yet in play, is no defender, so team B takes the round.
-  c.gs().mobileFiring = true;
+  c.gs().input.mobileFiring = true;
   c.gs().WinTeam = "Terorist";
   {
     engine::App::Scope scope(*c.app);
@@ -248,7 +248,7 @@ TEST(MidRoundJoiner, WatchesATeammateAtOnceCountsAsDeadAndSpawnsWithTheNextRound
   EXPECT_FALSE(rc.StartFollow);
   EXPECT_FALSE(rc.FollowCamera);
   EXPECT_FALSE(CameraOn(rc));
-  EXPECT_FALSE(c.gs().mobileFiring);
+  EXPECT_FALSE(c.gs().input.mobileFiring);
   EXPECT_FALSE(c.gs().TimeOff);
   EXPECT_EQ(c.gs().WinTeam, "");
   EXPECT_FALSE(c.gs().MoveOn);
