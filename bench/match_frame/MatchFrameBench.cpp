@@ -166,7 +166,7 @@ class Match {
       rc->showScoreBoard = false;
       if (rc->welcomeCamera) rc->welcomeCamera->gameObject().SetActive(false);
     }
-    GameSettings::Get().ourTeam = team;
+    GameSettings::Get().ourTeam = wire::ToTeam(team);
   }
 
   double now_ = 1000;

@@ -94,7 +94,7 @@ void Bot::Update() {
   if (!rc || !rc->doneSetup) return;
   if (!grid_.built()) grid_.Build();
 
-  if (rc->ourTeam == 0) {
+  if (rc->ourTeam == wire::Team::None) {
     activity_ = "choosing a team";
     ChooseTeam(*rc);
     return;
@@ -116,11 +116,11 @@ void Bot::Update() {
   engine::Transform& view = View(*me);
   const Vector3 eye = view.position();
   const Vector3 facing = view.forward();
-  gs.moveDirection = {0, 0};
-  gs.lookDirection = {0, 0};
+  gs.input.moveDirection = {0, 0};
+  gs.input.lookDirection = {0, 0};
   // The bomb and defuse buttons hold their own flags (fire and crouch) while the finger stays.
   if (BombWork(*rc, *me)) return;
-  if (grenadeStep_ == 0) gs.mobileFiring = false;
+  if (grenadeStep_ == 0) gs.input.mobileFiring = false;
 
   HoldGun(*me);
   PlayerNetwork* enemy = Spot(*rc, *me, eye, facing);
@@ -142,12 +142,12 @@ void Bot::ChooseTeam(RoomController& rc) {
   if (!chooseTeam || !rc.sb) return;
   if (teamAt_ < 0) teamAt_ = now_ + Rand(0.3f, 1.2f);  // a person reads the board first
   if (now_ < teamAt_) return;
-  if (rc.currentGameMode == wire::mode::FFA) {
-    rc.sb->Choose(1);
+  if (rc.mode().freeForAll()) {
+    rc.sb->Choose(wire::Team::A);
   } else {
-    int team = preferredTeam;
-    if (team != 1 && team != 2) team = rc.teamAPlayers.size() <= rc.teamBPlayers.size() ? 1 : 2;
-    if (!rc.sb->CanJoin(team)) team = 3 - team;
+    wire::Team team = preferredTeam;
+    if (!wire::InTeam(team)) team = rc.teamAPlayers.size() <= rc.teamBPlayers.size() ? wire::Team::A : wire::Team::B;
+    if (!rc.sb->CanJoin(team)) team = wire::Opponent(team);
     if (!rc.sb->CanJoin(team)) return;
     rc.sb->Choose(team);
   }
@@ -198,7 +198,7 @@ void Bot::Buy(RoomController& rc) {
 }
 
 PlayerNetwork* Bot::Spot(RoomController& rc, PlayerNetwork& me, Vector3 eye, Vector3 facing) {
-  const bool ffa = rc.currentGameMode == wire::mode::FFA;
+  const bool ffa = rc.mode().freeForAll();
   PlayerNetwork* best = nullptr;
   float bestDistance = 1e9f;
   for (const auto& ref : rc.otherPlayers) {
@@ -252,13 +252,13 @@ void Bot::Fight(PlayerNetwork& me, Vector3 eye, Vector3 aimPoint) {
   const float left = LookAt(eye, aimPoint + target_.error, false);
   const FPSWeapon* w = Weapon(me);
   const bool loaded = w && !w->isReloading && w->bulletsLeft() > 0;
-  if (grenadeStep_ == 0) gs.mobileFiring = loaded && now_ >= target_.fireAt && left < skill.fireCone;
+  if (grenadeStep_ == 0) gs.input.mobileFiring = loaded && now_ >= target_.fireAt && left < skill.fireCone;
   // Side steps while shooting.
   if (now_ >= strafeUntil_) {
     strafe_ = engine::App::Current().random.Range(0, 3) - 1.0f;
     strafeUntil_ = now_ + Rand(0.5f, 1.3f);
   }
-  gs.moveDirection = {strafe_ * 0.7f, 0};
+  gs.input.moveDirection = {strafe_ * 0.7f, 0};
 }
 
 float Bot::LookAt(Vector3 eye, Vector3 point, bool level) {
@@ -274,7 +274,7 @@ float Bot::LookAt(Vector3 eye, Vector3 point, bool level) {
     const float turn = std::fabs(degrees) < 0.5f ? degrees : degrees * skill.turnGain;
     return std::clamp(turn / sensitivity, -kMaxLook, kMaxLook);
   };
-  gs.lookDirection = Vector2(step(yaw), step(up));
+  gs.input.lookDirection = Vector2(step(yaw), step(up));
   return std::sqrt(yaw * yaw + up * up);
 }
 
@@ -284,7 +284,8 @@ void Bot::Reload(PlayerNetwork& me, bool fighting) {
   const FireType t = w->wSettings->fireType;
   if (t == FireType::C4 || t == FireType::GRENADE_LAUNCHER || t == FireType::FlashBang || t == FireType::Knife) return;
   const int left = w->bulletsLeft();
-  if (left == 0 || (!fighting && left < w->wSettings->bulletsPerClip / 3)) GameSettings::Get().mobileReloading = true;
+  if (left == 0 || (!fighting && left < w->wSettings->bulletsPerClip / 3))
+    GameSettings::Get().input.mobileReloading = true;
 }
 
 Vector3 Bot::Goal(RoomController& rc, PlayerNetwork& me) {
@@ -298,16 +299,16 @@ Vector3 Bot::Goal(RoomController& rc, PlayerNetwork& me) {
     return grid_.NearestFree(centre);
   };
   const bool reached = FlatDistance(pos, goal_) < 1.5f || now_ - goalSince_ > 20;
-  if (rc.currentGameMode != wire::mode::NORMAL) return reached ? grid_.RandomFree() : goal_;
+  if (!rc.mode().bombRounds()) return reached ? grid_.RandomFree() : goal_;
 
   if (gs.C4on) {
     if (engine::GameObject* bomb = engine::GameObject::Find(wire::object::C4n)) {
       const Vector3 b = bomb->transform().position();
-      if (me.playerTeam == 1) return b;
+      if (me.playerTeam == wire::Team::A) return b;
       return FlatDistance(goal_, b) < 8 && !reached ? goal_ : roamNear(b, 6);
     }
   }
-  if (me.playerTeam == 2) {
+  if (me.playerTeam == wire::Team::B) {
     if (engine::GameObject* box = engine::GameObject::Find(wire::object::C4Box)) return box->transform().position();
     const Vector3 site = SitePosition(site_);
     if (me.MeName == gs.C4Who || rc.C4XTag) return site;
@@ -346,12 +347,12 @@ void Bot::Walk(RoomController& rc, PlayerNetwork& me) {
   const Vector3 eye = View(me).position();
   const float left = LookAt(eye, Vector3(next.x, eye.y, next.z), true);
   const bool there = FlatDistance(pos, goal_) < 1.0f;
-  gs.moveDirection = {0, there ? 0.0f : (left < 35 ? 1.0f : 0.25f)};
+  gs.input.moveDirection = {0, there ? 0.0f : (left < 35 ? 1.0f : 0.25f)};
 
   // Stuck on an edge: jump, and walk the way again.
   if (now_ - progressAt_ > kStuckCheck) {
     if (!there && FlatDistance(pos, lastPos_) < 0.5f) {
-      gs.mobileJumping = true;
+      gs.input.mobileJumping = true;
       repathAt_ = 0;
       goal_ = grid_.NearestFree(goal_ + Vector3(Rand(-2.0f, 2.0f), 0, Rand(-2.0f, 2.0f)));
     }
@@ -365,17 +366,17 @@ void Bot::HoldGun(PlayerNetwork& me) {
   const FireType t = WeaponType(me);
   if ((t == FireType::C4 || t == FireType::GRENADE_LAUNCHER || t == FireType::FlashBang || t == FireType::Knife) &&
       grenadeStep_ == 0 && plantingSince_ < 0 && now_ - switchedAt_ > kSwitchTapGap) {
-    GameSettings::Get().switchWeaponIndex += 1;
+    GameSettings::Get().input.switchWeaponIndex += 1;
     switchedAt_ = now_;
   }
 }
 
 bool Bot::BombWork(RoomController& rc, PlayerNetwork& me) {
   GameSettings& gs = GameSettings::Get();
-  if (rc.currentGameMode != wire::mode::NORMAL || !rc.ru) return false;
+  if (!rc.mode().bombRounds() || !rc.ru) return false;
   RoomUI& ru = *rc.ru;
   // Planting: the carrier inside a site holds the bomb button until the bomb ticks.
-  const bool carrier = me.playerTeam == 2 && (me.MeName == gs.C4Who || rc.C4XTag);
+  const bool carrier = me.playerTeam == wire::Team::B && (me.MeName == gs.C4Who || rc.C4XTag);
   if (plantingSince_ >= 0) {
     if (gs.C4on || now_ - plantingSince_ > kPlantGiveUp || !rc.C4Tag) {
       Lift(kBombFinger);
@@ -401,7 +402,7 @@ bool Bot::BombWork(RoomController& rc, PlayerNetwork& me) {
     activity_ = "defusing";
     return true;
   }
-  if (me.playerTeam == 1 && gs.C4on && rc.DiffuseTag && !gs.TimeOff) {
+  if (me.playerTeam == wire::Team::A && gs.C4on && rc.DiffuseTag && !gs.TimeOff) {
     Press(kBombFinger, ru.DiffuseButton.mainArea);
     defusingSince_ = now_;
     activity_ = "defusing";
@@ -466,8 +467,8 @@ void Bot::Lift(int finger) {
 void Bot::ReleaseFingers() {
   while (!fingersDown_.empty()) Lift(fingersDown_.back().id);
   GameSettings& gs = GameSettings::Get();
-  gs.moveDirection = {0, 0};
-  gs.lookDirection = {0, 0};
+  gs.input.moveDirection = {0, 0};
+  gs.input.lookDirection = {0, 0};
   plantingSince_ = defusingSince_ = -1;
   grenadeStep_ = 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/Component.hpp"
 #include "engine/Math.hpp"
 #include "engine/Object.hpp"
+#include "match/Wire.hpp"
 
 class PlayerNetwork;
 class RoomController;
@@ -32,8 +33,8 @@ struct BotSkill {
 class Bot : public engine::Component {
  public:
   BotSkill skill;
-  int preferredTeam = 0;   // 1 or 2 in team modes; 0 takes the smaller team
-  bool chooseTeam = true;  // false until the one who runs the bot lets it pick a side
+  wire::Team preferredTeam = wire::Team::None;  // A or B in team modes; None takes the smaller team
+  bool chooseTeam = true;                       // false until the one who runs the bot lets it pick a side
 
   void Update() override;
 

@@ -5,6 +5,7 @@
 #include "bots/Bot.hpp"
 #include "bots/BotClient.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/backend/BackendClient.hpp"
 #include "platform/rooms/RoomValues.hpp"
 #include "protocol/rooms/Link.hpp"
@@ -24,7 +25,7 @@ platform::RoomOptions BotCrew::Options(const std::string& mode, const std::strin
   options.customProperties[wire::room::RoundDuration] = platform::ToValue(roundSeconds);
   options.lobbyProperties = {wire::room::MapName, wire::room::GameMode, wire::room::SpecMode,
                              wire::room::RoundDuration};
-  if (mode == wire::mode::FFA) {
+  if (modes::Find(mode).EndsAtKillLimit()) {
     options.customProperties[wire::room::KillLimit] = platform::ToValue(static_cast<int32_t>(10));
     options.lobbyProperties.push_back(wire::room::KillLimit);
   }
@@ -56,7 +57,7 @@ void BotCrew::Step(float dt) {
     return;
   }
   if (!next.ready()) return;
-  next.bot()->preferredTeam = o_.mode == wire::mode::FFA ? 1 : joined_ % 2 + 1;
+  next.bot()->preferredTeam = modes::Find(o_.mode).freeForAll() || joined_ % 2 == 0 ? wire::Team::A : wire::Team::B;
   next.bot()->chooseTeam = true;
   ++joined_;
   joining_ = false;

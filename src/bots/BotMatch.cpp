@@ -17,6 +17,7 @@
 #include "content/Assets.hpp"
 #include "engine/App.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/backend/BackendClient.hpp"
 #include "platform/backend/HttpBackendTransport.hpp"
 #include "platform/backend/InProcessBackendTransport.hpp"
@@ -54,14 +55,16 @@ std::string Trim(const std::string& s) {
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-std::string TeamName(int team) { return team == 1 ? "Counter" : team == 2 ? "Terorist" : "-"; }
+std::string TeamName(wire::Team team) {
+  return team == wire::Team::A ? "Counter" : team == wire::Team::B ? "Terorist" : "-";
+}
 
 std::string ResultText(const RoundResult& r, bool normal, int n) {
   std::ostringstream o;
   o << (normal ? "round " : "match ") << n << ": ";
-  if (r.status == wire::status::TeamAWon)
+  if (r.status == wire::RoundStatus::TeamAWon)
     o << "Counter won";
-  else if (r.status == wire::status::TeamBWon)
+  else if (r.status == wire::RoundStatus::TeamBWon)
     o << "Terorist won";
   else if (!r.winner.empty())
     o << Trim(r.winner) << " won";
@@ -153,9 +156,9 @@ bool BotMatch::StepUntil(const std::function<bool()>& done, double seconds) {
 
 bool BotMatch::Begin(std::ostream& out) {
   BotMatchSummary& summary = begun_;
-  const bool normal = o_.mode == wire::mode::NORMAL;
+  const bool normal = modes::Find(o_.mode).bombRounds();
   summary.normal = normal;
-  const bool ffa = o_.mode == wire::mode::FFA;
+  const bool ffa = modes::Find(o_.mode).freeForAll();
   out << "vantrell-sim: " << o_.bots << " bots, " << o_.mode << " on " << o_.map << ", " << o_.rounds
       << (normal ? " rounds" : " matches") << ", seed " << o_.seed << " ("
       << (services_->embeddedRooms() ? "embedded room service" : "room service at " + o_.rooms) << ", "
@@ -199,7 +202,7 @@ bool BotMatch::Begin(std::ostream& out) {
   }
   for (size_t i = 0; i < clients_.size() && summary.errors.empty(); ++i) {
     Bot* bot = clients_[i]->bot();
-    bot->preferredTeam = ffa ? 1 : static_cast<int>(i % 2) + 1;
+    bot->preferredTeam = ffa || i % 2 == 0 ? wire::Team::A : wire::Team::B;
     bot->chooseTeam = true;
   }
   return summary.errors.empty();
@@ -293,14 +296,14 @@ void BotMatch::Collect(BotMatchSummary& s, size_t upTo) {
     }
   }
   for (const auto& r : s.rounds) {
-    s.teamAScore += r.status == wire::status::TeamAWon ? 1 : 0;
-    s.teamBScore += r.status == wire::status::TeamBWon ? 1 : 0;
+    s.teamAScore += r.status == wire::RoundStatus::TeamAWon ? 1 : 0;
+    s.teamBScore += r.status == wire::RoundStatus::TeamBWon ? 1 : 0;
   }
   platform::RoomClient& rooms = clients_.front()->rooms();
   for (const auto& p : rooms.players()) {
     PlayerLine line;
     line.name = Trim(p->nickname());
-    line.team = p->Get<int32_t>(wire::player::Team).value_or(0);
+    line.team = wire::TeamOf(*p);
     line.kills = p->Get<int32_t>(wire::player::Kills).value_or(0);
     line.deaths = p->Get<int32_t>(wire::player::Deaths).value_or(0);
     s.players.push_back(line);

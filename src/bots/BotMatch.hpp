@@ -38,7 +38,8 @@ struct BotMatchOptions {
 
 struct PlayerLine {
   std::string name;
-  int team = 0, kills = 0, deaths = 0;
+  wire::Team team = wire::Team::None;
+  int kills = 0, deaths = 0;
 };
 
 struct BotMatchSummary {

@@ -3,6 +3,7 @@
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/RoomClient.hpp"
 #include "platform/rooms/RoomValues.hpp"
 
@@ -19,8 +20,7 @@ bool MatchObserver::EveryoneInATeam() const {
   if (!rooms || !record) return false;
   int inTeam = 0;
   for (const auto& p : rooms->players()) {
-    const int team = p->Get<int32_t>(wire::player::Team).value_or(0);
-    if (team == wire::team::A || team == wire::team::B) ++inTeam;
+    if (wire::InTeam(wire::TeamOf(*p))) ++inTeam;
   }
   return inTeam >= record->expectedPlayers;
 }
@@ -46,7 +46,7 @@ void MatchObserver::OnPlayerPropertiesChanged(const platform::RoomPlayer&, const
   if (platform::HasKey(changed, wire::player::Team)) everyoneIn_ = EveryoneInATeam();
   // Respawning modes start counting at once; bomb rounds at the next round start (below).
   RoomController* rc = GameSettings::Get().rc.get();
-  if (record && !record->started && everyoneIn_ && rc && rc->currentGameMode != wire::mode::NORMAL) {
+  if (record && !record->started && everyoneIn_ && rc && !rc->mode().bombRounds()) {
     record->started = true;
     record->startedAt = engine::App::Current().time.realtimeSinceStartup;
   }
@@ -57,12 +57,13 @@ void MatchObserver::OnRoomPropertiesChanged(const platform::Table& changed) {
   platform::RoomClient* rooms = Rooms();
   if (!record || !rooms || !rooms->currentRoom() || !platform::HasKey(changed, wire::room::GameStatus)) return;
   const platform::Table& room = rooms->currentRoom()->customProperties();
-  const int status = wire::ReadInt(room, wire::room::GameStatus, 0);
-  const bool normal = platform::GetValue<std::string>(room, wire::room::GameMode).value_or("") == wire::mode::NORMAL;
+  const wire::RoundStatus status = wire::StatusOf(room);
+  const bool normal =
+      modes::Find(platform::GetValue<std::string>(room, wire::room::GameMode).value_or("")).bombRounds();
   const int roundWinsA = wire::ReadInt(room, wire::room::TeamANormalScore, 0);
   const int roundWinsB = wire::ReadInt(room, wire::room::TeamBNormalScore, 0);
   if (!record->started) {
-    if (status == wire::status::Playing && lastStatus_ != wire::status::Playing && normal && everyoneIn_) {
+    if (status == wire::RoundStatus::Playing && lastStatus_ != wire::RoundStatus::Playing && normal && everyoneIn_) {
       record->started = true;
       record->startedAt = engine::App::Current().time.realtimeSinceStartup;
       record->roundWinsBeforeA = roundWinsA;
@@ -74,8 +75,7 @@ void MatchObserver::OnRoomPropertiesChanged(const platform::Table& changed) {
   // The match restarts at 12 round wins and the room counts from 0 again.
   if (roundWinsA < record->roundWinsBeforeA || roundWinsB < record->roundWinsBeforeB)
     record->roundWinsBeforeA = record->roundWinsBeforeB = 0;
-  const bool decided = status == wire::status::TeamAWon || status == wire::status::TeamBWon ||
-                       (status == wire::status::DrawOrFfaWinner && !normal);
+  const bool decided = wire::IsTeamWin(status) || (status == wire::RoundStatus::DrawOrFfaWinner && !normal);
   if (decided && status != lastStatus_) {
     RoundResult r;
     r.status = status;

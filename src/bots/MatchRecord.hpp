@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "engine/Component.hpp"
+#include "match/Wire.hpp"
 #include "platform/rooms/RoomCallbacks.hpp"
 
 namespace bots {
 
 struct RoundResult {
-  int status = 0;  // the room's "GameStatus" that decided it: 1 team A, 2 team B, 3 draw or FFA winner
+  wire::RoundStatus status = wire::RoundStatus::Playing;  // the room's "GameStatus" that decided it
   // Round wins of this record ("NORMAL") or the match's team kills ("TDM") as the result came.
   int teamA = 0, teamB = 0;
   std::string winner;  // the "FFA" winner's name
@@ -52,7 +53,7 @@ class MatchObserver : public engine::Component, public platform::RoomCallbacks {
   bool EveryoneInATeam() const;
 
   long long seenKillLines_ = 0;
-  int lastStatus_ = 0;
+  wire::RoundStatus lastStatus_ = wire::RoundStatus::Playing;
   bool everyoneIn_ = false;
 };
 

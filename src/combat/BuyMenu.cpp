@@ -62,7 +62,7 @@ const std::vector<int>& BuyMenu::SectionRows(BuySection section) {
 }
 
 void BuyMenu::Start() {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   scoreAudioSource = GetComponent<engine::AudioSource>();
   xml = GetComponent<xmlReader>();
   rc = GetComponent<RoomController>();
@@ -154,7 +154,7 @@ void BuyMenu::ApplySelectedWeaponsGrenades() { Apply(false); }
 
 void BuyMenu::ResetSelectedWeapons() {
   selectedPrimary = selectedSecondary = selectedSpecial = selectedGrenade = selectedFlash = selectedC4 = 0;
-  GameSettings::Get().switchWeaponIndex = 1;
+  GameSettings::Get().input.switchWeaponIndex = 1;
 }
 
 void BuyMenu::Buy(int type, int index) {
@@ -180,7 +180,7 @@ void BuyMenu::Buy(int type, int index) {
       rc->SubstractCash(2);
       if (alive) {
         const PlayerWeapons* w = LocalWeapons();
-        lastSelectedWeapon = gs.switchWeaponIndex = w && w->selectedPrimary >= 2 ? 2 : 1;
+        lastSelectedWeapon = gs.input.switchWeaponIndex = w && w->selectedPrimary >= 2 ? 2 : 1;
         Invoke(kApplyInvoke, kApplyDelay, [this] { ApplySelectedWeapons(); });
       }
       rc->showBuyMenu = false;
@@ -202,7 +202,7 @@ void BuyMenu::Buy(int type, int index) {
 
 void BuyMenu::OnGUI() {
   if (!rc) return;
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   GUI::SetSkin(gs.guiSkin);
   const float hw = static_cast<float>(app.screen.width() / 2), hh = static_cast<float>(app.screen.height() / 2);

@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.hpp"
 #include "match/GameSettings.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "player/PlayerNetwork.hpp"
 
 using engine::Mathf;
@@ -84,9 +85,9 @@ void FPSController::Update() {
       inputXSet = inputYSet = 0;
     } else {
       // In bomb rounds the stick does nothing until the round start lets players move.
-      if (gs.currentGameMode != "NORMAL" || gs.MoveOn) {
-        inputXSet = gs.moveDirection.x;
-        inputYSet = gs.moveDirection.y;
+      if (!modes::Find(gs.currentGameMode).bombRounds() || gs.MoveOn) {
+        inputXSet = gs.input.moveDirection.x;
+        inputYSet = gs.input.moveDirection.y;
       }
       isSprintingSlowly = std::fabs(inputXSet) < 0.5f && std::fabs(inputYSet) < 0.5f && runSpeed < walkSpeed;
       movementState = isSprintingSlowly ? 1 : 0;
@@ -128,7 +129,7 @@ void FPSController::Update() {
           slidingSpeedTmp = Mathf::Lerp(slidingSpeedTmp, 0, 1.5f * dt);
         }
 
-        if (gs.mobileCrounch && !gs.menuOpened) {
+        if (gs.input.mobileCrounch && !gs.menuOpened) {
           if (!isCrouching) {
             isCrouching = true;
             RestartCrouchTask();
@@ -140,15 +141,15 @@ void FPSController::Update() {
           movementState = 2;
           walkSpeed = kCrouchSpeed;
         }
-        gs.mobileCrounch = false;
+        gs.input.mobileCrounch = false;
 
-        if (gs.mobileJumping && !gs.menuOpened) {
+        if (gs.input.mobileJumping && !gs.menuOpened) {
           if (!isCrouching)
             moveDirection.y = jumpSpeed;
           else if (CanGetUp())
             StandUp();
         }
-        gs.mobileJumping = false;
+        gs.input.mobileJumping = false;
       } else {
         if (!falling) {
           falling = true;
@@ -265,9 +266,9 @@ void FPSController::OnTriggerEnter(engine::Collider& other) {
   } else if (other.CompareTag("A") || other.CompareTag("B")) {
     C4tg = true;
   } else if (other.CompareTag("C4")) {
-    if (pn && pn->playerTeam == 1) Diffusetg = true;
+    if (pn && pn->playerTeam == wire::Team::A) Diffusetg = true;
   } else if (other.CompareTag("C4Box")) {
-    if (pn && !pn->playerKilled && pn->playerTeam == 2 && pn->MeName != gs.C4Who) {
+    if (pn && !pn->playerKilled && pn->playerTeam == wire::Team::B && pn->MeName != gs.C4Who) {
       C4XTG = true;
       if (engine::GameObject* box = app().Find(wire::object::C4Box)) engine::Destroy(box);
     }
@@ -284,6 +285,6 @@ void FPSController::OnTriggerExit(engine::Collider& other) {
   } else if (other.CompareTag("A") || other.CompareTag("B")) {
     C4tg = false;
   } else if (other.CompareTag("C4")) {
-    if (pn && pn->playerTeam == 1) Diffusetg = false;
+    if (pn && pn->playerTeam == wire::Team::A) Diffusetg = false;
   }
 }

@@ -28,7 +28,7 @@ void FPSMouseLook::LateUpdate() {
   sensitivityX = currentSensitivityX * zoom;
   sensitivityY = currentSensitivityY * zoom;
 
-  const engine::Vector2 look = gs.lookDirection;
+  const engine::Vector2 look = gs.input.lookDirection;
   switch (axes) {
     case RotationAxes::MouseX:
       rotationX = ClampAngle(rotationX + look.x * sensitivityX, minimumX, maximumX);

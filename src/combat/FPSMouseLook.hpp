@@ -1,5 +1,5 @@
 #pragma once
-// Turns an object by the look input (GameSettings.lookDirection), scaled by the sensitivity setting
+// Turns an object by the look input (GameSettings.input.lookDirection), scaled by the sensitivity setting
 // and by the zoom. Three roles: on the player body it turns left and right (MouseX), on the camera
 // node it tilts up and down (MouseY), and on the round controller's spectator camera it orbits a
 // target at a fixed distance (MouseOrbit).

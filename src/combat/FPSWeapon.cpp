@@ -143,8 +143,8 @@ void FPSWeapon::Fire() {
   GameSettings& gs = GameSettings::Get();
   const FireType type = wSettings->fireType;
   if (IsAutomatic(type) && playerWeapons) playerWeapons->isFiring = true;
-  if (type == FireType::GRENADE_LAUNCHER) gs.grenadeShoot = false;
-  if (type == FireType::FlashBang) gs.flashShoot = false;
+  if (type == FireType::GRENADE_LAUNCHER) gs.input.grenadeShoot = false;
+  if (type == FireType::FlashBang) gs.input.flashShoot = false;
 
   // One shot per fireRate seconds of held trigger; a slow frame fires the shots it owes.
   const float now = app().time.time;
@@ -158,7 +158,7 @@ void FPSWeapon::Fire() {
 void FPSWeapon::Fire2() {
   if (nextFireTime < app().time.time) {
     PlayClip(fpsAnimations.fire2, 1.5f);
-    GameSettings::Get().mobileFiring = false;
+    GameSettings::Get().input.mobileFiring = false;
   }
 }
 
@@ -198,10 +198,10 @@ void FPSWeapon::FireOneShot() {
     if (soldierAnimation) soldierAnimation->PlayFireAnimation();
     if (playerNetwork && !playerNetwork->playerKilled && CounterTag && TerorTag) {
       engine::GameObject* marker = nullptr;
-      if (playerNetwork->playerTeam == 1) {
+      if (playerNetwork->playerTeam == wire::Team::A) {
         marker = CounterTag;
         marker->SetTag("Counter");
-      } else if (playerNetwork->playerTeam == 2) {
+      } else if (playerNetwork->playerTeam == wire::Team::B) {
         marker = TerorTag;
         marker->SetTag("Teror");
       }
@@ -472,8 +472,8 @@ void FPSWeapon::Throw(const std::string& templateName, const std::string& copyNa
 
 void FPSWeapon::GrenadeShootm() {
   // Copies are named after the thrower's team: the grenade's friendly-fire rule reads it.
-  const int team = playerNetwork ? playerNetwork->playerTeam : 0;
-  Throw(Grenade, "Grenade" + std::to_string(team) + "(Clone)");
+  const wire::Team team = playerNetwork ? playerNetwork->playerTeam : wire::Team::None;
+  Throw(Grenade, "Grenade" + std::to_string(wire::Number(team)) + "(Clone)");
 }
 
 void FPSWeapon::FlashShootm() { Throw(Flash, ""); }
@@ -487,7 +487,7 @@ void FPSWeapon::C4Shoot() {
     }
   }
   // These are the local player's touch flags: a remote planter's copy must not clear them.
-  if (!isThirdPerson) gs.C4Fire = gs.C4CreateUI = gs.C4idle = gs.mobileFiring = false;
+  if (!isThirdPerson) gs.C4Fire = gs.C4CreateUI = gs.C4idle = gs.input.mobileFiring = false;
 }
 
 void FPSWeapon::C4Fire2() {

@@ -7,13 +7,14 @@
 #include "engine/physics/Physics.hpp"
 #include "engine/physics/Rigidbody.hpp"
 #include "match/GameSettings.hpp"
+#include "match/modes/GameMode.hpp"
 #include "player/PlayerNetwork.hpp"
 #include "player/PlayersAmong.hpp"
 
-bool Grenade::Hurts(const std::string& grenadeName, const std::string& mode, int team) {
-  if (mode != "TDM" && mode != "NORMAL") return true;
-  if (grenadeName == "Grenade1(Clone)" && team == 1) return false;
-  if (grenadeName == "Grenade2(Clone)" && team == 2) return false;
+bool Grenade::Hurts(const std::string& grenadeName, const std::string& mode, wire::Team team) {
+  if (!modes::Find(mode).teams()) return true;
+  if (grenadeName == "Grenade1(Clone)" && team == wire::Team::A) return false;
+  if (grenadeName == "Grenade2(Clone)" && team == wire::Team::B) return false;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Component.hpp"
+#include "match/Wire.hpp"
 
 namespace engine {
 class Collider;
@@ -33,7 +34,7 @@ class Grenade : public engine::Component {
 
   // Whether a grenade of this copy name hurts a player of `team` in `mode`: in the team modes a
   // team's grenade spares the team, the thrower included; otherwise it hurts everybody.
-  static bool Hurts(const std::string& grenadeName, const std::string& mode, int team);
+  static bool Hurts(const std::string& grenadeName, const std::string& mode, wire::Team team);
 
  private:
   void Detonate();

@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSource.hpp"
 #include "match/GameSettings.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "player/PlayerNetwork.hpp"
 
 using engine::Vector3;
@@ -161,15 +162,15 @@ void PlayerWeapons::Update() {
   }
 
   // 3. Slot change: the touch button only increments, the wrap makes it a cycle.
-  if (gs.switchWeaponIndex != previousWeaponIndex) {
+  if (gs.input.switchWeaponIndex != previousWeaponIndex) {
     const int top = HasPrimary() ? 3 : 2;
-    if (gs.switchWeaponIndex > top || gs.switchWeaponIndex < 1) gs.switchWeaponIndex = 1;
-    previousWeaponIndex = gs.switchWeaponIndex;
-    GetWeaponToSelect(gs.switchWeaponIndex);
+    if (gs.input.switchWeaponIndex > top || gs.input.switchWeaponIndex < 1) gs.input.switchWeaponIndex = 1;
+    previousWeaponIndex = gs.input.switchWeaponIndex;
+    GetWeaponToSelect(gs.input.switchWeaponIndex);
   }
 
   // 4. The bomb carrier draws the bomb once per life.
-  if (gs.currentGameMode == wire::mode::NORMAL && playerNetwork && playerNetwork->playerTeam == wire::team::B &&
+  if (modes::Find(gs.currentGameMode).bombRounds() && playerNetwork && playerNetwork->playerTeam == wire::Team::B &&
       !MeC4 && (playerNetwork->MeName == gs.C4Who || (fpsController && fpsController->C4XTG))) {
     Invoke("SwitchWeaponC4Show", kShowBombDelay, [this] { SwitchWeaponC4Show(); });
     MeC4 = true;
@@ -181,20 +182,20 @@ void PlayerWeapons::Update() {
   const WeaponSet& ws = *w->wSettings;
 
   // 6.
-  if (gs.mobileReloading && !w->isReloading) w->ReloadRemote();
-  gs.mobileReloading = false;
+  if (gs.input.mobileReloading && !w->isReloading) w->ReloadRemote();
+  gs.input.mobileReloading = false;
 
   // 7. Trigger.
   const FireType type = ws.fireType;
   if (IsAutomatic(type)) {
-    if (gs.mobileFiring)
+    if (gs.input.mobileFiring)
       w->Fire();
     else
       isFiring = false;
   } else if (type == FireType::GRENADE_LAUNCHER || type == FireType::FlashBang) {
     const bool grenade = type == FireType::GRENADE_LAUNCHER;
-    if (gs.mobileFiring) w->Fire2();
-    if (grenade ? gs.grenadeShoot : gs.flashShoot) {
+    if (gs.input.mobileFiring) w->Fire2();
+    if (grenade ? gs.input.grenadeShoot : gs.input.flashShoot) {
       w->Fire();
       (grenade ? selectedGrenade : selectedFlash) = 0;
       isFiring = false;
@@ -202,7 +203,7 @@ void PlayerWeapons::Update() {
     }
   } else if (type == FireType::C4) {
     if (gs.C4Fire) {
-      if (gs.mobileFiring) w->Fire();
+      if (gs.input.mobileFiring) w->Fire();
       isFiring = false;
       Invoke("BombAfter", kBombAfterPlant, [this] { BombAfter(); });
     }
@@ -219,22 +220,22 @@ void PlayerWeapons::Update() {
       gs.AnimOn = false;
     }
   } else {  // single shot per press
-    if (gs.mobileFiring) {
+    if (gs.input.mobileFiring) {
       w->Fire();
-      gs.mobileFiring = false;
+      gs.input.mobileFiring = false;
     }
     isFiring = false;
   }
 
   // 8. Aim toggle.
-  if (ws.aimType != AimType::None && gs.mobileAiming) {
+  if (ws.aimType != AimType::None && gs.input.mobileAiming) {
     isAimed = !isAimed;
     if (isAimed && ws.aimType == AimType::CameraOnly && ws.scopeTexture)
       gs.currentScopeTexture = ws.scopeTexture;
     else
       gs.currentScopeTexture.reset();
   }
-  gs.mobileAiming = false;
+  gs.input.mobileAiming = false;
 
   // 9. A reloading weapon cannot stay aimed.
   if (w->isReloading) isAimed = false;

@@ -7,6 +7,7 @@
 #include "engine/App.hpp"
 #include "engine/gui/GUI.hpp"
 #include "match/GameSettings.hpp"
+#include "match/modes/GameMode.hpp"
 #include "player/PlayerNetwork.hpp"
 
 using engine::Rect;
@@ -16,7 +17,7 @@ using engine::gui::GUIUtility;
 
 void RadarSystem::RewriteTags(std::vector<std::string>& tags, const std::string& mode, const std::string& teamName) {
   if (tags.size() < 6) tags.resize(6);
-  if (mode == "TDM" || mode == "NORMAL") {
+  if (modes::Find(mode).teams()) {
     if (teamName == "CT") {
       tags[2] = "Teror";
       tags[3] = "CT";
@@ -66,7 +67,7 @@ void RadarSystem::Update() {
   if (!Player) Player = engine::Ref<engine::GameObject>(gameObject());
   RewriteTags(EnemyTag, GameSettings::Get().currentGameMode, pn ? pn->TeamName : std::string());
   if (Scale <= 0) Scale = 1;
-  const engine::App& app = engine::App::Current();
+  const engine::App& app = Component::app();
   inposition = AnchoredCorner(PositionAlignment, Size, app.screen.width(), app.screen.height(), PositionOffset);
 }
 

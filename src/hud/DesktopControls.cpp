@@ -98,34 +98,34 @@ void DesktopControls::Update() {
   // Movement and look add to the touch pass's values of this frame.
   const bool f = usable(kMoveFront) && held(kMoveFront), b = usable(kMoveBackward) && held(kMoveBackward);
   const bool l = usable(kMoveLeft) && held(kMoveLeft), r = usable(kMoveRight) && held(kMoveRight);
-  if (f || b || l || r) gs.moveDirection = MoveFromKeys(f, b, l, r, usable(kSlowWalk) && held(kSlowWalk));
-  if (captured) gs.lookDirection = gs.lookDirection + in.mouseDelta() * kMouseLookScale;
+  if (f || b || l || r) gs.input.moveDirection = MoveFromKeys(f, b, l, r, usable(kSlowWalk) && held(kSlowWalk));
+  if (captured) gs.input.lookDirection = gs.input.lookDirection + in.mouseDelta() * kMouseLookScale;
 
   const RoomUI::LocalPlayer me = ui ? ui->ReadLocalPlayer() : RoomUI::LocalPlayer{};
-  if (usable(kFire) && down(kFire) && !me.weaponIsBomb) gs.mobileFiring = true;
+  if (usable(kFire) && down(kFire) && !me.weaponIsBomb) gs.input.mobileFiring = true;
   if (usable(kFire) && up(kFire)) {
     if (me.selectedGrenade == 1 && me.weaponIsGrenade)
-      gs.grenadeShoot = true;  // thrown on release, as the fire button does
+      gs.input.grenadeShoot = true;  // thrown on release, as the fire button does
     else if (me.selectedFlash == 2 && me.weaponIsFlash)
-      gs.flashShoot = true;
+      gs.input.flashShoot = true;
     else
-      gs.mobileFiring = false;
+      gs.input.mobileFiring = false;
   }
-  if (usable(kAim) && down(kAim)) gs.mobileAiming = true;
-  if (usable(kReload) && down(kReload)) gs.mobileReloading = true;
-  if (usable(kCrouch) && down(kCrouch)) gs.mobileCrounch = true;
-  if (usable(kJump) && down(kJump)) gs.mobileJumping = true;
+  if (usable(kAim) && down(kAim)) gs.input.mobileAiming = true;
+  if (usable(kReload) && down(kReload)) gs.input.mobileReloading = true;
+  if (usable(kCrouch) && down(kCrouch)) gs.input.mobileCrounch = true;
+  if (usable(kJump) && down(kJump)) gs.input.mobileJumping = true;
 
   const RoomController* rc = gs.rc.get();
   const PlayerNetwork* pn = rc ? rc->ourPlayer.get() : nullptr;
   const bool hasPrimary = pn && pn->playerWeapons && pn->playerWeapons->HasPrimary();
   for (int action : {kPrimaryWeapon, kSecondaryWeapon, kSpecialWeapon})
     if (usable(action) && down(action))
-      if (int slot = SlotForKey(action, hasPrimary)) gs.switchWeaponIndex = slot;
+      if (int slot = SlotForKey(action, hasPrimary)) gs.input.switchWeaponIndex = slot;
 
   // "Use": held like the bomb (planting) or defuse button, at that button's place.
   if (ui && usable(kUse) && down(kUse) && !useHeld_) {
-    const bool defuse = me.team == 1 && gs.C4on;
+    const bool defuse = me.team == wire::Team::A && gs.C4on;
     const engine::Rect area = ui->GuiArea(defuse ? ui->DiffuseButton : ui->c4Button);
     ui->MobileButtonsCheck(area.x + area.width / 2, area.y + area.height / 2, kUseFinger);
     useHeld_ = true;

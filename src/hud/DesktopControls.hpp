@@ -45,7 +45,7 @@ class DesktopControls : public engine::Component {
 
   // The stick position the four move keys (and the slow-walk key) stand for.
   static engine::Vector2 MoveFromKeys(bool front, bool back, bool left, bool right, bool slow);
-  // The weapon slot (GameSettings.switchWeaponIndex) a weapon key picks: slots count the owned
+  // The weapon slot (GameSettings.input.switchWeaponIndex) a weapon key picks: slots count the owned
   // lists from the primary one when there is a primary weapon, from the secondary one otherwise.
   // 0: the key picks nothing.
   static int SlotForKey(int action, bool hasPrimary);

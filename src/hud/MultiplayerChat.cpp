@@ -16,6 +16,7 @@
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/RoomClient.hpp"
 #include "player/PlayerNetwork.hpp"
@@ -81,32 +82,35 @@ void MultiplayerChat::Start() {
   rc = GetComponent<RoomController>();
   ru = GetComponent<RoomUI>();
   xml = GetComponent<xmlReader>();
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   if (xml) xml->currentLanguage = app.prefs.HasKey(languagesPrefsName) ? app.prefs.GetInt(languagesPrefsName) : 0;
   chatState = ChatState::None;
   GameSettings::Get().updateChatMessages = true;
   CameraFollow = 0;
 }
 
-void MultiplayerChat::SendChat(const std::string& ourName, const std::string& text, int team, bool isTeamChat) {
+void MultiplayerChat::SendChat(const std::string& ourName, const std::string& text, wire::Team team, bool isTeamChat) {
   if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; })) return;
   if (auto* view = GetComponent<platform::NetworkView>())
-    view->RPC(wire::rpc::SendChatRemote.name, platform::RpcTarget::All, ourName, text, int32_t(team), isTeamChat);
+    view->RPC(wire::rpc::SendChatRemote.name, platform::RpcTarget::All, ourName, text, wire::Number(team), isTeamChat);
 }
 
-void MultiplayerChat::SendChatRemote(std::string senderName, std::string text, int senderTeam, bool isTeamChat,
+void MultiplayerChat::SendChatRemote(std::string senderName, std::string text, int senderTeamNumber, bool isTeamChat,
                                      const platform::MessageInfo& info) {
+  wire::Team senderTeam = wire::ToTeam(senderTeamNumber);
   // The room service stamps the true sender: its name and team stand, whatever the call claims.
   if (info.sender) {
     senderName = info.sender->nickname();
-    if (auto t = info.sender->Get<int>(wire::player::Team)) senderTeam = *t;
+    if (auto t = info.sender->Get<int>(wire::player::Team)) senderTeam = wire::ToTeam(*t);
   }
-  const int ourTeam = rc ? rc->ourTeam : 0;
+  const wire::Team ourTeam = rc ? rc->ourTeam : wire::Team::None;
   if (isTeamChat && senderTeam != ourTeam) return;
   const GameSettings& gs = GameSettings::Get();
   Message m;
   m.senderName = Bounded(StripMarkup(senderName), kMaxNameBytes);
-  m.senderTeamColor = senderTeam == 1 ? gs.teamAColor : senderTeam == 2 ? gs.teamBColor : gs.HUDColor;
+  m.senderTeamColor = senderTeam == wire::Team::A   ? gs.teamAColor
+                      : senderTeam == wire::Team::B ? gs.teamBColor
+                                                    : gs.HUDColor;
   // Cut before and after the markup goes, so a flood of tags cannot make the markup removal work long.
   m.text = Bounded(StripMarkup(Bounded(text, 4 * kMaxTextBytes)), kMaxTextBytes);
   m.isTeamChat = isTeamChat ? "[T]" : "";
@@ -124,7 +128,8 @@ engine::Task MultiplayerChat::ClearChat() {
 }
 
 void MultiplayerChat::Update() {
-  const float dt = engine::App::Current().time.deltaTime;
+  AnnounceRoundEnd();
+  const float dt = app().time.deltaTime;
   for (Message& m : messages) {
     if (m.timer > 0) {
       m.timer -= dt;
@@ -162,7 +167,7 @@ bool MultiplayerChat::KillFeedIcon(const std::string& middleText, TexturePtr* ic
 
 void MultiplayerChat::OnGUI() {
   if (!rc) return;
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   GUI::SetSkin(gs.guiSkin);
   const float W = static_cast<float>(app.screen.width()), H = static_cast<float>(app.screen.height());
@@ -204,7 +209,7 @@ void MultiplayerChat::OnGUI() {
 }
 
 void MultiplayerChat::DrawNotices(float, float) {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   GameSettings& gs = GameSettings::Get();
   const float dt = app.time.deltaTime;
   const Rect box(static_cast<float>(app.screen.width() / 2) - 150, static_cast<float>(app.screen.height() / 2) - 150,
@@ -343,7 +348,7 @@ void MultiplayerChat::OpenEntry(ChatState state) {
 
 void MultiplayerChat::DrawInput(float W, float H) {
   const GameSettings& gs = GameSettings::Get();
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const float hw = static_cast<float>(app.screen.width() / 2);
   (void)W;
   if (chatState != ChatState::None) {
@@ -370,8 +375,18 @@ void MultiplayerChat::DrawInput(float W, float H) {
   GUI::SetColor(kWhite);
 }
 
+void MultiplayerChat::AnnounceRoundEnd() {
+  // The announcer names a team round's winner once, as its banner appears (the round controller
+  // clears the flag for the next round).
+  if (!rc || rc->SoundBas != 0 || !modes::Find(rc->currentGameMode).teams() || !wire::IsTeamWin(rc->currentGameStatus))
+    return;
+  const auto& clip = rc->currentGameStatus == wire::RoundStatus::TeamAWon ? rc->ctWin : rc->tWin;
+  if (rc->MolvekX && clip) rc->MolvekX->PlayOneShot(clip);
+  rc->SoundBas = 1;
+}
+
 void MultiplayerChat::DrawRoundEnd(float, float) {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   const float hw = static_cast<float>(app.screen.width() / 2), hh = static_cast<float>(app.screen.height() / 2);
   auto label = [&](int n) -> std::string { return xml ? xml->Label(n) : std::string(); };
@@ -379,19 +394,15 @@ void MultiplayerChat::DrawRoundEnd(float, float) {
   const Rect banner(hw - 165, hh - 90.5f, 330, 181), result(hw - 175, hh - 35, 350, 70);
   const std::string seconds = std::to_string(static_cast<int>(rc->currentRoundTime));
   GUI::SetColor(kWhite);
-  if (mode == "TDM" || mode == "NORMAL") {
-    if (rc->currentGameStatus == 1 || rc->currentGameStatus == 2) {
-      const bool a = rc->currentGameStatus == 1;
-      if (rc->SoundBas == 0) {
-        if (rc->MolvekX && (a ? rc->ctWin : rc->tWin)) rc->MolvekX->PlayOneShot(a ? rc->ctWin : rc->tWin);
-        rc->SoundBas = 1;
-      }
+  if (modes::Find(mode).teams()) {
+    if (wire::IsTeamWin(rc->currentGameStatus)) {
+      const bool a = rc->currentGameStatus == wire::RoundStatus::TeamAWon;
       GUI::DrawTexture(banner, a ? CounterText : TerorText);
-    } else if (rc->currentGameStatus == 3) {
+    } else if (rc->currentGameStatus == wire::RoundStatus::DrawOrFfaWinner) {
       GUI::SetColor(gs.drawColor);
       GUI::Label(result, label(81) + "\n\n" + seconds, gs.finalScreenStyle);
     }
-  } else if (rc->currentGameStatus == 3) {
+  } else if (rc->currentGameStatus == wire::RoundStatus::DrawOrFfaWinner) {
     std::string text;
     if (rc->winningPlayer) {
       GUI::SetColor(gs.teamAColor);

@@ -12,6 +12,7 @@
 #include "engine/Task.hpp"
 #include "engine/Texture.hpp"
 #include "engine/gui/GUIStyle.hpp"
+#include "match/Wire.hpp"
 #include "platform/rooms/MessageInfo.hpp"
 
 class RoomController;
@@ -71,7 +72,7 @@ class MultiplayerChat : public engine::Component {
   void Update() override;
   void OnGUI() override;
 
-  void SendChat(const std::string& ourName, const std::string& text, int team, bool isTeamChat);
+  void SendChat(const std::string& ourName, const std::string& text, wire::Team team, bool isTeamChat);
   // The remote call's receiver: parameters as sent, and the sender the room service stamped.
   void SendChatRemote(std::string senderName, std::string text, int senderTeam, bool isTeamChat,
                       const platform::MessageInfo& info);
@@ -89,7 +90,8 @@ class MultiplayerChat : public engine::Component {
   void DrawKillFeed(float W);
   void DrawChatLines();
   void DrawInput(float W, float H);
-  void DrawRoundEnd(float W, float H);
+  void DrawRoundEnd(float W, float H);  // draws only; the announcer speaks in AnnounceRoundEnd
+  void AnnounceRoundEnd();
 
   // Scratch for the rich-text lines built each frame: it keeps its capacity, so a steady frame
   // builds them without allocating (a label reads its text during the call only).

@@ -6,7 +6,6 @@
 #include "engine/gui/GUI.hpp"
 #include "engine/ui/Toggle.hpp"
 #include "launcher/xmlReader.hpp"
-#include "lobby/ConnectMenu.hpp"
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 
@@ -65,7 +64,7 @@ void OptionsSettings::kaydet() {
 }
 
 void OptionsSettings::Close() {
-  if (cm) cm->currentWindow = ConnectMenu::CurrentWindow::Main;
+  if (onLobbyClose) onLobbyClose();
   if (rc) rc->showOptions = false;
 }
 
@@ -77,7 +76,7 @@ void OptionsSettings::SetFullscreen() {
 }
 
 const xmlReader* OptionsSettings::Labels() const {
-  if (cm) return cm->xml;
+  if (lobbyLabels) return lobbyLabels();
   if (rc) return rc->xml;
   return nullptr;
 }
@@ -92,7 +91,7 @@ void OptionsSettings::OnGUI() {
 void OptionsSettings::DrawWindow() {
   GameSettings& gs = GameSettings::Get();
   const xmlReader* xml = Labels();
-  const bool labels = cm || rc;
+  const bool labels = lobbyLabels || rc;
   auto label = [&](Rect r, int n) {
     if (labels) GUI::Label(r, xml ? xml->Label(n) : std::string());
   };

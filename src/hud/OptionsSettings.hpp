@@ -2,6 +2,7 @@
 // The options window (graphics quality, look sensitivity, a resolution row) of the lobby and of a
 // match; its owner enables it exactly while the window is open. At its scene's start it applies
 // the stored quality and sensitivity, and in the menu scene it serves the three quality toggles.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,6 @@
 namespace engine::ui {
 class Toggle;
 }
-class ConnectMenu;
 class RoomController;
 class xmlReader;
 
@@ -30,7 +30,10 @@ class OptionsSettings : public engine::Component {
   int selectedQuality = 0;
   std::string qualityPrefsName = "Quality";
   std::string mouseSensitivityPrefsName = "MouseSensitivity";
-  ConnectMenu* cm = nullptr;
+  // Set by the lobby that shows this window (the lobby sits above the HUD): its language reader,
+  // and what closing the window does there. In a match the round controller plays both parts.
+  std::function<const xmlReader*()> lobbyLabels;
+  std::function<void()> onLobbyClose;
   RoomController* rc = nullptr;
 
   static constexpr float kDefaultSensitivity = 1.7f;

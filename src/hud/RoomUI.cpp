@@ -96,7 +96,7 @@ GameObject& CopyElement(GameObject& source, GameObject& canvas, const std::strin
 
 void RoomUI::Start() {
   diffuseSound = false;
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   xml = GetComponent<xmlReader>();
   if (xml) xml->currentLanguage = app.prefs.HasKey(languagesPrefsName) ? app.prefs.GetInt(languagesPrefsName) : 0;
   rc = GetComponent<RoomController>();
@@ -110,7 +110,7 @@ void RoomUI::Start() {
 float RoomUI::BannerOffset() const { return Quorvel::Bridge::Get().fullbanner ? kBannerOffset : 0; }
 
 void RoomUI::InitializeGUI() {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   const int W = app.screen.width(), H = app.screen.height();
   const float hw = static_cast<float>(W / 2), hh = static_cast<float>(H / 2);  // integer halves
@@ -315,98 +315,20 @@ void RoomUI::InitializeGUI() {
     float iconSize;
     Vector2 area;  // hit rectangle size
   };
+  // clang-format off
   const ButtonRow rows[10] = {
-      {&fireButton,
-       "Fire button background",
-       navigationButton,
-       110,
-       F,
-       "Fire button icon",
-       gunFireIcon,
-       105,
-       {110, 110}},
-      {&reloadButton,
-       "Reload button background",
-       navigationButton,
-       100,
-       {1.461f * F.x - 110 - 25, F.y + 160},
-       "Reload button icon",
-       gunReloadIcon,
-       95,
-       {90, 90}},
-      {&aimButton,
-       "Aim button background",
-       navigationButton,
-       90,
-       {1.4f * F.x - 110 - 25, F.y - 40 + 110 + 25},
-       "Aim button icon",
-       gunAimIcon,
-       85,
-       {90, 90}},
-      {&jumpButton,
-       "Jump button background",
-       navigationButton,
-       100,
-       {1.235f * F.x, F.y - 195 + 110 + 25},
-       "Jump button icon",
-       jumpIcon,
-       95,
-       {90, 90}},
-      {&crouchButton,
-       "Crounch button background",
-       navigationButton,
-       80,
-       {0.435f * F.x, 0.05f * F.y - 105 + 110 + 25},
-       "Crounch button icon",
-       crouchIcon,
-       75,
-       {90, 90}},
-      {&c4Button,
-       "C4 button background",
-       C4IconBack,
-       80,
-       {1.025f * F.x, 0.01f * F.y - 130 + 110 + 25},
-       "C4 button icon",
-       C4Icon,
-       75,
-       {90, 90}},
-      {&GrenadeButton,
-       "Grenadebutton background",
-       navigationButton,
-       50,
-       {1.109f * F.x, F.y + 67.5f + 110 + 25},
-       "Grenadebutton icon",
-       GrenadeIcon,
-       45,
-       {90, 90}},
-      {&FlashButton,
-       "FlashButton background",
-       navigationButton,
-       50,
-       {1.0235f * F.x, F.y + 67.5f + 110 + 25},
-       "FlashButton icon",
-       FlashIcon,
-       45,
-       {90, 90}},
-      {&DiffuseButton,
-       "Diffuse button background",
-       C4IconBack,
-       80,
-       {1.025f * F.x, F.y + 110 + 25},
-       "Diffuse button icon",
-       DiffuseIcon,
-       75,
-       {90, 90}},
-      {&switchWeaponButton,
-       "Switch Weapon Background",
-       navigationButton,
-       85,
-       {85 + 0.75f * F.x + 25, 0.01f * F.y - 90 + 110 + 25 - 42},
-       "Switch Weapon icon",
-       switchWeaponIcon,
-       80,
-       {85, 85}},
+      {&fireButton, "Fire button background", navigationButton, 110, F, "Fire button icon", gunFireIcon, 105, {110, 110}},
+      {&reloadButton, "Reload button background", navigationButton, 100, {1.461f * F.x - 110 - 25, F.y + 160}, "Reload button icon", gunReloadIcon, 95, {90, 90}},
+      {&aimButton, "Aim button background", navigationButton, 90, {1.4f * F.x - 110 - 25, F.y - 40 + 110 + 25}, "Aim button icon", gunAimIcon, 85, {90, 90}},
+      {&jumpButton, "Jump button background", navigationButton, 100, {1.235f * F.x, F.y - 195 + 110 + 25}, "Jump button icon", jumpIcon, 95, {90, 90}},
+      {&crouchButton, "Crounch button background", navigationButton, 80, {0.435f * F.x, 0.05f * F.y - 105 + 110 + 25}, "Crounch button icon", crouchIcon, 75, {90, 90}},
+      {&c4Button, "C4 button background", C4IconBack, 80, {1.025f * F.x, 0.01f * F.y - 130 + 110 + 25}, "C4 button icon", C4Icon, 75, {90, 90}},
+      {&GrenadeButton, "Grenadebutton background", navigationButton, 50, {1.109f * F.x, F.y + 67.5f + 110 + 25}, "Grenadebutton icon", GrenadeIcon, 45, {90, 90}},
+      {&FlashButton, "FlashButton background", navigationButton, 50, {1.0235f * F.x, F.y + 67.5f + 110 + 25}, "FlashButton icon", FlashIcon, 45, {90, 90}},
+      {&DiffuseButton, "Diffuse button background", C4IconBack, 80, {1.025f * F.x, F.y + 110 + 25}, "Diffuse button icon", DiffuseIcon, 75, {90, 90}},
+      {&switchWeaponButton, "Switch Weapon Background", navigationButton, 85, {85 + 0.75f * F.x + 25, 0.01f * F.y - 90 + 110 + 25 - 42}, "Switch Weapon icon", switchWeaponIcon, 80, {85, 85}},
   };
+  // clang-format on
   for (const ButtonRow& r : rows) {
     const bool aim = r.button == &aimButton;
     const Vector2 pivot = aim ? Vector2(0.5f, 0.5f) : Vector2(1, 0);

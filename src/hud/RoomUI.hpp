@@ -13,6 +13,7 @@
 #include "engine/Math.hpp"
 #include "engine/Task.hpp"
 #include "engine/Texture.hpp"
+#include "match/Wire.hpp"
 
 namespace engine::ui {
 class Canvas;
@@ -122,7 +123,7 @@ class RoomUI : public engine::Component {
     bool alive = false;   // the local player object exists
     bool killed = false;  // its playerKilled flag
     std::string name;     // MeName
-    int team = 0;
+    wire::Team team = wire::Team::None;
     bool hasInventory = false;  // it has a weapon inventory
     bool hasWeapon = false;     // a current weapon is selected
     std::string weaponName;

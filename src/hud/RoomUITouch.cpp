@@ -36,14 +36,14 @@ void Deactivate(RoomUI::TouchMovements& t) {
 }  // namespace
 
 engine::Rect RoomUI::GuiArea(const ActionButton& b) const {
-  const engine::App& app = engine::App::Current();
+  const engine::App& app = Component::app();
   const float W = static_cast<float>(app.screen.width()), H = static_cast<float>(app.screen.height());
   const engine::Rect& m = b.mainArea;
   return {W - m.x - m.width, H - m.y - m.height, m.width, m.height};
 }
 
 void RoomUI::TouchPass() {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   GameSettings& gs = GameSettings::Get();
   const float H = static_cast<float>(app.screen.height());
 
@@ -72,10 +72,10 @@ void RoomUI::TouchPass() {
     const Vector2 at{std::clamp(moveTouch.currentTouchPos.x - moveTouch.touchOffset.x, kKnobMinX, kKnobMaxX),
                      std::clamp(moveTouch.currentTouchPos.y - moveTouch.touchOffset.y, kKnobMinY, kKnobMaxY)};
     knob.SetPosition(Vector3(at.x, at.y, 0));
-    gs.moveDirection = {StickAxis(at.x - moveTouch.defaultArea.x), StickAxis(at.y - moveTouch.defaultArea.y)};
+    gs.input.moveDirection = {StickAxis(at.x - moveTouch.defaultArea.x), StickAxis(at.y - moveTouch.defaultArea.y)};
   } else {
     knob.SetPosition(Vector3(moveTouch.defaultArea.x, moveTouch.defaultArea.y, 0));
-    gs.moveDirection = {0, 0};
+    gs.input.moveDirection = {0, 0};
   }
 
   // The look area: this frame's finger movement; a quick horizontal flick keeps turning after release.
@@ -83,12 +83,12 @@ void RoomUI::TouchPass() {
   TouchMovements& look = fpsLookTouch;
   if (look.isActive) {
     if (look.currentTouchPos.x != look.touchOffset.x || look.currentTouchPos.y != look.touchOffset.y) {
-      gs.lookDirection = {
+      gs.input.lookDirection = {
           std::clamp((look.currentTouchPos.x - look.touchOffset.x) / kLookScale, -kLookScale, kLookScale),
           std::clamp((look.currentTouchPos.y - look.touchOffset.y) / kLookScale, -kLookScale, kLookScale)};
       look.touchOffset = look.currentTouchPos;
     } else {
-      gs.lookDirection = {0, 0};
+      gs.input.lookDirection = {0, 0};
     }
     swipeTime += dt;
   } else {
@@ -96,10 +96,11 @@ void RoomUI::TouchPass() {
       const float dx = std::fabs(look.currentTouchPos.x - initialTouchPos.x);
       const float dy = std::fabs(look.currentTouchPos.y - initialTouchPos.y);
       if (dx > 4 && swipeTime < 0.05f && dx > dy) {
-        gs.lookDirection = {std::clamp(gs.lookDirection.x, -1.0f, 1.0f), std::clamp(gs.lookDirection.y, -1.0f, 1.0f)};
+        gs.input.lookDirection = {std::clamp(gs.input.lookDirection.x, -1.0f, 1.0f),
+                                  std::clamp(gs.input.lookDirection.y, -1.0f, 1.0f)};
         keepRotatingTime = 1.05f;
-        previousTouchDirX = std::clamp(2 * gs.lookDirection.x, -10.0f, 10.0f);
-        gs.lookDirection.y = 0;
+        previousTouchDirX = std::clamp(2 * gs.input.lookDirection.x, -10.0f, 10.0f);
+        gs.input.lookDirection.y = 0;
       } else {
         keepRotatingTime = 0;
       }
@@ -108,15 +109,15 @@ void RoomUI::TouchPass() {
     if (keepRotatingTime > 0) {
       const float fpsScale = gs.currentFPS / 100;
       keepRotatingTime = engine::Mathf::Lerp(keepRotatingTime, -0.1f, dt / fpsScale);
-      gs.lookDirection.x = keepRotatingTime * previousTouchDirX / fpsScale;
+      gs.input.lookDirection.x = keepRotatingTime * previousTouchDirX / fpsScale;
     } else {
-      gs.lookDirection = {0, 0};
+      gs.input.lookDirection = {0, 0};
     }
   }
 }
 
 void RoomUI::MobileButtonsCheck(float x, float y, int id) {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   GameSettings& gs = GameSettings::Get();
   const float H = static_cast<float>(app.screen.height());
   const float halfW = static_cast<float>(app.screen.width() / 2);
@@ -146,20 +147,20 @@ void RoomUI::MobileButtonsCheck(float x, float y, int id) {
   // 3.-7. Fire and the taps.
   if (inside(fireButton) && !me.weaponIsBomb) {
     fireButton.isActive = true;
-    gs.mobileFiring = true;
+    gs.input.mobileFiring = true;
     fireButton.touchID = id;
   }
-  if (inside(reloadButton)) gs.mobileReloading = true;
-  if (inside(aimButton)) gs.mobileAiming = true;
-  if (inside(jumpButton)) gs.mobileJumping = true;
-  if (inside(crouchButton)) gs.mobileCrounch = true;
+  if (inside(reloadButton)) gs.input.mobileReloading = true;
+  if (inside(aimButton)) gs.input.mobileAiming = true;
+  if (inside(jumpButton)) gs.input.mobileJumping = true;
+  if (inside(crouchButton)) gs.input.mobileCrounch = true;
   // 8., 9. Grenade and flashbang.
   if (me.alive && me.selectedGrenade == 1 && inside(GrenadeButton)) SwitchWeapon(WeaponSwitch::Grenade);
   if (me.alive && me.selectedFlash == 2 && inside(FlashButton)) SwitchWeapon(WeaponSwitch::Flash);
   // 10. The bomb: the carrier, or a team-B player who picked the dropped bomb up.
   if (me.alive && rc) {
-    const bool normal = rc->currentGameMode == "NORMAL";
-    const bool canPlant = me.team == 2 && !gs.C4on && normal && !me.killed && !gs.TimeOff;
+    const bool normal = rc->mode().bombRounds();
+    const bool canPlant = me.team == wire::Team::B && !gs.C4on && normal && !me.killed && !gs.TimeOff;
     const bool carrier = me.name == gs.C4Who && canPlant;
     const bool pickedUp = !carrier && rc->C4XTag && canPlant;
     if ((carrier || pickedUp) && inside(c4Button)) {
@@ -168,8 +169,8 @@ void RoomUI::MobileButtonsCheck(float x, float y, int id) {
         if (pickedUp) gs.AnimOn = false;
         gs.C4CreateUI = true;
         gs.C4idle = false;
-        gs.mobileFiring = true;
-        gs.mobileCrounch = true;
+        gs.input.mobileFiring = true;
+        gs.input.mobileCrounch = true;
       } else {
         if (!gs.ShowMessageBombMe) gs.AB = true;
         gs.C4idle = false;
@@ -178,9 +179,9 @@ void RoomUI::MobileButtonsCheck(float x, float y, int id) {
       SwitchWeapon(WeaponSwitch::Bomb);
     }
     // 11. Defuse.
-    if (me.team == 1 && gs.C4on && rc->DiffuseTag && normal && !me.killed && inside(DiffuseButton)) {
+    if (me.team == wire::Team::A && gs.C4on && rc->DiffuseTag && normal && !me.killed && inside(DiffuseButton)) {
       rc->DiffuseCreateUI = true;
-      gs.mobileCrounch = true;
+      gs.input.mobileCrounch = true;
       if (!diffuseSound) {
         if (rc->MolvekX && rc->DiffuseTake) rc->MolvekX->PlayOneShot(rc->DiffuseTake);
         diffuseSound = true;
@@ -190,7 +191,7 @@ void RoomUI::MobileButtonsCheck(float x, float y, int id) {
     }
   }
   // 12. Weapon switch (the inventory wraps the index).
-  if (inside(switchWeaponButton)) gs.switchWeaponIndex += 1;
+  if (inside(switchWeaponButton)) gs.input.switchWeaponIndex += 1;
   // 13. A tap on the buy hint opens the buy menu while shopping time is left.
   const float s = buyMenuText.textShadow ? buyMenuText.textShadow->transform().position().y : 99;
   if (x > halfW - 80 && x < halfW + 80 && H - y > s && H - y < s + 80 && !gs.menuOpened &&
@@ -205,11 +206,11 @@ void RoomUI::MobileButtonStop(int id) {
   if (fireButton.isActive && fireButton.touchID == id) {
     const LocalPlayer me = ReadLocalPlayer();
     if (me.selectedGrenade == 1 && me.weaponIsGrenade)
-      gs.grenadeShoot = true;  // the grenade is thrown on release
+      gs.input.grenadeShoot = true;  // the grenade is thrown on release
     else if (me.selectedFlash == 2 && me.weaponIsFlash)
-      gs.flashShoot = true;
+      gs.input.flashShoot = true;
     else
-      gs.mobileFiring = false;
+      gs.input.mobileFiring = false;
     fireButton.isActive = false;
   }
   auto resetFill = [&] {
@@ -223,8 +224,8 @@ void RoomUI::MobileButtonStop(int id) {
     if (rc && rc->C4Tag) {
       gs.C4idle = true;
       gs.C4CreateUI = false;
-      gs.mobileFiring = false;
-      gs.mobileCrounch = true;
+      gs.input.mobileFiring = false;
+      gs.input.mobileCrounch = true;
       gs.AnimOn = true;
     }
   }
@@ -235,7 +236,7 @@ void RoomUI::MobileButtonStop(int id) {
     if (rc && rc->DiffuseTag) {
       rc->DiffuseCreateUI = false;
       diffuseSound = false;
-      gs.mobileCrounch = true;
+      gs.input.mobileCrounch = true;
     }
   }
 }

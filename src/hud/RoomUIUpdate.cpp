@@ -89,11 +89,11 @@ engine::Task RoomUI::Blink(float whiteHold, float redHold) {
 }
 
 void RoomUI::RefreshHud() {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   GameSettings& gs = GameSettings::Get();
   const float dt = app.time.deltaTime;
   const LocalPlayer me = ReadLocalPlayer();
-  const bool normal = rc && rc->currentGameMode == "NORMAL";
+  const bool normal = rc && rc->mode().bombRounds();
   const bool carrier = me.alive && me.name == gs.C4Who;
   const int H = app.screen.height();
 
@@ -120,7 +120,7 @@ void RoomUI::RefreshHud() {
 
       // The bomb button flashes while the carrier stands in a site; the picked-up bomb counts too.
       auto bombFlash = [&](bool eligible) {
-        if (!eligible || me.team != 2 || gs.C4on || !normal) return;
+        if (!eligible || me.team != wire::Team::B || gs.C4on || !normal) return;
         if (rc->C4Tag && !colorC4) {
           colorC4 = true;
           StartTask(kC4ColorTask, FlashGreen(c4Button.icon, &colorC4));
@@ -131,7 +131,7 @@ void RoomUI::RefreshHud() {
       };
       bombFlash(carrier);
       bombFlash(rc->C4XTag);
-      if (me.team == 1 && gs.C4on && normal) {
+      if (me.team == wire::Team::A && gs.C4on && normal) {
         if (rc->DiffuseTag && !colorDiffuse) {
           colorDiffuse = true;
           StartTask(kDiffuseColorTask, FlashGreen(DiffuseButton.icon, &colorDiffuse));
@@ -228,8 +228,8 @@ void RoomUI::RefreshHud() {
   SetText(killedShowText, rc->KilledAddTmp);
   SetText(roundTimeText, rc->roundTimeString);
 
-  const std::string& mode = rc->currentGameMode;
-  if (mode != "TDM" && mode != "NORMAL") {
+  const modes::GameMode& mode = rc->mode();
+  if (!mode.teams()) {
     Show(roundHow, false);
     Show(roundHowFFA, true);
     Show(roundCounterScoreText, false);
@@ -239,9 +239,10 @@ void RoomUI::RefreshHud() {
     Show(roundHowFFA, false);
     Show(roundCounterScoreText, true);
     Show(roundTerorScoreText, true);
-    const bool tdm = mode == "TDM";
-    SetText(roundCounterScoreText, std::to_string(tdm ? rc->teamAScore : rc->teamANormalScore));
-    SetText(roundTerorScoreText, std::to_string(tdm ? rc->teamBScore : rc->teamBNormalScore));
+    // Round wins in bomb rounds, team kills otherwise.
+    const bool rounds = mode.bombRounds();
+    SetText(roundCounterScoreText, std::to_string(rounds ? rc->teamANormalScore : rc->teamAScore));
+    SetText(roundTerorScoreText, std::to_string(rounds ? rc->teamBNormalScore : rc->teamBScore));
   } else if (scopedBoltSniper) {
     Show(roundHow, false);
     Show(roundHowFFA, true);
@@ -250,10 +251,10 @@ void RoomUI::RefreshHud() {
   }
 
   if (me.alive && !me.killed) {
-    bool bomb = carrier && me.team == 2 && !gs.C4on && normal && !gs.TimeOff;
-    if (rc->C4XTag) bomb = me.team == 2 && !gs.C4on && normal && !gs.TimeOff;
+    bool bomb = carrier && me.team == wire::Team::B && !gs.C4on && normal && !gs.TimeOff;
+    if (rc->C4XTag) bomb = me.team == wire::Team::B && !gs.C4on && normal && !gs.TimeOff;
     SetButtonShown(c4Button, bomb, bomb);
-    const bool defuse = me.team == 1 && gs.C4on && rc->DiffuseTag && normal;
+    const bool defuse = me.team == wire::Team::A && gs.C4on && rc->DiffuseTag && normal;
     SetButtonShown(DiffuseButton, defuse, defuse);
   }
 

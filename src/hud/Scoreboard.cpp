@@ -13,6 +13,7 @@
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/Room.hpp"
 #include "platform/rooms/RoomClient.hpp"
 
@@ -25,17 +26,19 @@ namespace {
 
 const Color kWhite{1, 1, 1, 1};
 
-bool TeamMode(const std::string& mode) { return mode == "TDM" || mode == "NORMAL"; }
+bool TeamMode(const std::string& mode) { return modes::Find(mode).teams(); }
+bool FreeForAll(const std::string& mode) { return modes::Find(mode).freeForAll(); }
 
 }  // namespace
 
-bool Scoreboard::CanJoin(int team, int ourTeam, int teamACount, int teamBCount, int currentRespawnTime) {
+bool Scoreboard::CanJoin(wire::Team team, wire::Team ourTeam, int teamACount, int teamBCount, int currentRespawnTime) {
   if (currentRespawnTime != -1) return false;
-  const int mine = team == 1 ? teamACount : teamBCount, other = team == 1 ? teamBCount : teamACount;
-  return (ourTeam != team && other > mine) || (ourTeam == 0 && mine == other);
+  const bool a = team == wire::Team::A;
+  const int mine = a ? teamACount : teamBCount, other = a ? teamBCount : teamACount;
+  return (ourTeam != team && other > mine) || (ourTeam == wire::Team::None && mine == other);
 }
 
-bool Scoreboard::CanJoin(int team) const {
+bool Scoreboard::CanJoin(wire::Team team) const {
   return rc && CanJoin(team, rc->ourTeam, static_cast<int>(rc->teamAPlayers.size()),
                        static_cast<int>(rc->teamBPlayers.size()), rc->currentRespawnTime);
 }
@@ -46,7 +49,7 @@ void Scoreboard::Start() {
   scoreAudioSource = GetComponent<engine::AudioSource>();
   if (!rc) rc = GetComponent<RoomController>();
   SetEnabled(false);
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   if (xml) xml->currentLanguage = app.prefs.HasKey(languagesPrefsName) ? app.prefs.GetInt(languagesPrefsName) : 0;
 }
 
@@ -54,14 +57,14 @@ void Scoreboard::Click() {
   if (scoreAudioSource && ClickSong) scoreAudioSource->PlayOneShot(ClickSong);
 }
 
-void Scoreboard::Choose(int team) {
+void Scoreboard::Choose(wire::Team team) {
   Click();
-  rc->PrepareRespawn(team, true, false);
+  rc->PrepareRespawn(wire::Number(team), true, false);
 }
 
 void Scoreboard::OnGUI() {
   if (!rc) return;
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   GUI::SetSkin(gs.guiSkin);
   const float W = static_cast<float>(app.screen.width()), H = static_cast<float>(app.screen.height());
@@ -98,15 +101,15 @@ void Scoreboard::ShowTeamSelected(int) {
   GUI::Label(Rect(0, 246, 350, 55), "<color=#348BE1>COUNTER</color>", guiStyle);
   GUI::Label(Rect(360, 246, 350, 55), "<color=#34E148>TERORIST</color>", guiStyle);
   if (!TeamMode(rc->currentGameMode)) return;
-  GUI::SetEnabled(CanJoin(1));
+  GUI::SetEnabled(CanJoin(wire::Team::A));
   if (GUI::Button(Rect(0, 0, 350, 247), CounterText)) {
-    Choose(1);
+    Choose(wire::Team::A);
     ShowFirst = 1;
     rc->showScoreBoard = false;
   }
-  GUI::SetEnabled(CanJoin(2));
+  GUI::SetEnabled(CanJoin(wire::Team::B));
   if (GUI::Button(Rect(360, 0, 350, 247), TerorText)) {
-    Choose(2);
+    Choose(wire::Team::B);
     ShowFirst = 1;
     rc->showScoreBoard = false;
   }
@@ -114,7 +117,7 @@ void Scoreboard::ShowTeamSelected(int) {
 }
 
 void Scoreboard::ScoreboardWindow(int) {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const GameSettings& gs = GameSettings::Get();
   auto* client = app.GetService<platform::RoomClient>();
   const platform::Room* room = client ? client->currentRoom() : nullptr;
@@ -130,16 +133,16 @@ void Scoreboard::ScoreboardWindow(int) {
   }
 
   if (TeamMode(mode)) {
-    GUI::SetEnabled(CanJoin(1));
-    if (GUI::Button(Rect(15, 50, 150, 30), "<color=#348BE1>" + gs.teamAName + "</color>")) Choose(1);
-    GUI::SetEnabled(CanJoin(2));
-    if (GUI::Button(Rect(175, 50, 150, 30), "<color=#34E148>" + gs.teamBName + "</color>")) Choose(2);
-  } else if (mode == "FFA") {
-    GUI::SetEnabled(rc->ourTeam == 0 && rc->currentRespawnTime == -1);
-    if (GUI::Button(Rect(15, 50, 310, 30), label(58))) Choose(1);
+    GUI::SetEnabled(CanJoin(wire::Team::A));
+    if (GUI::Button(Rect(15, 50, 150, 30), "<color=#348BE1>" + gs.teamAName + "</color>")) Choose(wire::Team::A);
+    GUI::SetEnabled(CanJoin(wire::Team::B));
+    if (GUI::Button(Rect(175, 50, 150, 30), "<color=#34E148>" + gs.teamBName + "</color>")) Choose(wire::Team::B);
+  } else if (FreeForAll(mode)) {
+    GUI::SetEnabled(rc->ourTeam == wire::Team::None && rc->currentRespawnTime == -1);
+    if (GUI::Button(Rect(15, 50, 310, 30), label(58))) Choose(wire::Team::A);
   }
-  GUI::SetEnabled(rc->ourTeam != 0 && rc->currentRespawnTime == -1);
-  if (GUI::Button(Rect(335, 50, 150, 30), label(59))) Choose(0);
+  GUI::SetEnabled(rc->ourTeam != wire::Team::None && rc->currentRespawnTime == -1);
+  if (GUI::Button(Rect(335, 50, 150, 30), label(59))) Choose(wire::Team::None);
   GUI::SetEnabled(true);
   if (GUI::Button(Rect(495, 50, 150, 30), label(60))) {
     Click();
@@ -170,7 +173,7 @@ void Scoreboard::ScoreboardWindow(int) {
     shadowed(Rect(420, 80, 300, 35), gs.teamBName + " Score: " + std::to_string(rc->teamBScore), gs.teamBColor,
              gs.textShadowColor);
     GUI::SetColor(kWhite);
-  } else if (mode == "FFA") {
+  } else if (FreeForAll(mode)) {
     shadowed(Rect(15, 80, 300, 35), label(62) + std::to_string(rc->currentKillLimit) + label(63), gs.teamAColor,
              Color(0, 0, 0, 1));
     GUI::SetColor(kWhite);
@@ -185,7 +188,7 @@ void Scoreboard::ScoreboardWindow(int) {
   if (TeamMode(mode)) {
     DisplayTeamPlayers(rc->teamAPlayers, 400);
     DisplayTeamPlayers(rc->teamBPlayers, 400);
-  } else if (mode == "FFA") {
+  } else if (FreeForAll(mode)) {
     DisplayTeamPlayers(rc->teamAPlayers, 808);
   }
   GUILayout::EndHorizontal();
@@ -217,7 +220,7 @@ void Scoreboard::DisplayTeamPlayers(const std::vector<platform::RoomPlayerPtr>& 
       GUILayout::Label("*", {GUILayout::ExpandWidth(false)});
       GUILayout::Space(5);
     }
-    GUI::SetColor(p->Get<int>(wire::player::Team).value_or(0) == 1 ? gs.teamAColor : gs.teamBColor);
+    GUI::SetColor(wire::TeamOf(*p) == wire::Team::A ? gs.teamAColor : gs.teamBColor);
     GUILayout::Label(p->nickname());
     GUILayout::EndHorizontal();
     GUILayout::Space(5);
@@ -234,7 +237,7 @@ void Scoreboard::DisplayTeamPlayers(const std::vector<platform::RoomPlayerPtr>& 
 }
 
 void Scoreboard::LeaveRoomNow(int) {
-  engine::App& app = engine::App::Current();
+  engine::App& app = Component::app();
   const float W = static_cast<float>(app.screen.width()), H = static_cast<float>(app.screen.height());
   GUI::DrawTexture(Rect(0, 0, W, H), background);
   GUI::Box(

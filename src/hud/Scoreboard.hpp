@@ -11,6 +11,7 @@
 #include "engine/Math.hpp"
 #include "engine/Texture.hpp"
 #include "engine/gui/GUIStyle.hpp"
+#include "match/Wire.hpp"
 #include "platform/rooms/RoomPlayer.hpp"
 
 namespace engine {
@@ -46,11 +47,11 @@ class Scoreboard : public engine::Component {
 
   // Whether the local player may join `team` now: only the smaller team, or either when they are
   // level and he has none yet, and never while waiting to respawn.
-  static bool CanJoin(int team, int ourTeam, int teamACount, int teamBCount, int currentRespawnTime);
+  static bool CanJoin(wire::Team team, wire::Team ourTeam, int teamACount, int teamBCount, int currentRespawnTime);
 
   // The team chooser's buttons: whether the team's picture takes a tap now, and the tap.
-  bool CanJoin(int team) const;
-  void Choose(int team);
+  bool CanJoin(wire::Team team) const;
+  void Choose(wire::Team team);
 
  private:
   void Click();

@@ -14,6 +14,7 @@
 #include "hud/OptionsSettings.hpp"
 #include "launcher/xmlReader.hpp"
 #include "match/GameSettings.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/backend/BackendClient.hpp"
 #include "platform/rooms/RoomClient.hpp"
 
@@ -53,7 +54,7 @@ void ConnectMenu::Start() {
   a.prefs.SetInt(languagesPrefsName, 0);
   // 4.
   os = GetComponent<OptionsSettings>();
-  if (os) os->cm = this;
+  if (os) AttachOptions(*os);
   // 5.
   if (!GameSettings::Get().errorText.empty()) loadingMap = true;
   // 6.
@@ -138,13 +139,21 @@ void ConnectMenu::ChangePlayerLimit(int d) {
   if (labelPlayerLimit) labelPlayerLimit->text = std::to_string(playerLimits[static_cast<size_t>(selectedPlayerLimit)]);
 }
 
+void ConnectMenu::AttachOptions(OptionsSettings& options) {
+  const engine::Ref<ConnectMenu> menu(this);
+  options.lobbyLabels = [menu]() -> const xmlReader* { return menu ? menu->xml : nullptr; };
+  options.onLobbyClose = [menu] {
+    if (menu) menu->currentWindow = CurrentWindow::Main;
+  };
+}
+
 void ConnectMenu::ChangeGameMode(int d) {
   if (!Step(selectedGameMode, d, Size(gameModes), gameModePrefsName, true, kOutOfBounds)) return;
   const std::string& mode = gameModes[static_cast<size_t>(selectedGameMode)];
   if (labelMode) labelMode->text = mode;
   if (gameObjectFFALimit)
     for (engine::Transform* child : gameObjectFFALimit->transform().children())
-      child->gameObject().SetActive(mode == "FFA");
+      child->gameObject().SetActive(modes::Find(mode).EndsAtKillLimit());
 }
 
 void ConnectMenu::ChangeMap(int d) {

@@ -128,6 +128,9 @@ class ConnectMenu : public engine::Component, public platform::RoomCallbacks {
   std::string RoomWhatis, RoomNameWhatis;
   std::optional<platform::RoomListEntry> chosenRoom;
 
+  // The options window on this object reports its closing here.
+  void AttachOptions(OptionsSettings& options);
+
   // ---- canvas-bound operations ----
   void ChangePlayerLimit(int direction);
   void ChangeGameMode(int direction);

@@ -5,6 +5,7 @@
 #include "launcher/xmlReader.hpp"
 #include "lobby/ConnectMenu.hpp"
 #include "match/GameSettings.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/RoomClient.hpp"
 
 using engine::Rect;
@@ -143,7 +144,7 @@ void ConnectMenu::DrawCreateRoom() {
   GUI::Label(Rect(320, 160, 300, 30), L(38));
   stepper(190, 300, 330, 75, 25, 410, selectedGameMode, static_cast<int>(gameModes.size()),
           gameModes[static_cast<size_t>(selectedGameMode)]);
-  if (gameModes[static_cast<size_t>(selectedGameMode)] == "FFA") {
+  if (modes::Find(gameModes[static_cast<size_t>(selectedGameMode)]).EndsAtKillLimit()) {
     GUI::Label(Rect(137, 160, 300, 30), L(39));
     stepper(190, 100, 130, 75, 25, 210, selectedKillLimit, static_cast<int>(killLimits.size()),
             std::to_string(killLimits[static_cast<size_t>(selectedKillLimit)]));

@@ -12,6 +12,7 @@
 #include "lobby/RoomParams.hpp"
 #include "match/GameSettings.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/RoomClient.hpp"
 #include "platform/rooms/RoomValues.hpp"
 
@@ -124,7 +125,8 @@ ConnectMenu::JoinRequest ConnectMenu::CreateRequest() const {
   r.newGameMode = gameModes[static_cast<size_t>(selectedGameMode)];
   r.newSpecMode = specRoom[static_cast<size_t>(selectedSpecRoom)];
   r.roundDuration = roundDurations[static_cast<size_t>(selectedGameMode)];
-  r.newKillLimit = r.newGameMode == "FFA" ? killLimits[static_cast<size_t>(selectedKillLimit)] : -1;
+  r.newKillLimit =
+      modes::Find(r.newGameMode).EndsAtKillLimit() ? killLimits[static_cast<size_t>(selectedKillLimit)] : -1;
   return r;
 }
 

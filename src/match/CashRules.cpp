@@ -24,11 +24,11 @@ CashRules::KillReward CashRules::ForKill(int killsBefore, int bodyPart) {
               : KillReward{"KillingSpree", Announcer::KillingSpree, amount};
 }
 
-bool CashRules::RoundWinBonusDue(int winnerTeam, int meTeam, bool paid, int teamAWins, int teamBWins) {
-  const bool ours = (winnerTeam == 1 || winnerTeam == 2) && winnerTeam == meTeam;
+bool CashRules::RoundWinBonusDue(wire::Team winnerTeam, wire::Team meTeam, bool paid, int teamAWins, int teamBWins) {
+  const bool ours = wire::InTeam(winnerTeam) && winnerTeam == meTeam;
   return ours && !paid && teamAWins != kWinsToEndMatch && teamBWins != kWinsToEndMatch;
 }
 
-bool CashRules::MatchEndCashDue(bool seen, int teamAWins, int teamBWins, int meTeam) {
-  return !seen && (teamAWins == kWinsToEndMatch || teamBWins == kWinsToEndMatch) && (meTeam == 1 || meTeam == 2);
+bool CashRules::MatchEndCashDue(bool seen, int teamAWins, int teamBWins, wire::Team meTeam) {
+  return !seen && (teamAWins == kWinsToEndMatch || teamBWins == kWinsToEndMatch) && wire::InTeam(meTeam);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The cash rules that are tables: a kill's reward with its streak title and announcer clip, and
 // when the round-win bonus and the match-end cash reset are due. Pure, and tested with their tables.
+#include "match/Wire.hpp"
 
 struct CashRules {
   // The announcer clip of a streak title (the round controller holds the clips).
@@ -35,10 +36,10 @@ struct CashRules {
   // the streak, and only the first kill's title depends on the body part.
   static KillReward ForKill(int killsBefore, int bodyPart);
 
-  // The round-win bonus ("NORMAL"): the round's winner (0 none, 1, 2) is the team the local player
+  // The round-win bonus ("NORMAL"): the round's winner (none, A or B) is the team the local player
   // chose, it is unpaid this round, and neither team shows the match's last win yet.
-  static bool RoundWinBonusDue(int winnerTeam, int meTeam, bool paid, int teamAWins, int teamBWins);
+  static bool RoundWinBonusDue(wire::Team winnerTeam, wire::Team meTeam, bool paid, int teamAWins, int teamBWins);
 
   // The start cash comes back once a team shows exactly the match's last win, for a player in a team.
-  static bool MatchEndCashDue(bool seen, int teamAWins, int teamBWins, int meTeam);
+  static bool MatchEndCashDue(bool seen, int teamAWins, int teamBWins, wire::Team meTeam);
 };

@@ -20,8 +20,8 @@ void GameSettings::ResetMatchFlags() {
       C4Diffuse = false;
   WinTeam.clear();
   C4Who.clear();
-  mobileFiring = mobileCrounch = false;
-  ourTeam = 0;
+  input.mobileFiring = input.mobileCrounch = false;
+  ourTeam = wire::Team::None;
   currentGameMode.clear();
   menuOpened = false;
 }

@@ -12,6 +12,8 @@
 #include "engine/Math.hpp"
 #include "engine/Object.hpp"
 #include "engine/gui/GUIStyle.hpp"
+#include "match/InputFlags.hpp"
+#include "match/Wire.hpp"
 
 namespace engine {
 class App;
@@ -30,17 +32,8 @@ class GameSettings {
   // The current App's instance.
   static GameSettings& Get();
 
-  // ---- touch-input bridge (the touch controls publish, the own player's components consume) ----
-  engine::Vector2 moveDirection{0, 0};  // movement stick: x strafe, y forward
-  engine::Vector2 lookDirection{0, 0};  // look swipe delta of this frame
-  bool mobileFiring = false;
-  bool mobileReloading = false;
-  bool mobileAiming = false;
-  bool mobileJumping = false;
-  bool mobileCrounch = false;
-  bool grenadeShoot = false;
-  bool flashShoot = false;
-  int switchWeaponIndex = 1;
+  // ---- the own player's input (the controls and the bots publish, the own player's components consume) ----
+  InputFlags input;
 
   // ---- bomb-round flags (mode "NORMAL") ----
   bool C4on = false;     // a planted bomb is ticking
@@ -67,7 +60,7 @@ class GameSettings {
   float mouseSensitivity = 1.7f;
   std::string errorText;
   float currentFPS = 100;
-  int ourTeam = 0;              // 0 none or spectator, 1 team A, 2 team B
+  wire::Team ourTeam = wire::Team::None;
   std::string currentGameMode;  // "NORMAL", "TDM" or "FFA"
   bool menuOpened = false;
 

@@ -1,6 +1,6 @@
 #include "match/KillReport.hpp"
 
-KillReport KillReport::For(const std::string& victimName, int victimTeam, bool victimIsKiller,
+KillReport KillReport::For(const std::string& victimName, wire::Team victimTeam, bool victimIsKiller,
                            const std::string& lastWeaponName, int lastBodyPart) {
   KillReport r;
   r.killedName = victimIsKiller ? std::string("  ") : victimName;
@@ -8,7 +8,7 @@ KillReport KillReport::For(const std::string& victimName, int victimTeam, bool v
   r.killedTeam = victimTeam;
   if (lastBodyPart == kFallPart) {
     r.weaponName = std::string(22, ' ') + "[SK]";
-    r.killedTeam = 0;
+    r.killedTeam = wire::Team::None;
   } else if (lastBodyPart == 0) {
     r.weaponName += "Hd";
   }

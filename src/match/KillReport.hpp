@@ -5,16 +5,18 @@
 // "  " in place of the victim's name when the killer killed himself. Pure, and tested with its table.
 #include <string>
 
+#include "match/Wire.hpp"
+
 struct KillReport {
   std::string killedName;
   std::string weaponName;
-  int killedTeam = 0;
+  wire::Team killedTeam = wire::Team::None;
 
   static constexpr int kFallPart = -35;  // the body part a fall reports
 
   // `lastWeaponName` and `lastBodyPart` are what the killer's client noted at its last hit on the
   // victim ("GRENADE" / "C4" for explosions, body part 0 head, -35 a fall).
-  static KillReport For(const std::string& victimName, int victimTeam, bool victimIsKiller,
+  static KillReport For(const std::string& victimName, wire::Team victimTeam, bool victimIsKiller,
                         const std::string& lastWeaponName, int lastBodyPart);
 
   bool operator==(const KillReport&) const = default;

@@ -25,12 +25,8 @@
 
 using platform::Table;
 using platform::ToValue;
-
-namespace {
-
-bool IsMode(const std::string& mode, const char* name) { return mode == name; }
-
-}  // namespace
+using wire::RoundStatus;
+using wire::Team;
 
 // ---------------------------------------------------------------------------------------------
 // Room-service access
@@ -72,16 +68,14 @@ bool RoomController::IsDead(const platform::RoomPlayer& p) {
 
 std::string RoomController::Label(int n) const { return xml ? xml->Label(n) : std::string(); }
 
-bool RoomController::IsNormal() const { return IsMode(currentGameMode, wire::mode::NORMAL); }
-
 std::string RoomController::LocalName() const {
   auto* c = Client();
   return c ? c->localPlayer().nickname() : std::string();
 }
 
-int RoomController::LocalTeam() const {
+wire::Team RoomController::LocalTeam() const {
   auto* c = Client();
-  return c ? c->localPlayer().Get<int32_t>(wire::player::Team).value_or(wire::team::None) : wire::team::None;
+  return c ? wire::TeamOf(c->localPlayer()) : Team::None;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,7 +129,7 @@ engine::Task RoomController::Setup() {
   WriteLocalPlayer({{wire::player::Kills, ToValue(0)},
                     {wire::player::Deaths, ToValue(0)},
                     {wire::player::Ping, ToValue(client ? client->ping() : 0)},
-                    {wire::player::Team, ToValue(0)},
+                    {wire::player::Team, ToValue(Team::None)},
                     {wire::player::PlayerHP, ToValue(-1)}});
   RefreshPlayerList();
   if (welcomeCamera) {
@@ -150,12 +144,12 @@ engine::Task RoomController::Setup() {
   if (IsMaster()) {
     gs.TimeOff = false;
     gs.C4on = false;
-    currentGameStatus = wire::status::Playing;
+    currentGameStatus = RoundStatus::Playing;
     referenceTime = static_cast<float>(Clock());
     DrawCarrier();
     howPlayer = TeamCount();
     WriteRoom({{wire::room::ReferenceTime, ToValue(referenceTime)},
-               {wire::room::GameStatus, ToValue(0)},
+               {wire::room::GameStatus, ToValue(RoundStatus::Playing)},
                {wire::room::TeamAScore, ToValue(0)},
                {wire::room::TeamBScore, ToValue(0)},
                {wire::room::TeamANormalScore, ToValue(0)},
@@ -164,7 +158,7 @@ engine::Task RoomController::Setup() {
                {wire::room::HowPlayer, ToValue(howPlayer)}});
   } else if (const Table* room = RoomTable()) {
     referenceTime = platform::GetValue<float>(*room, wire::room::ReferenceTime).value_or(0.0f);
-    currentGameStatus = wire::ReadInt(*room, wire::room::GameStatus, 0);
+    currentGameStatus = wire::StatusOf(*room);
     C4WHO = platform::GetValue<std::string>(*room, wire::room::C4Who).value_or("");
     gs.C4Who = C4WHO;
     howPlayer = wire::ReadInt(*room, wire::room::HowPlayer, 0);
@@ -204,17 +198,17 @@ void RoomController::RefreshPlayerList() {
   platform::RoomClient* client = Client();
   if (!client) return;
   for (const auto& p : client->players()) {
-    auto team = p->Get<int32_t>(wire::player::Team);
-    if (team && *team == wire::team::A) {
+    const Team team = wire::TeamOf(*p);
+    if (team == Team::A) {
       teamAPlayers.push_back(p);
-    } else if (team && *team == wire::team::B) {
+    } else if (team == Team::B) {
       teamBPlayers.push_back(p);
     } else {
       if (!spectatorNames.empty()) spectatorNames += ", ";
       spectatorNames += p->nickname();
     }
   }
-  if (!IsMode(currentGameMode, wire::mode::NORMAL)) {
+  if (!mode().bombRounds()) {
     // SortPlayers: highest "Kills" first; equal counts keep no defined order.
     auto kills = [](const platform::RoomPlayerPtr& p) { return p->Get<int32_t>(wire::player::Kills).value_or(0); };
     auto SortPlayers = [&](const platform::RoomPlayerPtr& a, const platform::RoomPlayerPtr& b) {
@@ -224,15 +218,15 @@ void RoomController::RefreshPlayerList() {
     std::stable_sort(teamBPlayers.begin(), teamBPlayers.end(), SortPlayers);
   }
   if (auto team = client->localPlayer().Get<int32_t>(wire::player::Team)) {
-    ourTeam = *team;
-    GameSettings::Get().ourTeam = *team;
+    ourTeam = wire::ToTeam(*team);
+    GameSettings::Get().ourTeam = ourTeam;
   }
 }
 
 void RoomController::GetTeamScores() {
   teamAScore = ReadRoomInt(wire::room::TeamAScore, 0);
   teamBScore = ReadRoomInt(wire::room::TeamBScore, 0);
-  if (IsMode(currentGameMode, wire::mode::NORMAL)) {
+  if (mode().bombRounds()) {
     teamANormalScore = ReadRoomInt(wire::room::TeamANormalScore, 0);
     teamBNormalScore = ReadRoomInt(wire::room::TeamBNormalScore, 0);
   }
@@ -296,13 +290,12 @@ void RoomController::FixedUpdate() {
   AgeReports(actionReports, gs.updateActionReports, dt);
   AgeReports(actionWeaponsReports, gs.updateWeaponActionReports, dt);
 
-  const bool normal = IsMode(currentGameMode, wire::mode::NORMAL);
-  const bool tdm = IsMode(currentGameMode, wire::mode::TDM);
-  const bool ffa = IsMode(currentGameMode, wire::mode::FFA);
+  const modes::GameMode& rules = mode();
+  const bool normal = rules.bombRounds();
   const double clock = Clock();
 
-  if (currentGameStatus == wire::status::Playing) {
-    if (tdm || ffa || (normal && !gs.C4on && !gs.TimeOff)) {
+  if (currentGameStatus == RoundStatus::Playing) {
+    if (rules.ClockRuns(gs.C4on, gs.TimeOff)) {
       float elapsed = static_cast<float>(clock) - referenceTime;
       currentRoundTime = RoundClock::TimeLeft(roundDuration, elapsed);
       roundTimeString = RoundClock::Text(currentRoundTime, minutes, seconds);
@@ -310,28 +303,24 @@ void RoomController::FixedUpdate() {
     if (IsMaster()) {
       if (currentRoundTime < 1 && clock > 0 && referenceTime > 0) {
         // Time up. Until the written status comes back this may write the same outcome again.
-        if (tdm) {
-          GetTeamScores();
-          int outcome = teamAScore < teamBScore   ? wire::status::TeamBWon
-                        : teamAScore > teamBScore ? wire::status::TeamAWon
-                                                  : wire::status::DrawOrFfaWinner;
-          ResetGameStatus(outcome, nullptr);
-        } else if (ffa) {
-          RefreshPlayerList();
-          ResetGameStatus(wire::status::DrawOrFfaWinner, teamAPlayers.empty() ? nullptr : teamAPlayers.front());
-        } else if (normal && !gs.TimeOff) {
+        GetTeamScores();
+        const modes::TimeUp up = rules.OnTimeUp(teamAScore, teamBScore);
+        if (up.action == modes::TimeUp::Action::EndMatch) {
+          if (up.topPlayerWins) RefreshPlayerList();
+          ResetGameStatus(up.status, up.topPlayerWins && !teamAPlayers.empty() ? teamAPlayers.front() : nullptr);
+        } else if (up.action == modes::TimeUp::Action::EndRound && !gs.TimeOff) {
           gs.TimeOff = true;
-          StartRoundEnd(wire::status::TeamAWon, 1);  // the defence holds when time runs out
+          StartRoundEnd(up.status, 1);
         }
       } else if (normal && gs.WinTeam == gs.teamAName && !gs.TimeOff) {
         gs.TimeOff = true;
         engine::Destroy(engine::GameObject::Find(wire::object::C4n));
         roundTimeString = "00:00";
-        StartRoundEnd(wire::status::TeamAWon, 3);
+        StartRoundEnd(RoundStatus::TeamAWon, 3);
       } else if (normal && gs.WinTeam == gs.teamBName && !gs.TimeOff) {
         gs.TimeOff = true;
         roundTimeString = "00:00";
-        StartRoundEnd(wire::status::TeamBWon, 3);
+        StartRoundEnd(RoundStatus::TeamBWon, 3);
       } else {
         if (referenceTime < 1) {
           referenceTime = static_cast<float>(clock);
@@ -349,22 +338,21 @@ void RoomController::FixedUpdate() {
 
   // A "NORMAL" round end whose master left (or handed over) during the wait: the task is gone with
   // it, and without the next round's write nobody would spawn again. The new master writes it.
-  if (normal && IsMaster() &&
-      (currentGameStatus == wire::status::TeamAWon || currentGameStatus == wire::status::TeamBWon) &&
-      !IsTaskRunning(kRestartTask) && takenOverRoundEnd_ != referenceTime &&
+  if (normal && IsMaster() && wire::IsTeamWin(currentGameStatus) && !IsTaskRunning(kRestartTask) &&
+      takenOverRoundEnd_ != referenceTime &&
       static_cast<float>(clock) - referenceTime > kRoundEndWait + kRoundEndTakeOver) {
     takenOverRoundEnd_ = referenceTime;
     DrawCarrier();
-    WriteRoom({{wire::room::C4Who, ToValue(C4WHO)}, {wire::room::GameStatus, ToValue(0)}});
+    WriteRoom({{wire::room::C4Who, ToValue(C4WHO)}, {wire::room::GameStatus, ToValue(RoundStatus::Playing)}});
   }
 
-  if (currentGameStatus != wire::status::Playing && !normal) {
+  if (currentGameStatus != RoundStatus::Playing && !normal) {
     // The post-match pause.
     float elapsed = static_cast<float>(clock) - referenceTime;
     currentRoundTime = RoundClock::TimeLeft(kPausePeriod, elapsed);
     roundTimeString = "00:00";
     if (IsMaster() && currentRoundTime < 1) {
-      ResetGameStatus(wire::status::Playing, nullptr);
+      ResetGameStatus(RoundStatus::Playing, nullptr);
       SoundBas = 0;
     }
   }
@@ -376,13 +364,13 @@ void RoomController::FixedUpdate() {
   }
 }
 
-void RoomController::ResetGameStatus(int status, const platform::RoomPlayerPtr& winner) {
+void RoomController::ResetGameStatus(RoundStatus status, const platform::RoomPlayerPtr& winner) {
   referenceTime = static_cast<float>(Clock());
   howPlayer = TeamCount();
   Table s{{wire::room::ReferenceTime, ToValue(referenceTime)},
           {wire::room::HowPlayer, ToValue(howPlayer)},
           {wire::room::GameStatus, ToValue(status)}};
-  if (status == wire::status::Playing && !IsMode(currentGameMode, wire::mode::NORMAL)) {
+  if (status == RoundStatus::Playing && !mode().bombRounds()) {
     s[wire::room::TeamAScore] = ToValue(0);
     s[wire::room::TeamBScore] = ToValue(0);
   }
@@ -391,15 +379,17 @@ void RoomController::ResetGameStatus(int status, const platform::RoomPlayerPtr& 
   WriteRoom(s);
 }
 
-void RoomController::StartRoundEnd(int outcome, float delay) { StartTask(kRestartTask, Restart(outcome, delay)); }
+void RoomController::StartRoundEnd(RoundStatus outcome, float delay) {
+  StartTask(kRestartTask, Restart(outcome, delay));
+}
 
-engine::Task RoomController::Restart(int Who, float delay) {
+engine::Task RoomController::Restart(RoundStatus Who, float delay) {
   co_await engine::Seconds(delay);
   Table s;
   scoreToAddTmp = "";
   if (const Table* room = RoomTable()) {
-    if (Who == wire::status::TeamAWon) wire::PutIncrement(s, *room, wire::room::TeamANormalScore);
-    if (Who == wire::status::TeamBWon) wire::PutIncrement(s, *room, wire::room::TeamBNormalScore);
+    if (Who == RoundStatus::TeamAWon) wire::PutIncrement(s, *room, wire::room::TeamANormalScore);
+    if (Who == RoundStatus::TeamBWon) wire::PutIncrement(s, *room, wire::room::TeamBNormalScore);
   }
   if (!s.empty()) {
     WriteRoom(s);
@@ -409,7 +399,7 @@ engine::Task RoomController::Restart(int Who, float delay) {
   co_await engine::Seconds(kRoundEndWait);
   DrawCarrier();
   s[wire::room::C4Who] = ToValue(C4WHO);
-  s[wire::room::GameStatus] = ToValue(0);
+  s[wire::room::GameStatus] = ToValue(RoundStatus::Playing);
   WriteRoom(s);
 }
 
@@ -423,10 +413,10 @@ void RoomController::OnRoomPropertiesChanged(const Table& changed) {
 
   // 1. The shared state as it now stands.
   referenceTime = platform::GetValue<float>(*room, wire::room::ReferenceTime).value_or(0.0f);
-  currentGameStatus = wire::ReadInt(*room, wire::room::GameStatus, 0);
+  currentGameStatus = wire::StatusOf(*room);
   currentGameMode = platform::GetValue<std::string>(*room, wire::room::GameMode).value_or("");
   GetTeamScores();
-  const bool normal = IsMode(currentGameMode, wire::mode::NORMAL);
+  const bool normal = mode().bombRounds();
 
   // 2. The carrier is adopted only when it is published (match start, every round start, the
   // master's repair, the 12-round reset), so a planted bomb's clearing of GameSettings.C4Who holds
@@ -447,10 +437,9 @@ void RoomController::OnRoomPropertiesChanged(const Table& changed) {
   auto winner = platform::GetValue<platform::PlayerRef>(*room, wire::room::WinningPlayer);
   winningPlayer = winner && Client() ? Client()->GetPlayer(winner->actor) : nullptr;
 
-  const int status = currentGameStatus;
+  const RoundStatus status = currentGameStatus;
   // 5. A decided round or match takes everybody out.
-  const bool decided = status == wire::status::TeamAWon || status == wire::status::TeamBWon ||
-                       (status == wire::status::DrawOrFfaWinner && !normal);
+  const bool decided = wire::IsTeamWin(status) || (status == RoundStatus::DrawOrFfaWinner && !normal);
   if (decided) {
     StopTask(kRespawnTask);
     if (status != previousGameStatus) {
@@ -463,16 +452,17 @@ void RoomController::OnRoomPropertiesChanged(const Table& changed) {
   }
   // 6. A new "TDM"/"FFA" match. Its start writes no winner, and the last match's must not
   // outlive it whatever the table says.
-  if (status == wire::status::Playing && previousGameStatus != wire::status::Playing && !normal) {
+  if (status == RoundStatus::Playing && previousGameStatus != RoundStatus::Playing && !normal) {
     winningPlayer = nullptr;
     if (IsMaster()) RestartTask(kResetKillsDeathsTask, ResetKillsDeaths());
     Respawn();
   }
   // 7.
-  if (status == wire::status::TeamAWon || (status == wire::status::TeamBWon && normal)) previousGameStatus = status;
+  if (status == RoundStatus::TeamAWon || (status == RoundStatus::TeamBWon && normal)) previousGameStatus = status;
   // 8. A new "NORMAL" round; after 12 round wins the match starts over. The master alone writes
   // the reset, so the scores and the carrier are written once.
-  if (status == wire::status::Playing && previousGameStatus >= 1 && normal) {
+  // (A status number below "playing" is none of the decided ones.)
+  if (status == RoundStatus::Playing && previousGameStatus > RoundStatus::Playing && normal) {
     if (teamANormalScore >= 12 || teamBNormalScore >= 12) {
       if (IsMaster()) {
         DrawCarrier();
@@ -490,7 +480,7 @@ void RoomController::OnRoomPropertiesChanged(const Table& changed) {
 
 void RoomController::EliminationCheck() {
   GameSettings& gs = GameSettings::Get();
-  if (!IsMaster() || !IsMode(currentGameMode, wire::mode::NORMAL)) return;
+  if (!IsMaster() || !mode().bombRounds()) return;
   if (teamAPlayers.empty() || teamBPlayers.empty() || !gs.WinTeam.empty() || gs.TimeOff) return;
   // Nobody has spawned during the first seconds of the first round: no elimination then.
   if (teamANormalScore == 0 && teamBNormalScore == 0 && currentRoundTime > roundDuration - kFirstRoundGrace) return;
@@ -505,10 +495,10 @@ void RoomController::EliminationCheck() {
 
   // Both teams out at one check: the round still needs a winner, or no client would ever spawn
   // again. A ticking bomb gives it to team B (it would have exploded), otherwise the defence holds.
-  int outcome = allA && !allB ? wire::status::TeamBWon
-                : !allA       ? wire::status::TeamAWon
-                : gs.C4on     ? wire::status::TeamBWon
-                              : wire::status::TeamAWon;
+  RoundStatus outcome = allA && !allB ? RoundStatus::TeamBWon
+                        : !allA       ? RoundStatus::TeamAWon
+                        : gs.C4on     ? RoundStatus::TeamBWon
+                                      : RoundStatus::TeamAWon;
   if (gs.C4on) {
     engine::Destroy(engine::GameObject::Find(wire::object::C4n));
     gs.C4on = false;
@@ -520,7 +510,7 @@ void RoomController::EliminationCheck() {
 
 void RoomController::Respawn() {
   GameSettings& gs = GameSettings::Get();
-  if (IsMode(currentGameMode, wire::mode::NORMAL)) {
+  if (mode().bombRounds()) {
     // The new round is undecided on every client, also on one without a team that never spawns:
     // a spectating master would otherwise keep the last round's decision and never end another.
     gs.TimeOff = false;
@@ -528,12 +518,12 @@ void RoomController::Respawn() {
   }
   if (auto* c = Client()) {
     if (auto team = c->localPlayer().Get<int32_t>(wire::player::Team)) {
-      ourTeam = *team;
-      gs.ourTeam = *team;
+      ourTeam = wire::ToTeam(*team);
+      gs.ourTeam = ourTeam;
     }
   }
-  if (ourTeam == wire::team::A || ourTeam == wire::team::B) SpawnPlayer(ourTeam);
-  previousGameStatus = wire::status::Playing;
+  if (wire::InTeam(ourTeam)) SpawnPlayer(ourTeam);
+  previousGameStatus = RoundStatus::Playing;
 }
 
 engine::Task RoomController::ResetKillsDeaths() {
@@ -553,11 +543,11 @@ void RoomController::OnPlayerPropertiesChanged(const platform::RoomPlayer& /*pla
 
   // "FFA": the top killer reaching the kill limit ends the match, though not in its first seconds.
   // A room without a limit (-1) has none to reach.
-  if (IsMaster() && IsMode(currentGameMode, wire::mode::FFA) && currentGameStatus == wire::status::Playing &&
-      !teamAPlayers.empty() && currentKillLimit > 0 && static_cast<float>(Clock()) - referenceTime > kKillLimitGrace) {
+  if (IsMaster() && mode().EndsAtKillLimit() && currentGameStatus == RoundStatus::Playing && !teamAPlayers.empty() &&
+      currentKillLimit > 0 && static_cast<float>(Clock()) - referenceTime > kKillLimitGrace) {
     const auto& top = teamAPlayers.front();
     if (top->Get<int32_t>(wire::player::Kills).value_or(0) >= currentKillLimit)
-      ResetGameStatus(wire::status::DrawOrFfaWinner, top);
+      ResetGameStatus(RoundStatus::DrawOrFfaWinner, top);
   }
 }
 
@@ -575,7 +565,7 @@ void RoomController::OnLeftRoom() {
   // and every decision there. The own table is carried into the next room as it stands, so it
   // enters as a spectator out of play, not as a living team member, until its map has started.
   GameSettings::Get().ResetMatchFlags();
-  WriteLocalPlayer({{wire::player::Team, ToValue(wire::team::None)}, {wire::player::PlayerHP, ToValue(-1)}});
+  WriteLocalPlayer({{wire::player::Team, ToValue(Team::None)}, {wire::player::PlayerHP, ToValue(-1)}});
   // The menu's banner, hidden while the match ran (the lobby's map set-up). The own body's
   // QVCustomWeapon shows it too, but a player who leaves while spectating has no body.
   Quorvel::ReklamScript::BannerGoster();
@@ -604,10 +594,10 @@ void RoomController::OpenBuyMenu() {
 // Player layer: the round controller calls these at the right moments; the player layer fills
 // them in.
 
-void RoomController::AnnounceRoundWinner(int who) {
+void RoomController::AnnounceRoundWinner(RoundStatus who) {
   if (!ourPlayer) return;
   if (auto* view = ourPlayer->GetComponent<platform::NetworkView>())
-    view->RPC(who == wire::status::TeamAWon ? wire::rpc::WonCT.name : wire::rpc::WonT.name, platform::RpcTarget::All);
+    view->RPC(who == RoundStatus::TeamAWon ? wire::rpc::WonCT.name : wire::rpc::WonT.name, platform::RpcTarget::All);
 }
 
 void RoomController::ReadMovementFlags() {

@@ -14,6 +14,8 @@
 #include "engine/Object.hpp"
 #include "match/ActionReport.hpp"
 #include "match/CashRules.hpp"
+#include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/RoomCallbacks.hpp"
 
 namespace engine {
@@ -81,11 +83,11 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   std::string playerNameJoinPrefsName = "JoinPlayerName";
   std::string roundTimeString = "00:00";
   int teamAScore = 0, teamANormalScore = 0, teamBNormalScore = 0, teamBScore = 0;
-  int ourTeam = 0;
-  int meTeam = 0;
+  wire::Team ourTeam = wire::Team::None;
+  wire::Team meTeam = wire::Team::None;
   std::string currentGameMode;
   int currentRespawnTime = -1;
-  int currentGameStatus = 0, previousGameStatus = 0;
+  wire::RoundStatus currentGameStatus = wire::RoundStatus::Playing, previousGameStatus = wire::RoundStatus::Playing;
   int currentKillLimit = -1;
   platform::RoomPlayerPtr winningPlayer;
   int currentHP = 0;
@@ -116,23 +118,26 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   int SoundBas = 0;
   std::string startMoneyPrefsName = "StartMoney";
 
+  // The rules of the room's mode ("GameMode"); a stand-in that decides nothing until it is read.
+  const modes::GameMode& mode() const { return modes::Find(currentGameMode); }
+
   // ---- called by other components ----
   void ShowScoreboard();
   void OpenBuyMenu();
   void RefreshPlayerList();
   void GetTeamScores();
   // Room master: starts the next phase with `status`; `winner` names the "FFA" winner (or none).
-  void ResetGameStatus(int status, const platform::RoomPlayerPtr& winner);
+  void ResetGameStatus(wire::RoundStatus status, const platform::RoomPlayerPtr& winner);
 
   // Spawning, respawn and team choice (RoomControllerSpawn.cpp).
   // A team choice (team >= 0, wasSwitched true) or the local player's death (team = -killer's
   // player number, wasSwitched false). ResetOn is false at every call.
   void PrepareRespawn(int team, bool wasSwitched, bool ResetOn);
-  // Puts the local player in at a spawn point of `team` (1 or 2); any other team shows the
+  // Puts the local player in at a spawn point of `team` (A or B); any other team shows the
   // welcome camera instead.
-  void SpawnPlayer(int team);
+  void SpawnPlayer(wire::Team team);
   // Tells the room the local player's team choice (an action report line on every client).
-  void JoinedTeam(int team);
+  void JoinedTeam(wire::Team team);
 
   // Reports and cash (RoomControllerCash.cpp).
   void PostActivityRemote(std::string leftText, std::string middleText, std::string rightText, int leftColorRef,
@@ -140,7 +145,7 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   void PostActivityRemoteWeapons(std::string leftText, std::string middleText, std::string rightText, int leftColorRef,
                                  int rightColorRef);
   // The kill feed line of a kill the local player scored, to every client (texts: KillReport).
-  void ReportKill(const std::string& killedName, const std::string& weaponName, int killedTeam);
+  void ReportKill(const std::string& killedName, const std::string& weaponName, wire::Team killedTeam);
   // A kill's reward on the killer's client (body part 0 head, 1 torso, 2 limbs), or with -1 the
   // winner's bonus; below -1 nothing.
   void AddKillCash(int bodyPart);
@@ -203,7 +208,7 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
 
  private:
   engine::Task Setup();
-  engine::Task Restart(int Who, float delay);
+  engine::Task Restart(wire::RoundStatus Who, float delay);
   engine::Task ResetKillsDeaths();
   engine::Task FadeHitDetector();
 
@@ -218,7 +223,7 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
 
   void DrawCarrier();
   int TeamCount() const { return static_cast<int>(teamAPlayers.size() + teamBPlayers.size()); }
-  void StartRoundEnd(int outcome, float delay);
+  void StartRoundEnd(wire::RoundStatus outcome, float delay);
   void EliminationCheck();
   void Respawn();
   void AddReport(std::vector<ActionReport>& list, int limit, bool& flag, std::string left, std::string middle,
@@ -227,15 +232,14 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   void PutWelcomeCameraBack();
   std::string Label(int n) const;
   static bool IsDead(const platform::RoomPlayer& p);
-  bool IsNormal() const;
   std::string LocalName() const;
-  int LocalTeam() const;
+  wire::Team LocalTeam() const;
 
   // Spawning.
   engine::Task PrepareRespawnCoroutine();
   engine::Task PurchaseTimer();
   engine::Task ShieldTimer();
-  engine::Transform* ChooseSpawnPoint(int team);
+  engine::Transform* ChooseSpawnPoint(wire::Team team);
   void ClearRoundBombState();
   // `otherPlayers` without the objects that no longer exist.
   void PruneOtherPlayers();
@@ -255,7 +259,7 @@ class RoomController : public engine::Component, public platform::RoomCallbacks 
   void PlayCashRegister();
 
   // Hooks of the player layer; they do nothing until it exists.
-  void AnnounceRoundWinner(int who);
+  void AnnounceRoundWinner(wire::RoundStatus who);
   void ReadMovementFlags();
   void UpdatePing();
 

@@ -72,10 +72,10 @@ void RoomController::AgeReports(std::vector<ActionReport>& list, bool& flag, flo
   }
 }
 
-void RoomController::ReportKill(const std::string& killedName, const std::string& weaponName, int killedTeam) {
+void RoomController::ReportKill(const std::string& killedName, const std::string& weaponName, wire::Team killedTeam) {
   if (view_)
     view_->RPC(wire::rpc::PostActivityRemoteWeapons.name, platform::RpcTarget::All, LocalName(), weaponName, killedName,
-               static_cast<int32_t>(ourTeam), static_cast<int32_t>(killedTeam));
+               wire::ColourOf(ourTeam), wire::ColourOf(killedTeam));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -161,9 +161,9 @@ engine::Task RoomController::WinnerBonus() {
 
 void RoomController::CheckRoundWinBonus() {
   GameSettings& gs = GameSettings::Get();
-  const int winner = gs.WinTeam == gs.teamAName   ? wire::team::A
-                     : gs.WinTeam == gs.teamBName ? wire::team::B
-                                                  : wire::team::None;
+  const wire::Team winner = gs.WinTeam == gs.teamAName   ? wire::Team::A
+                            : gs.WinTeam == gs.teamBName ? wire::Team::B
+                                                         : wire::Team::None;
   if (!CashRules::RoundWinBonusDue(winner, meTeam, CashOn, teamANormalScore, teamBNormalScore)) return;
   CashOn = true;
   scoreToAddTmp = std::to_string(CashRules::kRoundWinBonus);

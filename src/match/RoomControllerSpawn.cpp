@@ -20,12 +20,13 @@
 #include "player/PlayerNetwork.hpp"
 
 using platform::ToValue;
+using wire::Team;
 
 // ---------------------------------------------------------------------------------------------
 // Team choice and death
 
 void RoomController::PrepareRespawn(int team, bool wasSwitched, bool ResetOn) {
-  const bool normal = IsNormal();
+  const bool normal = mode().bombRounds();
   if (wasSwitched) {
     showScoreBoard = showBuyMenu = showOptions = false;
   } else {
@@ -37,7 +38,7 @@ void RoomController::PrepareRespawn(int team, bool wasSwitched, bool ResetOn) {
   }
 
   if (team >= 0) {
-    meTeam = team;
+    meTeam = wire::ToTeam(team);
     DestroyOurPlayer();
     PutWelcomeCameraBack();
     WriteLocalPlayer({{wire::player::Team, ToValue(team)}});
@@ -54,12 +55,12 @@ void RoomController::PrepareRespawn(int team, bool wasSwitched, bool ResetOn) {
     welcomeCamera->gameObject().SetActive(true);  // the follow camera takes it from here
   }
 
-  if (currentGameStatus == wire::status::Playing) {
+  if (currentGameStatus == wire::RoundStatus::Playing) {
     // In "NORMAL" the dead wait for the next round, unless nobody else is there to end it. The
     // lists are as last refreshed and do not hold this choice yet.
     if (!normal || TeamCount() <= 1) RestartTask(kRespawnTask, PrepareRespawnCoroutine());
   }
-  if (wasSwitched) JoinedTeam(team);
+  if (wasSwitched) JoinedTeam(wire::ToTeam(team));
 }
 
 void RoomController::PointDeathCamera(int killer) {
@@ -84,14 +85,12 @@ engine::Task RoomController::PrepareRespawnCoroutine() {
   SpawnPlayer(LocalTeam());
 }
 
-void RoomController::JoinedTeam(int team) {
+void RoomController::JoinedTeam(Team team) {
   GameSettings& gs = GameSettings::Get();
-  const std::string teamName = team == wire::team::A   ? gs.teamAName
-                               : team == wire::team::B ? gs.teamBName
-                                                       : std::string("Spectators");
-  const int colour = team == wire::team::A   ? wire::colour::TeamA
-                     : team == wire::team::B ? wire::colour::TeamB
-                                             : wire::colour::HUD;
+  const std::string teamName = team == Team::A   ? gs.teamAName
+                               : team == Team::B ? gs.teamBName
+                                                 : std::string("Spectators");
+  const int colour = team == Team::A ? wire::colour::TeamA : team == Team::B ? wire::colour::TeamB : wire::colour::HUD;
   if (view_)
     view_->RPC(wire::rpc::PostActivityRemote.name, platform::RpcTarget::All, std::string(), LocalName() + Label(73),
                teamName, static_cast<int32_t>(wire::colour::HUD), static_cast<int32_t>(colour));
@@ -100,24 +99,24 @@ void RoomController::JoinedTeam(int team) {
 // ---------------------------------------------------------------------------------------------
 // Spawn
 
-void RoomController::SpawnPlayer(int team) {
+void RoomController::SpawnPlayer(Team team) {
   GameSettings& gs = GameSettings::Get();
   DestroyOurPlayer();
   SoundBas = 0;
-  if (IsNormal()) ClearRoundBombState();
+  if (mode().bombRounds()) ClearRoundBombState();
 
   engine::GameObject* object = nullptr;
-  if (team == wire::team::A || team == wire::team::B) {
+  if (wire::InTeam(team)) {
     if (engine::Transform* point = ChooseSpawnPoint(team)) {
       // The room service says why when it cannot (no room, no such template).
       if (platform::RoomClient* client = Client())
         object = client->Instantiate(playerPrefab, point->position(), point->rotation());
     } else {
-      engine::LogError("No spawn point for team " + std::to_string(team) + " in mode \"" + currentGameMode +
-                       "\"; staying with the welcome camera");
+      engine::LogError("No spawn point for team " + std::to_string(wire::Number(team)) + " in mode \"" +
+                       currentGameMode + "\"; staying with the welcome camera");
     }
   } else {
-    team = wire::team::None;
+    team = Team::None;
   }
 
   ourPlayer = object ? object->GetComponent<PlayerNetwork>() : nullptr;
@@ -148,25 +147,25 @@ void RoomController::ClearRoundBombState() {
   }
   engine::Destroy(engine::GameObject::Find(wire::object::C4Box));
   DiffuseCreateUI = C4XTag = StartFollow = FollowCamera = C4Tag = DiffuseTag = false;
-  gs.C4CreateUI = gs.mobileFiring = gs.mobileCrounch = gs.C4on = gs.Diffuse = gs.C4idle = gs.AnimOn = gs.TimeOff =
-      gs.C4Diffuse = false;
+  gs.C4CreateUI = gs.input.mobileFiring = gs.input.mobileCrounch = gs.C4on = gs.Diffuse = gs.C4idle = gs.AnimOn =
+      gs.TimeOff = gs.C4Diffuse = false;
   gs.MoveOn = true;
   gs.WinTeam.clear();
   CashOn = false;
   if (ru) ru->C4Create = ru->DiffuseCreate = 0;
 }
 
-engine::Transform* RoomController::ChooseSpawnPoint(int team) {
+engine::Transform* RoomController::ChooseSpawnPoint(Team team) {
   engine::Random& random = app().random;
-  if (currentGameMode == wire::mode::FFA) {
+  if (mode().freeForAll()) {
     const SpawnDraw::Pick pick =
         SpawnDraw::Ffa(static_cast<int>(teamASpawnPoints.size()), static_cast<int>(teamBSpawnPoints.size()), random);
     if (!pick.valid()) return nullptr;
     return (pick.list == 0 ? teamASpawnPoints : teamBSpawnPoints)[static_cast<size_t>(pick.index)];
   }
-  const bool normal = IsNormal();
-  const auto& points = team == wire::team::A ? (normal ? teamANormalPoints : teamASpawnPoints)
-                                             : (normal ? teamBNormalPoints : teamBSpawnPoints);
+  const bool normal = mode().bombRounds();
+  const auto& points = team == Team::A ? (normal ? teamANormalPoints : teamASpawnPoints)
+                                       : (normal ? teamBNormalPoints : teamBSpawnPoints);
   const int index = SpawnDraw::TeamIndex(static_cast<int>(points.size()), random);
   return index < 0 ? nullptr : points[static_cast<size_t>(index)];
 }
@@ -207,8 +206,8 @@ void RoomController::PruneOtherPlayers() {
 
 void RoomController::UpdateFollowCamera() {
   // The living teammates to watch, in team-list order; the own name (as the lobby stored it) never.
-  const auto& team = meTeam == wire::team::A ? teamAPlayers : teamBPlayers;
-  if (meTeam != wire::team::A && meTeam != wire::team::B) {
+  const auto& team = meTeam == Team::A ? teamAPlayers : teamBPlayers;
+  if (!wire::InTeam(meTeam)) {
     // No team chosen: nobody to watch.
   } else if (team.empty()) {
     FollowCam.clear();

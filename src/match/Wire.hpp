@@ -5,6 +5,8 @@
 //
 // Value types: int = 32-bit signed, float = 32-bit IEEE, string, player = a player of the room
 // (sent as its actor number), null = absent. A key never written reads as absent.
+#include <cstdint>
+
 namespace wire {
 
 // ---- room properties ----
@@ -15,7 +17,7 @@ inline constexpr const char* SpecMode = "SpecMode";                  // string: 
 inline constexpr const char* RoundDuration = "RoundDuration";        // float: seconds per round / match
 inline constexpr const char* KillLimit = "KillLimit";                // int: "FFA" only; absent reads as -1
 inline constexpr const char* ReferenceTime = "ReferenceTime";        // float: clock time the round/match/pause began
-inline constexpr const char* GameStatus = "GameStatus";              // int: see Status below
+inline constexpr const char* GameStatus = "GameStatus";              // int: RoundStatus below
 inline constexpr const char* HowPlayer = "HowPlayer";                // int: players in teams A and B when written
 inline constexpr const char* C4Who = "C4Who";                        // string: bomb carrier's name, "" none
 inline constexpr const char* TeamAScore = "TeamAScore";              // int: team A kills this match
@@ -27,7 +29,7 @@ inline constexpr const char* WinningPlayer = "WinningPlayer";        // player o
 
 // ---- player properties (each client writes its own table, the room master where named) ----
 namespace player {
-inline constexpr const char* Team = "Team";          // int: 0 none/spectator, 1 team A, 2 team B
+inline constexpr const char* Team = "Team";          // int: Team below (0 none/spectator, 1 team A, 2 team B)
 inline constexpr const char* PlayerHP = "PlayerHP";  // int: 100 after spawn, -1 not in play, <= 0 dead
 inline constexpr const char* Kills = "Kills";        // int (room master)
 inline constexpr const char* Deaths = "Deaths";      // int (room master)
@@ -45,18 +47,21 @@ inline constexpr const char* TDM = "TDM";
 inline constexpr const char* FFA = "FFA";
 }  // namespace mode
 
-namespace team {
-inline constexpr int None = 0;
-inline constexpr int A = 1;  // "Counter"
-inline constexpr int B = 2;  // "Terorist"
-}  // namespace team
+// The numbers the "Team" player key carries. A number outside this list (a peer's mistake) is kept
+// as it came: it equals no team.
+enum class Team : int32_t {
+  None = 0,  // not in a team yet, or a spectator
+  A = 1,     // "Counter"
+  B = 2,     // "Terorist"
+};
 
-namespace status {
-inline constexpr int Playing = 0;
-inline constexpr int TeamAWon = 1;
-inline constexpr int TeamBWon = 2;
-inline constexpr int DrawOrFfaWinner = 3;
-}  // namespace status
+// The numbers the "GameStatus" room key carries.
+enum class RoundStatus : int32_t {
+  Playing = 0,
+  TeamAWon = 1,
+  TeamBWon = 2,
+  DrawOrFfaWinner = 3,  // "TDM" draw, "FFA" winner ("WinningPlayer"), "NORMAL" no one won
+};
 
 // ---- scene objects the match finds by name ----
 namespace object {
@@ -112,6 +117,7 @@ inline constexpr int TeamB = 2;
 
 }  // namespace wire
 
+#include "platform/rooms/RoomPlayer.hpp"
 #include "platform/rooms/RoomValues.hpp"
 
 namespace wire {
@@ -144,5 +150,28 @@ inline constexpr const char* Announcer = "Molvek";
 
 // An int property; absent (or of another type) reads as `fallback`.
 int ReadInt(const platform::Table& table, const char* key, int fallback = 0);
+
+// ---- typed teams and statuses on the wire (the numbers above, unchanged) ----
+inline platform::Value ToValue(Team team) { return static_cast<int32_t>(team); }
+inline platform::Value ToValue(RoundStatus status) { return static_cast<int32_t>(status); }
+inline Team ToTeam(int32_t number) { return static_cast<Team>(number); }
+inline int32_t Number(Team team) { return static_cast<int32_t>(team); }
+inline int32_t Number(RoundStatus status) { return static_cast<int32_t>(status); }
+// In team A or team B (not none, a spectator or an unknown number).
+inline bool InTeam(Team team) { return team == Team::A || team == Team::B; }
+// The other of the two teams; None for anything else.
+inline Team Opponent(Team team) { return team == Team::A ? Team::B : team == Team::B ? Team::A : Team::None; }
+// The colour number (see colour above) of a team's report text: the team's number, kept as it came.
+inline int32_t ColourOf(Team team) { return Number(team); }
+// The status of a round won by `team` (team A or B).
+inline RoundStatus WonBy(Team team) { return team == Team::A ? RoundStatus::TeamAWon : RoundStatus::TeamBWon; }
+// A "NORMAL" round or a team match decided for team A or B.
+inline bool IsTeamWin(RoundStatus status) { return status == RoundStatus::TeamAWon || status == RoundStatus::TeamBWon; }
+
+// A player's "Team"; absent reads as `fallback`.
+Team TeamOf(const platform::Table& playerTable, Team fallback = Team::None);
+Team TeamOf(const platform::RoomPlayer& player, Team fallback = Team::None);
+// The room's "GameStatus"; absent reads as `fallback`.
+RoundStatus StatusOf(const platform::Table& roomTable, RoundStatus fallback = RoundStatus::Playing);
 
 }  // namespace wire

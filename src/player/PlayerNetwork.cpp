@@ -19,6 +19,7 @@
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/RoomClient.hpp"
 #include "player/HitBox.hpp"
@@ -142,16 +143,16 @@ void PlayerNetwork::Start() {
   // 7. Team looks.
   // An offline object (no owner) keeps what it was given.
   if (owner) {
-    playerTeam = owner->Get<int32_t>(wire::player::Team).value_or(0);
+    playerTeam = wire::TeamOf(*owner);
     playerID = owner->actorNumber();
   }
-  if (playerTeam == wire::team::B) {
+  if (playerTeam == wire::Team::B) {
     TeamName = "T";
     SetActive(Counter, false);
     SetActive(CounterBox, false);
     SetActive(Teror, true);
-    SetActive(C4Box, gs.currentGameMode == wire::mode::NORMAL && MeName == gs.C4Who);
-  } else if (playerTeam == wire::team::A) {
+    SetActive(C4Box, modes::Find(gs.currentGameMode).bombRounds() && MeName == gs.C4Who);
+  } else if (playerTeam == wire::Team::A) {
     TeamName = "CT";
     SetActive(Teror, false);
     SetActive(Counter, true);
@@ -163,7 +164,7 @@ void PlayerNetwork::Start() {
 
   // 8. The name tag of a remote copy in its team's colour.
   if (!mine) {
-    const engine::Color colour = playerTeam == wire::team::A ? gs.teamAColor : gs.teamBColor;
+    const engine::Color colour = playerTeam == wire::Team::A ? gs.teamAColor : gs.teamBColor;
     if (nameLabel) {
       nameLabel->text = gameObject().name();
       nameLabel->color = colour;
@@ -280,8 +281,7 @@ void PlayerNetwork::Update() {
     Enable(fbes, false);
   }
   if (view_)
-    if (platform::RoomPlayerPtr owner = view_->owner())
-      playerTeam = owner->Get<int32_t>(wire::player::Team).value_or(playerTeam);
+    if (platform::RoomPlayerPtr owner = view_->owner()) playerTeam = wire::TeamOf(*owner, playerTeam);
   UpdateTeamLooks();
 
   int movementState = 0;
@@ -318,17 +318,17 @@ void PlayerNetwork::Update() {
 
 void PlayerNetwork::UpdateTeamLooks() {
   GameSettings& gs = GameSettings::Get();
-  if (playerTeam == wire::team::A) {
+  if (playerTeam == wire::Team::A) {
     SetActive(Counter, true);
     SetActive(CounterBox, true);
     SetActive(C4Box, false);
     SetTag(Counter, playerKilled ? "Null" : "CT");
-  } else if (playerTeam == wire::team::B) {
+  } else if (playerTeam == wire::Team::B) {
     SetActive(Teror, true);
     SetActive(CounterBox, false);
     SetTag(Teror, playerKilled ? "Null" : "T");
     const bool carrier =
-        gs.currentGameMode == wire::mode::NORMAL && (MeName == gs.C4Who || (fpsController && fpsController->C4XTG));
+        modes::Find(gs.currentGameMode).bombRounds() && (MeName == gs.C4Who || (fpsController && fpsController->C4XTG));
     const bool decided = !gs.WinTeam.empty() || gs.TimeOff;
     SetActive(C4Box, carrier && !playerKilled && !gs.C4on && !decided);
   }
@@ -337,8 +337,8 @@ void PlayerNetwork::UpdateTeamLooks() {
 void PlayerNetwork::PlaceNameTag() {
   if (!nameLabelTransform) return;
   GameSettings& gs = GameSettings::Get();
-  const bool shown = !playerKilled && (gs.ourTeam == wire::team::None ||
-                                       (playerTeam == gs.ourTeam && gs.currentGameMode != wire::mode::FFA));
+  const bool shown = !playerKilled && (gs.ourTeam == wire::Team::None ||
+                                       (playerTeam == gs.ourTeam && !modes::Find(gs.currentGameMode).freeForAll()));
   engine::GameObject& tag = nameLabelTransform->gameObject();
   if (tag.activeSelf() != shown) tag.SetActive(shown);
   if (!shown) return;

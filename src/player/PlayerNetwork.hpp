@@ -16,6 +16,7 @@
 #include "engine/Component.hpp"
 #include "engine/Math.hpp"
 #include "engine/Object.hpp"
+#include "match/Wire.hpp"
 #include "platform/rooms/RoomCallbacks.hpp"
 #include "platform/rooms/RoomValues.hpp"
 
@@ -92,7 +93,7 @@ class PlayerNetwork : public engine::Component, public platform::RoomCallbacks {
   std::string MeName;         // the owner's player name
   int currentWeaponIndex = -1, previousWeaponIndex = -1;
   bool isFiringRemote = false;
-  int playerTeam = 0;  // the owner's "Team"
+  wire::Team playerTeam = wire::Team::None;  // the owner's "Team"
   engine::Ref<engine::Camera> mainCamera;
   engine::Transform* mainCameraT = nullptr;
   engine::Vector3 screenPos;

@@ -15,6 +15,7 @@
 #include "match/GameSettings.hpp"
 #include "match/RoomController.hpp"
 #include "match/Wire.hpp"
+#include "match/modes/GameMode.hpp"
 #include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/RoomClient.hpp"
 #include "player/PlayerNetwork.hpp"
@@ -41,7 +42,7 @@ void PlayerNetwork::ApplyDamage(const std::array<int, 3>& values) {
   GameSettings& gs = GameSettings::Get();
   if (playerKilled) return;
   // No damage between teammates outside "FFA"; a player's damage to himself always counts.
-  if (playerTeam == gs.ourTeam && !isMine() && gs.currentGameMode != wire::mode::FFA) return;
+  if (playerTeam == gs.ourTeam && !isMine() && !modes::Find(gs.currentGameMode).freeForAll()) return;
   platform::RoomClient* client = Client();
   if (!view_ || !client) return;
   view_->RPC(wire::rpc::DamageRemote.name, RpcTarget::All, platform::IntArray{values[0], values[1], values[2]},
@@ -150,7 +151,7 @@ void PlayerNetwork::KillPlayer(int32_t killer, const platform::MessageInfo& info
   if (playerKilled) return;  // a life ends once
   GameSettings& gs = GameSettings::Get();
   RoomController* rc = Rc();
-  const bool wasCarrier = gs.currentGameMode == wire::mode::NORMAL && playerTeam == wire::team::B &&
+  const bool wasCarrier = modes::Find(gs.currentGameMode).bombRounds() && playerTeam == wire::Team::B &&
                           (MeName == gs.C4Who || (fpsController && fpsController->C4XTG));
 
   // 1.
@@ -180,17 +181,11 @@ void PlayerNetwork::KillPlayer(int32_t killer, const platform::MessageInfo& info
         platform::Table kills;
         wire::PutIncrement(kills, k->customProperties(), wire::player::Kills);
         client->SetPlayerProperties(*k, kills);
-        const std::string mode = gs.currentGameMode;
-        if (mode == wire::mode::TDM || mode == wire::mode::NORMAL) {
-          const int team = k->Get<int32_t>(wire::player::Team).value_or(0);
-          const char* key = team == wire::team::A   ? wire::room::TeamAScore
-                            : team == wire::team::B ? wire::room::TeamBScore
-                                                    : nullptr;
-          if (key && client->currentRoom()) {
-            platform::Table score;
-            wire::PutIncrement(score, client->currentRoom()->customProperties(), key);
-            client->SetRoomProperties(score);
-          }
+        const char* key = modes::Find(gs.currentGameMode).KillScoreKey(wire::TeamOf(*k));
+        if (key && client->currentRoom()) {
+          platform::Table score;
+          wire::PutIncrement(score, client->currentRoom()->customProperties(), key);
+          client->SetRoomProperties(score);
         }
       }
     }
@@ -200,12 +195,12 @@ void PlayerNetwork::KillPlayer(int32_t killer, const platform::MessageInfo& info
   if (IsLocalPlayer(killer) && rc) {
     std::string weaponText = std::string(15, ' ') + "[" + lastWeaponName + "]";
     std::string victim = MeName;
-    int victimTeam = owner ? owner->Get<int32_t>(wire::player::Team).value_or(0) : playerTeam;
+    wire::Team victimTeam = owner ? wire::TeamOf(*owner) : playerTeam;
     if (lastBodyPart == kFallBodyPart) {
       allPlayer = static_cast<int>(client->players().size());
       client->SetRoomProperties({{wire::room::HowPlayer, ToValue(allPlayer)}});
       weaponText = std::string(22, ' ') + "[SK]";
-      victimTeam = 0;
+      victimTeam = wire::Team::None;
     } else if (lastBodyPart == 0) {
       weaponText += "Hd";
     }

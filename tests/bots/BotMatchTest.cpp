@@ -25,8 +25,8 @@ void ExpectAPlayedMatch(const bots::BotMatchSummary& s, int rounds, const std::s
   EXPECT_EQ(s.teamAScore + s.teamBScore, rounds) << printed;
   int winsA = 0, winsB = 0;
   for (const auto& r : s.rounds) {
-    winsA += r.status == 1 ? 1 : 0;
-    winsB += r.status == 2 ? 1 : 0;
+    winsA += r.status == wire::RoundStatus::TeamAWon ? 1 : 0;
+    winsB += r.status == wire::RoundStatus::TeamBWon ? 1 : 0;
     EXPECT_EQ(r.teamA, winsA) << printed;
     EXPECT_EQ(r.teamB, winsB) << printed;
   }

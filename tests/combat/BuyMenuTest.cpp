@@ -106,7 +106,7 @@ TEST_F(BuyMenuWorld, ASecondaryWithoutAPrimaryGoesToSlotOneWithOneToSlotTwo) {
   gui->Click({RowButton(2)->rect.x + 10, RowButton(2)->rect.y + 10});
   Frame();
   EXPECT_EQ(menu->lastSelectedWeapon, 1);
-  EXPECT_EQ(GameSettings::Get().switchWeaponIndex, 1);
+  EXPECT_EQ(GameSettings::Get().input.switchWeaponIndex, 1);
 
   weapons.selectedPrimary = 5;
   rc->showBuyMenu = true;
@@ -115,7 +115,7 @@ TEST_F(BuyMenuWorld, ASecondaryWithoutAPrimaryGoesToSlotOneWithOneToSlotTwo) {
   gui->Click({RowButton(3)->rect.x + 10, RowButton(3)->rect.y + 10});
   Frame();
   EXPECT_EQ(menu->lastSelectedWeapon, 2);
-  EXPECT_EQ(GameSettings::Get().switchWeaponIndex, 2);
+  EXPECT_EQ(GameSettings::Get().input.switchWeaponIndex, 2);
 }
 
 TEST_F(BuyMenuWorld, GrenadeAndFlashbangRowsStayOwnedUntilReset) {

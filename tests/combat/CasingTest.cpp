@@ -39,9 +39,9 @@ struct Shooter {
   // Pulls the trigger for one frame; returns when the shot went (its shot count rose).
   void Shoot() {
     const int before = held()->shotsFired;
-    a->gs().mobileFiring = true;
+    a->gs().input.mobileFiring = true;
     ASSERT_TRUE(w.StepUntil([&] { return held()->shotsFired > before; }));
-    a->gs().mobileFiring = false;
+    a->gs().input.mobileFiring = false;
   }
   Vector3 World(engine::Transform* t) const {
     engine::App::Scope scope(*a->app);

@@ -39,9 +39,9 @@ TEST_F(MovementTest, FallsHurtOnlyBeyondTheThresholdAtThreePerWholeUnit) {
     app.log.Clear();
     Rig& r = Spawn({c.x, c.height + 0.05f, F::kLedgeZ1 - 1.5f});
     ASSERT_TRUE(RunUntil(1, [&] { return r.fps->isGrounded; }));
-    gs->moveDirection = {0, 1};
+    gs->input.moveDirection = {0, 1};
     ASSERT_TRUE(RunUntil(2, [&] { return !r.fps->isGrounded; }));
-    gs->moveDirection = {0, 0};
+    gs->input.moveDirection = {0, 0};
     ASSERT_TRUE(RunUntil(3, [&] { return r.fps->isGrounded && r.feet().y < 0.1f; }));
     app.Step(kFrame);  // the landing is noticed on the first grounded frame
 
@@ -75,11 +75,11 @@ TEST_F(MovementTest, FallsHurtOnlyBeyondTheThresholdAtThreePerWholeUnit) {
 TEST_F(MovementTest, JumpTracksTheFallFromTheTakeOffAndLandsUnhurt) {
   Rig& r = Spawn({0, 0.05f, -20});
   Run(0.2f);
-  gs->mobileJumping = true;
+  gs->input.mobileJumping = true;
   float top = 0;
   bool sawAirborne = false;
   app.Step(kFrame);
-  EXPECT_FALSE(gs->mobileJumping);  // the press is used up
+  EXPECT_FALSE(gs->input.mobileJumping);  // the press is used up
   ASSERT_TRUE(RunUntil(2, [&] {
     top = std::max(top, r.feet().y);
     sawAirborne |= r.fps->movementState == 3;
@@ -94,7 +94,7 @@ TEST_F(MovementTest, JumpTracksTheFallFromTheTakeOffAndLandsUnhurt) {
 
 TEST_F(MovementTest, ClimbingTheTowerLadderToItsTopNeverHurts) {
   Rig& r = Spawn({F::kTowerLaneX, 0.05f, F::kTowerZ0 - 3});
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   bool climbed = false;
   ASSERT_TRUE(RunUntil(8, [&] {
     climbed |= r.fps->movementState == 4;
@@ -110,7 +110,7 @@ TEST_F(MovementTest, ClimbingTheTowerLadderToItsTopNeverHurts) {
 
 TEST_F(MovementTest, LookingDownClimbsDownAndFacingAwayLetsGo) {
   Rig& r = Spawn({F::kTowerLaneX, 0.05f, F::kTowerZ0 - 1});
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   ASSERT_TRUE(RunUntil(3, [&] { return r.feet().y > 6; }));
   ASSERT_NE(r.fps->currentLadder, nullptr);
 
@@ -123,7 +123,7 @@ TEST_F(MovementTest, LookingDownClimbsDownAndFacingAwayLetsGo) {
 
   // Turning round lets go of the ladder, and the climber falls from where he let go.
   r.pitch->rotationY = 0;
-  gs->moveDirection = {0, 0};
+  gs->input.moveDirection = {0, 0};
   r.yaw->rotationX = 180;
   Run(0.1f);
   EXPECT_EQ(r.fps->currentLadder, nullptr);
@@ -133,9 +133,9 @@ TEST_F(MovementTest, LookingDownClimbsDownAndFacingAwayLetsGo) {
 
 TEST_F(MovementTest, TheJumpKeyPushesOffTheLadder) {
   Rig& r = Spawn({F::kTowerLaneX, 0.05f, F::kTowerZ0 - 1});
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   ASSERT_TRUE(RunUntil(3, [&] { return r.feet().y > 3; }));
-  gs->moveDirection = {0, 0};
+  gs->input.moveDirection = {0, 0};
   app.input.FeedKey(KeyCode::Space, true);
   app.Step(kFrame);
   app.input.FeedKey(KeyCode::Space, false);
@@ -149,37 +149,37 @@ TEST_F(MovementTest, TheJumpKeyPushesOffTheLadder) {
 TEST_F(MovementTest, UnderTheLowCeilingThePlayerStaysCrouched) {
   Rig& r = Spawn({F::kCeilingLaneX, 0.05f, F::kCeilingZ0 - 4});
   const float standing = r.cc->height();
-  gs->mobileCrounch = true;
+  gs->input.mobileCrounch = true;
   Run(0.5f);
-  EXPECT_FALSE(gs->mobileCrounch);
+  EXPECT_FALSE(gs->input.mobileCrounch);
   ASSERT_TRUE(r.fps->isCrouching);
   EXPECT_EQ(r.fps->movementState, 2);
   EXPECT_FLOAT_EQ(r.fps->walkSpeed, 3);
   EXPECT_NEAR(r.cc->height(), standing / 1.5f, 1e-4f);
   EXPECT_NEAR(r.view->localPosition().y, kEyeHeight / 1.5f, 0.02f);
 
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   ASSERT_TRUE(RunUntil(4, [&] { return r.feet().z > (F::kCeilingZ0 + F::kCeilingZ1) / 2; }));
-  gs->moveDirection = {0, 0};
+  gs->input.moveDirection = {0, 0};
   Run(0.3f);
   ASSERT_FALSE(r.fps->CanGetUp());
 
   // Neither the crouch button nor a jump stands him up here.
-  gs->mobileCrounch = true;
+  gs->input.mobileCrounch = true;
   Run(0.1f);
-  gs->mobileJumping = true;
+  gs->input.mobileJumping = true;
   Run(0.5f);
   EXPECT_TRUE(r.fps->isCrouching);
   EXPECT_NEAR(r.cc->height(), standing / 1.5f, 1e-4f);
   EXPECT_NEAR(r.feet().y, 0, 0.05f);
-  EXPECT_FALSE(gs->mobileJumping);
+  EXPECT_FALSE(gs->input.mobileJumping);
 
   // Out from under it, the crouch button stands him up.
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   ASSERT_TRUE(RunUntil(4, [&] { return r.feet().z > F::kCeilingZ1 + 1.5f; }));
-  gs->moveDirection = {0, 0};
+  gs->input.moveDirection = {0, 0};
   ASSERT_TRUE(r.fps->CanGetUp());
-  gs->mobileCrounch = true;
+  gs->input.mobileCrounch = true;
   Run(0.6f);
   EXPECT_FALSE(r.fps->isCrouching);
   EXPECT_EQ(r.fps->movementState, 0);
@@ -190,7 +190,7 @@ TEST_F(MovementTest, UnderTheLowCeilingThePlayerStaysCrouched) {
 
 TEST_F(MovementTest, AnOpenMenuMakesThePlayerCoastToAStopAndIgnoresLookAndButtons) {
   Rig& r = Spawn({0, 0.05f, -30});
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   Run(0.5f);
   const float walking = r.cc->velocity().z;
   ASSERT_NEAR(walking, r.fps->walkSpeed, 0.3f);
@@ -198,9 +198,9 @@ TEST_F(MovementTest, AnOpenMenuMakesThePlayerCoastToAStopAndIgnoresLookAndButton
   const Quaternion pitch = r.camera->localRotation();
 
   gs->menuOpened = true;
-  gs->lookDirection = {20, 20};
-  gs->mobileCrounch = true;
-  gs->mobileJumping = true;
+  gs->input.lookDirection = {20, 20};
+  gs->input.mobileCrounch = true;
+  gs->input.mobileJumping = true;
   app.Step(kFrame);
   const float coasting = r.cc->velocity().z;
   EXPECT_GT(coasting, walking * 0.5f);  // no sudden stop
@@ -214,14 +214,14 @@ TEST_F(MovementTest, AnOpenMenuMakesThePlayerCoastToAStopAndIgnoresLookAndButton
   EXPECT_TRUE(r.camera->localRotation() == pitch);
 
   gs->menuOpened = false;
-  gs->lookDirection = {0, 0};
+  gs->input.lookDirection = {0, 0};
   Run(0.5f);
   EXPECT_NEAR(r.cc->velocity().z, r.fps->walkSpeed, 0.3f);  // the stick still held forward
 }
 
 TEST_F(MovementTest, WithTheMenuOpenOnALadderTheClimberStopsToo) {
   Rig& r = Spawn({F::kTowerLaneX, 0.05f, F::kTowerZ0 - 1});
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   ASSERT_TRUE(RunUntil(3, [&] { return r.feet().y > 4; }));
   gs->menuOpened = true;
   Run(0.5f);
@@ -238,7 +238,7 @@ TEST_F(MovementTest, WithTheMenuOpenOnALadderTheClimberStopsToo) {
 
 TEST_F(MovementTest, ADeadOwnerCoastsToAStopAndIgnoresTheStick) {
   Rig& r = Spawn({0, 0.05f, -30});
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   Run(0.5f);
   r.pn->playerKilled = true;
   app.Step(kFrame);
@@ -258,13 +258,13 @@ TEST_F(MovementTest, SmallStickDeflectionsAreTheSlowWalkWhenTheRunSpeedIsBelowTh
   };
   for (Case c : {Case{11, 0.3f, 0}, Case{4, 0.3f, 1}, Case{4, 1, 0}}) {
     r.fps->runSpeed = c.runSpeed;
-    gs->moveDirection = {0, c.stick};
+    gs->input.moveDirection = {0, c.stick};
     Run(0.3f);
     EXPECT_EQ(r.fps->movementState, c.state) << c.runSpeed << " " << c.stick;
     EXPECT_EQ(r.fps->isSprintingSlowly, c.state == 1);
     EXPECT_TRUE(r.fps->isMoving);
   }
-  gs->moveDirection = {0, 0};
+  gs->input.moveDirection = {0, 0};
   Run(1);
   EXPECT_FALSE(r.fps->isMoving);
 }
@@ -275,9 +275,9 @@ TEST_F(MovementTest, AirControlSteersOnlyWhenSwitchedOn) {
     Rig& r = Spawn({airControl ? 10.0f : -10.0f, 0.05f, -30});
     r.fps->airControl = airControl;
     Run(0.2f);
-    gs->mobileJumping = true;
+    gs->input.mobileJumping = true;
     app.Step(kFrame);
-    gs->moveDirection = {1, 0};
+    gs->input.moveDirection = {1, 0};
     Run(0.3f);
     ASSERT_FALSE(r.fps->isGrounded);
     EXPECT_EQ(r.fps->movementState, 3);
@@ -285,7 +285,7 @@ TEST_F(MovementTest, AirControlSteersOnlyWhenSwitchedOn) {
       EXPECT_GT(r.cc->velocity().x, 5);
     else
       EXPECT_NEAR(r.cc->velocity().x, 0, 1e-3f);
-    gs->moveDirection = {0, 0};
+    gs->input.moveDirection = {0, 0};
     ASSERT_TRUE(RunUntil(2, [&] { return r.fps->isGrounded; }));
     Destroy(r.body);
     app.Step(kFrame);
@@ -296,7 +296,7 @@ TEST_F(MovementTest, InBombRoundsTheStickWaitsForTheRoundStart) {
   gs->currentGameMode = "NORMAL";
   gs->MoveOn = false;
   Rig& r = Spawn({0, 0.05f, -30});
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   Run(0.5f);
   EXPECT_NEAR(r.feet().z, -30, 0.01f);
   gs->MoveOn = true;
@@ -306,7 +306,7 @@ TEST_F(MovementTest, InBombRoundsTheStickWaitsForTheRoundStart) {
 
 TEST_F(MovementTest, WaterSlowsTheWalkAndSoftensGravity) {
   Rig& r = Spawn({F::kVolumeLaneX, 0.05f, F::kSeaZ0 - 1.5f});
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   ASSERT_TRUE(RunUntil(2, [&] { return r.feet().z > F::kSeaZ0 + 1; }));
   Run(0.2f);
   EXPECT_FLOAT_EQ(r.fps->walkSpeed, 3);
@@ -315,9 +315,9 @@ TEST_F(MovementTest, WaterSlowsTheWalkAndSoftensGravity) {
   EXPECT_NEAR(r.cc->velocity().z, 3, 0.1f);
 
   // A jump in water rises higher and more slowly: 5^2 / (2 * 4.5).
-  gs->moveDirection = {0, 0};
+  gs->input.moveDirection = {0, 0};
   Run(0.3f);
-  gs->mobileJumping = true;
+  gs->input.mobileJumping = true;
   float top = 0;
   app.Step(kFrame);
   ASSERT_TRUE(RunUntil(4, [&] {
@@ -326,7 +326,7 @@ TEST_F(MovementTest, WaterSlowsTheWalkAndSoftensGravity) {
   }));
   EXPECT_NEAR(top, 25 / 9.0f, 0.15f);
 
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   ASSERT_TRUE(RunUntil(4, [&] { return r.feet().z > F::kSeaZ1 + 1; }));
   Run(0.2f);
   EXPECT_FLOAT_EQ(r.fps->gravity, 20);
@@ -365,7 +365,7 @@ TEST_F(MovementTest, SteepGroundSlidesThePlayerDownAndShallowGroundHoldsHim) {
 
 TEST_F(MovementTest, BombSiteVolumesSetTheSiteFlag) {
   Rig& r = Spawn({F::kVolumeLaneX, 0.05f, F::kSiteAZ0 - 1.5f});
-  gs->moveDirection = {0, 1};
+  gs->input.moveDirection = {0, 1};
   ASSERT_TRUE(RunUntil(2, [&] { return r.fps->C4tg; }));
   ASSERT_TRUE(RunUntil(2, [&] { return !r.fps->C4tg; }));
   EXPECT_GT(r.feet().z, F::kSiteAZ1);
@@ -401,7 +401,7 @@ TEST_F(MovementTest, BombVolumesCountOnlyForTheRightPlayers) {
     volume("C4Box(Clone)", "C4Box", -30);
     auto as = [&](Rig& r) {
       r.pn->MeName = c.name;
-      r.pn->playerTeam = c.team;
+      r.pn->playerTeam = wire::ToTeam(c.team);
       r.pn->playerKilled = c.dead;
     };
     Rig& atBomb = Spawn({x, 0.05f, -40}, 0, as);

@@ -19,18 +19,18 @@ TEST(FPSMouseLookRules, ClampAngleTakesOneTurnOffThenClamps) {
 
 TEST_F(MovementTest, PitchStopsAtSixtyDegreesAndYawTurnsFreely) {
   Rig& r = Spawn({0, 0.05f, -30});
-  gs->lookDirection = {0, 10};
+  gs->input.lookDirection = {0, 10};
   Run(0.5f);
   EXPECT_FLOAT_EQ(r.pitch->rotationY, 60);
   EXPECT_NEAR(r.camera->forward().y, std::sin(60 * Mathf::Deg2Rad), 1e-4f);  // looking up
-  gs->lookDirection = {0, -10};
+  gs->input.lookDirection = {0, -10};
   Run(1);
   EXPECT_FLOAT_EQ(r.pitch->rotationY, -60);
   EXPECT_NEAR(r.camera->forward().y, -std::sin(60 * Mathf::Deg2Rad), 1e-4f);
   EXPECT_FLOAT_EQ(r.yaw->rotationY, 0);  // each instance keeps to its own axis
 
   // 20 a frame at sensitivity 1.7: 34 degrees a frame, past a whole turn and round again.
-  gs->lookDirection = {20, 0};
+  gs->input.lookDirection = {20, 0};
   for (int frame = 1; frame <= 15; ++frame) {
     app.Step(kFrame);
     float yaw = r.yaw->rotationX;
@@ -53,9 +53,9 @@ TEST_F(MovementTest, SensitivityComesFromTheSettingsAndScalesWithTheZoom) {
     gs->mouseSensitivity = c.sensitivity;
     gs->currentFOV = c.fov;
     const float before = r.yaw->rotationX;
-    gs->lookDirection = {10, 0};
+    gs->input.lookDirection = {10, 0};
     app.Step(kFrame);
-    gs->lookDirection = {0, 0};
+    gs->input.lookDirection = {0, 0};
     EXPECT_NEAR(r.yaw->rotationX - before, c.turn, 1e-4f) << c.sensitivity << " " << c.fov;
     EXPECT_FLOAT_EQ(r.yaw->currentSensitivityX, c.sensitivity);
     EXPECT_FLOAT_EQ(r.yaw->sensitivityX, c.sensitivity * c.fov / 60);
@@ -97,9 +97,9 @@ TEST_F(SpectatorCameraTest, FliesToItsTargetAt79UnitsASecondThenOrbitsIt) {
   EXPECT_LT(Vector3::Distance(at(), goal), 0.1f + 1e-4f);
 
   // Now the look input turns it round the target, at the orbit distance, facing it.
-  gs->lookDirection = {10, 5};
+  gs->input.lookDirection = {10, 5};
   Run(0.5f);
-  gs->lookDirection = {0, 0};
+  gs->input.lookDirection = {0, 0};
   Vector3 toTarget = target->transform().position() - at();
   EXPECT_NEAR(toTarget.magnitude(), 5, 1e-3f);
   EXPECT_NEAR(Vector3::Angle(look->transform().forward(), toTarget), 0, 0.05f);
@@ -116,7 +116,7 @@ TEST_F(SpectatorCameraTest, WithoutATargetItStaysWhereItStands) {
   EXPECT_NEAR(look->rotationX, look->transform().eulerAngles().y, 1e-3f);
   EXPECT_FLOAT_EQ(look->rotationY, 0);
   const Vector3 stands = at();
-  gs->lookDirection = {10, 10};
+  gs->input.lookDirection = {10, 10};
   Run(0.3f);
   EXPECT_TRUE(at() == stands);
 }
@@ -129,7 +129,7 @@ TEST_F(SpectatorCameraTest, ATargetDestroyedOnTheWayEndsTheFlight) {
   EXPECT_TRUE(look->reachedTarget);
   EXPECT_FALSE(look->IsTaskRunning(FPSMouseLook::kMoveToTargetTask));
   const Vector3 stands = at();
-  gs->lookDirection = {10, 10};
+  gs->input.lookDirection = {10, 10};
   Run(0.2f);
   EXPECT_TRUE(at() == stands);
 }

@@ -30,7 +30,8 @@ TEST(GrenadeFriendlyFire, TeamModesSpareTheThrowersTeamFfaHurtsEverybody) {
   } rows[] = {{"Grenade1(Clone)", "TDM", 1, false},    {"Grenade1(Clone)", "TDM", 2, true},
               {"Grenade2(Clone)", "NORMAL", 2, false}, {"Grenade2(Clone)", "NORMAL", 1, true},
               {"Grenade1(Clone)", "FFA", 1, true},     {"Grenade0(Clone)", "TDM", 1, true}};
-  for (const auto& r : rows) EXPECT_EQ(Grenade::Hurts(r.name, r.mode, r.team), r.hurts) << r.name << " " << r.mode;
+  for (const auto& r : rows)
+    EXPECT_EQ(Grenade::Hurts(r.name, r.mode, wire::ToTeam(r.team)), r.hurts) << r.name << " " << r.mode;
 }
 
 struct FixtureWorld : ::testing::Test {

@@ -28,14 +28,14 @@ TEST(PlayerWeapons, SlotsCycleWithAndWithoutAPrimary) {
   };
   // Without a primary, 3 wraps to 1.
   for (const Step s : {Step{2, "KNIFE"}, Step{3, "USP-45"}}) {
-    t.a->gs().switchWeaponIndex = s.press;
+    t.a->gs().input.switchWeaponIndex = s.press;
     t.w.Step();
     EXPECT_EQ(t.Held(), s.held) << s.press;
   }
-  EXPECT_EQ(t.a->gs().switchWeaponIndex, 1);
+  EXPECT_EQ(t.a->gs().input.switchWeaponIndex, 1);
   t.pw->selectedPrimary = 5;
   for (const Step s : {Step{2, "USP-45"}, Step{3, "KNIFE"}, Step{4, "AK47"}}) {
-    t.a->gs().switchWeaponIndex = s.press;
+    t.a->gs().input.switchWeaponIndex = s.press;
     t.w.Step();
     EXPECT_EQ(t.Held(), s.held) << s.press;
   }
@@ -52,7 +52,7 @@ TEST(PlayerWeapons, AnOpenMenuStopsEveryWeaponAction) {
   Armed t;
   FPSWeapon* usp = t.pw->currentSelectedWeapon;
   t.a->rc()->showScoreBoard = true;
-  t.a->gs().mobileFiring = true;
+  t.a->gs().input.mobileFiring = true;
   t.w.Run(0.5f);
   EXPECT_EQ(usp->shotsFired, 0);
   EXPECT_FALSE(t.pw->isFiring);
@@ -72,14 +72,14 @@ TEST(PlayerWeapons, AThrownGrenadeIsGoneAndTheGunComesBack) {
   }
   EXPECT_EQ(t.Held(), "GRENADE");
   t.w.Run(1);
-  t.a->gs().mobileFiring = true;  // press: ready
+  t.a->gs().input.mobileFiring = true;  // press: ready
   t.w.Step();
-  EXPECT_FALSE(t.a->gs().mobileFiring);
-  t.a->gs().grenadeShoot = true;  // release: throw
+  EXPECT_FALSE(t.a->gs().input.mobileFiring);
+  t.a->gs().input.grenadeShoot = true;  // release: throw
   t.w.Step();
   EXPECT_EQ(t.pw->selectedGrenade, 0);
   EXPECT_EQ(t.pw->Grenade[1]->bulletsPerClip, 0);
-  EXPECT_FALSE(t.a->gs().grenadeShoot);
+  EXPECT_FALSE(t.a->gs().input.grenadeShoot);
   t.w.Run(0.7f);
   EXPECT_EQ(t.Held(), "GRENADE");
   t.w.Run(0.1f);

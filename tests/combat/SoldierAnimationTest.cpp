@@ -106,7 +106,7 @@ TEST(SoldierAnimation, RemoteCopyPlaysTheOwnersWeaponStanceAndWalk) {
   EXPECT_TRUE(t.Playing(t.body->standingSet.idle));
 
   // The owner draws the knife: the knife idle at 0.2.
-  t.a->gs().switchWeaponIndex = 2;
+  t.a->gs().input.switchWeaponIndex = 2;
   ASSERT_TRUE(t.w.StepUntil([&] { return t.Playing(t.body->knifeSet.idle); }));
   EXPECT_FLOAT_EQ(t.Speed(t.body->knifeSet.idle), 0.2f);
   EXPECT_FALSE(t.Playing(t.body->pistolSet.idle));
@@ -132,7 +132,7 @@ TEST(SoldierAnimation, RemoteCopyPlaysTheOwnersWeaponStanceAndWalk) {
   EXPECT_GT(std::fabs(t.body->leftLeg->localEulerAngles().x) + std::fabs(t.body->rightLeg->localEulerAngles().x), 1);
 
   // Crouching: the crouch idle at half speed, the hips lower.
-  t.a->gs().mobileCrounch = true;
+  t.a->gs().input.mobileCrounch = true;
   ASSERT_TRUE(t.w.StepUntil([&] { return t.Playing(t.body->crouchSet.idle); }));
   EXPECT_FLOAT_EQ(t.Speed(t.body->crouchSet.idle), 0.5f);
   t.w.Run(0.1f);

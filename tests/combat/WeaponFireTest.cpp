@@ -33,7 +33,7 @@ struct Shooter {
     if (adjust) adjust(e);
     pw->selectedPrimary = index;
     pw->GetWeaponToSelect(1);
-    a->gs().switchWeaponIndex = pw->previousWeaponIndex = 1;
+    a->gs().input.switchWeaponIndex = pw->previousWeaponIndex = 1;
     w.Run(e.timeToDeploy + 0.1f);
     return pw->currentSelectedWeapon;
   }
@@ -47,7 +47,7 @@ TEST(FireRate, TenFramesASecondFireTwoShotsOfAFastWeaponInMostFrames) {
     e.bulletsPerClip = 100;
   });
   ASSERT_EQ(ak->weaponName, "AK47");
-  s.a->gs().mobileFiring = true;
+  s.a->gs().input.mobileFiring = true;
   int twos = 0, frames = 0, before = s.Shots();
   for (int i = 0; i < 20; ++i) {
     s.w.Step(0.1f);
@@ -61,12 +61,12 @@ TEST(FireRate, TenFramesASecondFireTwoShotsOfAFastWeaponInMostFrames) {
   EXPECT_GE(twos, frames * 3 / 4);
   EXPECT_TRUE(s.pw->isFiring);
   // Released for a while, pressed again: a shot at once.
-  s.a->gs().mobileFiring = false;
+  s.a->gs().input.mobileFiring = false;
   s.w.Step(0.1f);
   EXPECT_FALSE(s.pw->isFiring);
   s.w.Run(1);
   before = s.Shots();
-  s.a->gs().mobileFiring = true;
+  s.a->gs().input.mobileFiring = true;
   s.w.Step(0.1f);
   EXPECT_GE(s.Shots() - before, 1);
 }
@@ -102,7 +102,7 @@ TEST(Spread, TheFirstShotOfABurstAndEveryScopedShotGoWhereTheCameraLooks) {
 
   // Aimed through the scope: no shot spreads, not even in a long burst.
   s.w.Run(3);
-  s.a->gs().mobileAiming = true;
+  s.a->gs().input.mobileAiming = true;
   s.w.Run(0.5f);
   ASSERT_TRUE(s.pw->isAimed);
   EXPECT_EQ(s.a->gs().currentFOV, s.pw->primaryWeapons[kSg552]->aimFOV);
@@ -116,12 +116,12 @@ TEST(Reload, MagazineArithmeticAndAutomaticReloadAfterTheLastRound) {
   {
     Shooter s;
     FPSWeapon* ak = s.DrawPrimary(kAk47, [](WeaponSet& e) { e.reserveBullets = 4; });
-    s.a->gs().mobileFiring = true;
+    s.a->gs().input.mobileFiring = true;
     ASSERT_TRUE(s.w.StepUntil([&] { return ak->bulletsLeft() <= 20; }, 5));
-    s.a->gs().mobileFiring = false;
+    s.a->gs().input.mobileFiring = false;
     s.w.Step();
     ASSERT_EQ(ak->bulletsLeft(), 20);
-    s.a->gs().mobileReloading = true;
+    s.a->gs().input.mobileReloading = true;
     s.w.Step();
     EXPECT_TRUE(ak->isReloading);
     ASSERT_TRUE(s.w.StepUntil([&] { return !ak->isReloading; }, 4));
@@ -130,16 +130,16 @@ TEST(Reload, MagazineArithmeticAndAutomaticReloadAfterTheLastRound) {
     EXPECT_EQ(ak->wSettings->bulletsPerClip, 24);  // the HUD's mirror
     EXPECT_EQ(ak->wSettings->reserveBullets, 0);
     // Nothing left to load: a request does nothing.
-    s.a->gs().mobileReloading = true;
+    s.a->gs().input.mobileReloading = true;
     s.w.Step();
     EXPECT_FALSE(ak->isReloading);
   }
   {
     Shooter s;
     FPSWeapon* m4 = s.DrawPrimary(kM4a1, [](WeaponSet& e) { e.reserveBullets = 12; });
-    s.a->gs().mobileFiring = true;
+    s.a->gs().input.mobileFiring = true;
     ASSERT_TRUE(s.w.StepUntil([&] { return m4->bulletsLeft() == 0; }, 5));
-    s.a->gs().mobileFiring = false;
+    s.a->gs().input.mobileFiring = false;
     s.w.Step();
     EXPECT_TRUE(m4->isReloading);  // started by the last round
     ASSERT_TRUE(s.w.StepUntil([&] { return !m4->isReloading; }, 5));
@@ -158,7 +158,7 @@ TEST(Reload, TheShotgunLoadsShellByShellAndCanFireMeanwhile) {
   ASSERT_EQ(m3->bulletsLeft(), 5);
   EXPECT_EQ(log.offLine.size(), 3u * 7u * 2u);  // seven pellets a shot, each through the wall once
   const int reserve = m3->reserveBulletsLeft();
-  s.a->gs().mobileReloading = true;
+  s.a->gs().input.mobileReloading = true;
   s.w.Step();
   EXPECT_TRUE(m3->ShotGunReload);
   EXPECT_FALSE(m3->isReloading);  // a shell reload does not block the trigger
@@ -173,19 +173,19 @@ TEST(Reload, TheShotgunLoadsShellByShellAndCanFireMeanwhile) {
 TEST(Reload, SwitchingWeaponsCancelsItAndKeepsTheCounts) {
   Shooter s;
   FPSWeapon* m4 = s.DrawPrimary(kM4a1);
-  s.a->gs().mobileFiring = true;
+  s.a->gs().input.mobileFiring = true;
   ASSERT_TRUE(s.w.StepUntil([&] { return m4->bulletsLeft() <= 25; }, 5));
-  s.a->gs().mobileFiring = false;
+  s.a->gs().input.mobileFiring = false;
   s.w.Step();
   const int magazine = m4->bulletsLeft(), reserve = m4->reserveBulletsLeft();
-  s.a->gs().mobileReloading = true;
+  s.a->gs().input.mobileReloading = true;
   s.w.Run(1);
   ASSERT_TRUE(m4->isReloading);
-  s.a->gs().switchWeaponIndex = 2;  // the pistol
+  s.a->gs().input.switchWeaponIndex = 2;  // the pistol
   s.w.Run(0.2f);
   EXPECT_NE(s.pw->currentSelectedWeapon, m4);
   s.w.Run(4);
-  s.a->gs().switchWeaponIndex = 1;
+  s.a->gs().input.switchWeaponIndex = 1;
   s.w.Run(0.2f);
   ASSERT_EQ(s.pw->currentSelectedWeapon, m4);
   EXPECT_FALSE(m4->isReloading);
@@ -244,17 +244,17 @@ TEST(Penetration, OneThinWallIsShotThroughMetalAndASecondWallAreNot) {
 
 TEST(Knife, ReachesThreeUnits) {
   Range r;
-  r.b->gs().switchWeaponIndex = 2;  // no primary: slot 2 is the knife
+  r.b->gs().input.switchWeaponIndex = 2;  // no primary: slot 2 is the knife
   r.w.Run(1);
   ASSERT_EQ(r.shooter->playerWeapons->currentSelectedWeapon->weaponName, "KNIFE");
   const int head = r.shooter->playerWeapons->specialWeapons[0]->headDamage;
   r.Place({60, 0, 53.5f}, {60, 0, 50});  // the head's near face 3.35 away
-  r.b->gs().mobileFiring = true;
+  r.b->gs().input.mobileFiring = true;
   r.w.Run(0.5f);
-  EXPECT_FALSE(r.b->gs().mobileFiring);  // one stab per press
+  EXPECT_FALSE(r.b->gs().input.mobileFiring);  // one stab per press
   EXPECT_EQ(r.TargetHP(), 100);
   r.Place({60, 0, 52.5f}, {60, 0, 50});
-  r.b->gs().mobileFiring = true;
+  r.b->gs().input.mobileFiring = true;
   r.w.Run(0.5f);
   EXPECT_EQ(r.TargetHP(), 100 - head);
 }

@@ -20,8 +20,9 @@ struct Desk : HudWorld {
   }
   void ClearFlags() {
     GameSettings& g = gs();
-    g.mobileFiring = g.mobileAiming = g.mobileReloading = g.mobileJumping = g.mobileCrounch = false;
-    g.switchWeaponIndex = 1;
+    g.input.mobileFiring = g.input.mobileAiming = g.input.mobileReloading = g.input.mobileJumping =
+        g.input.mobileCrounch = false;
+    g.input.switchWeaponIndex = 1;
   }
 };
 
@@ -29,23 +30,23 @@ TEST_F(Desk, EachBindingSetsItsTouchFlag) {
   ASSERT_TRUE(app.screen.cursorLocked());
   struct Row {
     int action;
-    bool GameSettings::*flag;
+    bool InputFlags::*flag;
   };
-  const Row rows[] = {{DesktopControls::kFire, &GameSettings::mobileFiring},
-                      {DesktopControls::kAim, &GameSettings::mobileAiming},
-                      {DesktopControls::kReload, &GameSettings::mobileReloading},
-                      {DesktopControls::kCrouch, &GameSettings::mobileCrounch},
-                      {DesktopControls::kJump, &GameSettings::mobileJumping}};
+  const Row rows[] = {{DesktopControls::kFire, &InputFlags::mobileFiring},
+                      {DesktopControls::kAim, &InputFlags::mobileAiming},
+                      {DesktopControls::kReload, &InputFlags::mobileReloading},
+                      {DesktopControls::kCrouch, &InputFlags::mobileCrounch},
+                      {DesktopControls::kJump, &InputFlags::mobileJumping}};
   for (const Row& r : rows) {
     ClearFlags();
     app.input.FeedKey(gs().playerKeys[static_cast<size_t>(r.action)], true);
     Frame();
-    EXPECT_TRUE(gs().*r.flag) << gs().playerKeysNames[static_cast<size_t>(r.action)];
+    EXPECT_TRUE(gs().input.*r.flag) << gs().playerKeysNames[static_cast<size_t>(r.action)];
     app.input.FeedKey(gs().playerKeys[static_cast<size_t>(r.action)], false);
     Frame();
   }
   // Letting go of fire stops firing (no grenade in hand).
-  EXPECT_FALSE(gs().mobileFiring);
+  EXPECT_FALSE(gs().input.mobileFiring);
 
   // Weapon keys pick slots; without a primary weapon the secondary is slot 1 and "Primary" picks nothing.
   struct Slot {
@@ -54,10 +55,10 @@ TEST_F(Desk, EachBindingSetsItsTouchFlag) {
   };
   for (const Slot s : {Slot{DesktopControls::kSpecialWeapon, 2}, Slot{DesktopControls::kSecondaryWeapon, 1},
                        Slot{DesktopControls::kPrimaryWeapon, 1}}) {
-    gs().switchWeaponIndex = 1;
+    gs().input.switchWeaponIndex = 1;
     app.input.TapKey(gs().playerKeys[static_cast<size_t>(s.action)]);
     Frame();
-    EXPECT_EQ(gs().switchWeaponIndex, s.slot) << gs().playerKeysNames[static_cast<size_t>(s.action)];
+    EXPECT_EQ(gs().input.switchWeaponIndex, s.slot) << gs().playerKeysNames[static_cast<size_t>(s.action)];
     Frame();
   }
   EXPECT_EQ(DesktopControls::SlotForKey(DesktopControls::kPrimaryWeapon, true), 1);
@@ -68,10 +69,10 @@ TEST_F(Desk, EachBindingSetsItsTouchFlag) {
   ClearFlags();
   app.input.TapKey(KeyCode::Space);
   Frame();
-  EXPECT_FALSE(gs().mobileJumping);
+  EXPECT_FALSE(gs().input.mobileJumping);
   app.input.TapKey(KeyCode::J);
   Frame();
-  EXPECT_TRUE(gs().mobileJumping);
+  EXPECT_TRUE(gs().input.mobileJumping);
 }
 
 TEST_F(Desk, MoveKeysAreTheStickAndTheMouseLooks) {
@@ -91,16 +92,16 @@ TEST_F(Desk, MoveKeysAreTheStickAndTheMouseLooks) {
   for (const Row& r : rows) {
     for (KeyCode k : r.held) app.input.FeedKey(k, true);
     Frame();
-    EXPECT_EQ(gs().moveDirection, r.want) << r.held.size();
+    EXPECT_EQ(gs().input.moveDirection, r.want) << r.held.size();
     for (KeyCode k : r.held) app.input.FeedKey(k, false);
     Frame();
   }
   app.input.FeedMouseMotion({10, -5});
   Frame();
-  EXPECT_NEAR(gs().lookDirection.x, 10 * DesktopControls::kMouseLookScale, 1e-5);
-  EXPECT_NEAR(gs().lookDirection.y, -5 * DesktopControls::kMouseLookScale, 1e-5);
+  EXPECT_NEAR(gs().input.lookDirection.x, 10 * DesktopControls::kMouseLookScale, 1e-5);
+  EXPECT_NEAR(gs().input.lookDirection.y, -5 * DesktopControls::kMouseLookScale, 1e-5);
   Frame();
-  EXPECT_EQ(gs().lookDirection, Vector2(0, 0));
+  EXPECT_EQ(gs().input.lookDirection, Vector2(0, 0));
 }
 
 TEST_F(Desk, PointerIsLetGoForTheDeadAndForMenus) {
@@ -112,8 +113,8 @@ TEST_F(Desk, PointerIsLetGoForTheDeadAndForMenus) {
   app.input.FeedKey(KeyCode::W, true);
   app.input.FeedMouseButton(1, true);
   Frame();
-  EXPECT_EQ(gs().moveDirection, Vector2(0, 0));
-  EXPECT_FALSE(gs().mobileAiming);
+  EXPECT_EQ(gs().input.moveDirection, Vector2(0, 0));
+  EXPECT_FALSE(gs().input.mobileAiming);
   app.input.FeedKey(KeyCode::W, false);
   app.input.FeedMouseButton(1, false);
   gs().menuOpened = false;
@@ -128,8 +129,8 @@ TEST_F(Desk, PointerIsLetGoForTheDeadAndForMenus) {
   app.input.FeedMouseButton(0, true);
   app.input.FeedMouseMotion({50, 0});
   Frame();
-  EXPECT_FALSE(gs().mobileFiring);
-  EXPECT_EQ(gs().lookDirection, Vector2(0, 0));
+  EXPECT_FALSE(gs().input.mobileFiring);
+  EXPECT_EQ(gs().input.lookDirection, Vector2(0, 0));
   app.input.FeedMouseButton(0, false);
   Frame();
   // Leaving the match (the controls go with the match object) lets the pointer go too.

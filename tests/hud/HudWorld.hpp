@@ -34,7 +34,7 @@ struct HudWorld : ::testing::Test {
   PlayerNetwork& AddPlayer(int team, const std::string& name = "Me") {
     player = &app.CreateObject("Player").AddComponent<PlayerNetwork>();
     app.Step(0.02f);
-    player->playerTeam = team;
+    player->playerTeam = wire::ToTeam(team);
     player->MeName = name;
     rc->ourPlayer = engine::Ref<PlayerNetwork>(player);
     return *player;

@@ -38,7 +38,7 @@ struct World {
       menu = &o.AddComponent<ConnectMenu>();
       menu->SetEnabled(false);  // only the owner the window reports to, not a running lobby
       menu->xml = o.GetComponent<xmlReader>();
-      options->cm = menu;
+      menu->AttachOptions(*options);
     }
     app.Step(0.02f);
   }

@@ -38,7 +38,7 @@ TEST_F(HudWorld, StickDeadZoneAndClamps) {
   for (const auto& r : rows) {
     app.input.FeedTouchMove(1, r.to);
     Frame();
-    Vector2 got = gs().moveDirection;
+    Vector2 got = gs().input.moveDirection;
     EXPECT_NEAR(got.x, r.want.x, 1e-4) << r.to.x << "," << r.to.y;
     EXPECT_NEAR(got.y, r.want.y, 1e-4) << r.to.x << "," << r.to.y;
   }
@@ -49,7 +49,7 @@ TEST_F(HudWorld, StickDeadZoneAndClamps) {
   app.input.FeedTouchUp(1, {0, 0});
   Frame();
   EXPECT_FALSE(ui->moveTouch.isActive);
-  EXPECT_EQ(gs().moveDirection, Vector2(0, 0));
+  EXPECT_EQ(gs().input.moveDirection, Vector2(0, 0));
   EXPECT_EQ(ui->moveTouch.mainButton->transform().position(), engine::Vector3(103.75f, 117.5f, 0));
 }
 
@@ -60,13 +60,13 @@ TEST_F(HudWorld, LookFollowsTheFingerAndRestsAtZero) {
   EXPECT_TRUE(ui->fpsLookTouch.isActive);
   app.input.FeedTouchMove(2, {811, 394.5f});
   Frame();
-  EXPECT_NEAR(gs().lookDirection.x, 2, 1e-4);
-  EXPECT_NEAR(gs().lookDirection.y, -1, 1e-4);
+  EXPECT_NEAR(gs().input.lookDirection.x, 2, 1e-4);
+  EXPECT_NEAR(gs().input.lookDirection.y, -1, 1e-4);
   Frame();  // the finger rests
-  EXPECT_EQ(gs().lookDirection, Vector2(0, 0));
+  EXPECT_EQ(gs().input.lookDirection, Vector2(0, 0));
   app.input.FeedTouchMove(2, {900, 400});  // 89 px in one frame clamps at 5.5
   Frame();
-  EXPECT_NEAR(gs().lookDirection.x, 5.5f, 1e-4);
+  EXPECT_NEAR(gs().input.lookDirection.x, 5.5f, 1e-4);
 }
 
 TEST_F(HudWorld, AQuickFlickKeepsTurningASlowDragStops) {
@@ -79,11 +79,11 @@ TEST_F(HudWorld, AQuickFlickKeepsTurningASlowDragStops) {
   app.input.FeedTouchUp(3, {705, 300});
   Frame(0.02f);
   EXPECT_GT(ui->keepRotatingTime, 0);
-  EXPECT_GT(gs().lookDirection.x, 0);
-  const float first = gs().lookDirection.x;
+  EXPECT_GT(gs().input.lookDirection.x, 0);
+  const float first = gs().input.lookDirection.x;
   Frame(0.02f);
-  EXPECT_GT(gs().lookDirection.x, 0);
-  EXPECT_LT(gs().lookDirection.x, first);  // decays
+  EXPECT_GT(gs().input.lookDirection.x, 0);
+  EXPECT_LT(gs().input.lookDirection.x, first);  // decays
 
   // Slow: the same distance over 0.2 s stops at once.
   for (int i = 0; i < 100; ++i) Frame(0.02f);
@@ -94,7 +94,7 @@ TEST_F(HudWorld, AQuickFlickKeepsTurningASlowDragStops) {
   app.input.FeedTouchUp(4, {705, 300});
   Frame(0.02f);
   EXPECT_EQ(ui->keepRotatingTime, 0);
-  EXPECT_EQ(gs().lookDirection, Vector2(0, 0));
+  EXPECT_EQ(gs().input.lookDirection, Vector2(0, 0));
 }
 
 TEST_F(HudWorld, AFingerOnFireAlsoTurnsTheView) {
@@ -102,19 +102,19 @@ TEST_F(HudWorld, AFingerOnFireAlsoTurnsTheView) {
   // Fire spans x 655-765, y 96.25-206.25 on the screen.
   app.input.FeedTouchDown(5, {700, 150});
   Frame();
-  EXPECT_TRUE(gs().mobileFiring);
+  EXPECT_TRUE(gs().input.mobileFiring);
   EXPECT_TRUE(ui->fireButton.isActive);
   EXPECT_TRUE(ui->fpsLookTouch.isActive);
   app.input.FeedTouchMove(5, {716.5f, 150});
   Frame();
-  EXPECT_NEAR(gs().lookDirection.x, 3, 1e-4);
+  EXPECT_NEAR(gs().input.lookDirection.x, 3, 1e-4);
   app.input.FeedTouchUp(5, {716.5f, 150});
   Frame();
-  EXPECT_FALSE(gs().mobileFiring);  // an ordinary weapon stops firing on release
+  EXPECT_FALSE(gs().input.mobileFiring);  // an ordinary weapon stops firing on release
   // Reload, on the right half, blocks the look area and is a tap.
   app.input.FeedTouchDown(6, {940, 300});
   Frame();
-  EXPECT_TRUE(gs().mobileReloading);
+  EXPECT_TRUE(gs().input.mobileReloading);
   EXPECT_FALSE(ui->fpsLookTouch.isActive);
 }
 
@@ -136,7 +136,7 @@ TEST_F(HudWorld, ReleasingTheBombButtonMidPlantResets) {
   app.input.FeedTouchDown(7, {750, 40});
   Frame();
   EXPECT_TRUE(gs().C4CreateUI);
-  EXPECT_TRUE(gs().mobileCrounch);
+  EXPECT_TRUE(gs().input.mobileCrounch);
   for (int i = 0; i < 200 && ui->C4Create < 0.8f; ++i) Frame(0.02f);
   EXPECT_NEAR(ui->C4Create, 0.8f, 0.01f);
   EXPECT_TRUE(ui->BombI->gameObject().activeSelf());

@@ -26,7 +26,7 @@ TEST(ScoreboardJoinRule, OnlyTheSmallerTeamOrEitherWhenLevelAndTeamless) {
       {1, 0, 3, 3, 4, false},  {2, 0, 3, 4, 0, false},   // waiting to respawn: never
   };
   for (const auto& r : rows)
-    EXPECT_EQ(Scoreboard::CanJoin(r.team, r.ourTeam, r.a, r.b, r.respawn), r.can)
+    EXPECT_EQ(Scoreboard::CanJoin(wire::ToTeam(r.team), wire::ToTeam(r.ourTeam), r.a, r.b, r.respawn), r.can)
         << "team " << r.team << " ours " << r.ourTeam << " " << r.a << ":" << r.b << " respawn " << r.respawn;
 }
 

@@ -112,7 +112,7 @@ TEST(MatchBanner, NoBannerLiesOnTheMatchHudAndTheMenuHasItBackAfterTheRoom) {
   ASSERT_TRUE(b.Until([&] { return b.ads->shows() == 1 && !b.ads->showing(); }, 10));
   {
     engine::App::Scope scope(app);
-    rc->sb->Choose(1);  // the first side taken in an empty room spawns after the countdown
+    rc->sb->Choose(wire::Team::A);  // the first side taken in an empty room spawns after the countdown
   }
   ASSERT_TRUE(b.Until([&] { return rc->ourPlayer != nullptr; }, 15));
   gametest::StepFor({b.c.get()}, 0.5);

@@ -49,7 +49,7 @@ struct BombRoom {
     a->app->CreateObject(kBomb);
     a->gs().C4on = true;
   }
-  bool WaitStatus(int status, float limit = 30) {
+  bool WaitStatus(wire::RoundStatus status, float limit = 30) {
     return w.StepUntil([&] { return b->rc()->currentGameStatus == status && a->rc()->currentGameStatus == status; },
                        limit);
   }
@@ -82,11 +82,11 @@ TEST(BombRound, NoEliminationInTheFirstSevenSecondsOfTheFirstRound) {
     EXPECT_TRUE(a.gs().TimeOff);
     EXPECT_EQ(a.rc()->roundTimeString, "00:00");
     // Both teams were out at one check with no bomb: the defence holds the round.
-    ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == wire::status::TeamAWon; }, 4));
+    ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == wire::RoundStatus::TeamAWon; }, 4));
     EXPECT_EQ(a.RoomInt(wire::room::TeamANormalScore), 1);
     // ... and the next round follows, as after any other decision.
-    ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == 0; }, 6));
-    EXPECT_EQ(b.rc()->previousGameStatus, 0);
+    ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == wire::RoundStatus::Playing; }, 6));
+    EXPECT_EQ(b.rc()->previousGameStatus, wire::RoundStatus::Playing);
     EXPECT_FALSE(a.gs().TimeOff);
   }
 }
@@ -102,7 +102,7 @@ TEST(BombRound, TeamAOutWhileTheBombTicksGivesTheRoundToTeamB) {
   EXPECT_FALSE(r.a->gs().C4on);
   r.w.Step();  // destroyed objects go at the end of the frame
   EXPECT_EQ(r.a->app->Find(kBomb), nullptr);
-  ASSERT_TRUE(r.WaitStatus(wire::status::TeamBWon, 5));
+  ASSERT_TRUE(r.WaitStatus(wire::RoundStatus::TeamBWon, 5));
   EXPECT_NEAR(r.w.now - decided, 3.0, 0.15);
   EXPECT_EQ(r.a->RoomInt(wire::room::TeamBNormalScore), 1);
   EXPECT_EQ(r.a->RoomInt(wire::room::TeamANormalScore), 0);
@@ -132,7 +132,7 @@ TEST(BombRound, BothTeamsOutWithTheBombTickingGoesToTeamB) {
   r.SetHP(*r.b, 0);
   r.w.Run(0.1f);  // both reports are in before the next room change
   r.Poke();
-  ASSERT_TRUE(r.WaitStatus(wire::status::TeamBWon, 5));
+  ASSERT_TRUE(r.WaitStatus(wire::RoundStatus::TeamBWon, 5));
   EXPECT_EQ(r.a->RoomInt(wire::room::TeamBNormalScore), 1);
 }
 
@@ -141,16 +141,16 @@ TEST(BombRound, TimeOutGivesTeamATheRoundThenTheNextRoundGetsACarrier) {
   ASSERT_TRUE(r.w.StepUntil([&] { return r.a->gs().TimeOff; }));
   const double timeUp = r.w.now;
   EXPECT_LT(r.a->rc()->currentRoundTime, 1);
-  ASSERT_TRUE(r.WaitStatus(wire::status::TeamAWon, 3));
+  ASSERT_TRUE(r.WaitStatus(wire::RoundStatus::TeamAWon, 3));
   const double decided = r.w.now;
   EXPECT_NEAR(decided - timeUp, 1.0, 0.15);
   EXPECT_EQ(r.a->RoomInt(wire::room::TeamANormalScore), 1);
   for (Client* p : r.Players()) {
     EXPECT_FALSE(p->rc()->showScoreBoard);
-    EXPECT_EQ(p->rc()->previousGameStatus, wire::status::TeamAWon);
+    EXPECT_EQ(p->rc()->previousGameStatus, wire::RoundStatus::TeamAWon);
   }
 
-  ASSERT_TRUE(r.WaitStatus(0, 6));
+  ASSERT_TRUE(r.WaitStatus(wire::RoundStatus::Playing, 6));
   EXPECT_NEAR(r.w.now - decided, 4.75, 0.15);
   // The next round's carrier came with the status, and the non-master holds it.
   auto starts = r.b->recorder->With(wire::room::GameStatus);
@@ -162,7 +162,7 @@ TEST(BombRound, TimeOutGivesTeamATheRoundThenTheNextRoundGetsACarrier) {
   EXPECT_EQ(r.b->gs().C4Who, " Bob ");
   EXPECT_EQ(r.b->rc()->C4WHO, " Bob ");
   EXPECT_FALSE(r.a->gs().TimeOff);
-  EXPECT_EQ(r.b->rc()->previousGameStatus, 0);
+  EXPECT_EQ(r.b->rc()->previousGameStatus, wire::RoundStatus::Playing);
 }
 
 TEST(BombRound, TwelveRoundWinsStartTheMatchOver) {
@@ -175,9 +175,9 @@ TEST(BombRound, TwelveRoundWinsStartTheMatchOver) {
   r.w.Run(0.2f);
   r.SetHP(*r.b, 0);
   r.Poke();
-  ASSERT_TRUE(r.WaitStatus(wire::status::TeamAWon, 5));
+  ASSERT_TRUE(r.WaitStatus(wire::RoundStatus::TeamAWon, 5));
   EXPECT_EQ(r.a->RoomInt(wire::room::TeamANormalScore), 12);
-  ASSERT_TRUE(r.WaitStatus(0, 6));
+  ASSERT_TRUE(r.WaitStatus(wire::RoundStatus::Playing, 6));
   r.w.Run(0.5f);
   for (const char* key :
        {wire::room::TeamANormalScore, wire::room::TeamBNormalScore, wire::room::TeamAScore, wire::room::TeamBScore})
@@ -219,8 +219,8 @@ TEST(BombRound, TheCarrierIsAdoptedWhenPublishedOnly) {
   r.SetHP(*r.c, 0);
   r.w.Run(0.1f);
   r.Poke();
-  ASSERT_TRUE(r.WaitStatus(wire::status::TeamAWon, 5));
-  ASSERT_TRUE(r.WaitStatus(0, 6));
+  ASSERT_TRUE(r.WaitStatus(wire::RoundStatus::TeamAWon, 5));
+  ASSERT_TRUE(r.WaitStatus(wire::RoundStatus::Playing, 6));
   const std::string next = r.a->gs().C4Who;
   EXPECT_FALSE(next.empty());
   EXPECT_EQ(r.c->gs().C4Who, next);
@@ -254,7 +254,7 @@ TEST(MasterHandOver, AMasterLeavingDuringTheRoundEndWaitDoesNotStallTheRoom) {
   r.SetHP(*r.c, 0);
   r.w.Run(0.1f);
   r.Poke();
-  ASSERT_TRUE(r.WaitStatus(wire::status::TeamAWon, 5));
+  ASSERT_TRUE(r.WaitStatus(wire::RoundStatus::TeamAWon, 5));
   const double decided = r.w.now;
   {
     engine::App::Scope scope(*r.a->app);
@@ -262,10 +262,10 @@ TEST(MasterHandOver, AMasterLeavingDuringTheRoundEndWaitDoesNotStallTheRoom) {
   }
   ASSERT_TRUE(r.w.StepUntil([&] { return r.b->rooms->isMasterClient(); }, 3));
   // The new master starts the next round shortly after the wait the former master would have kept.
-  ASSERT_TRUE(r.w.StepUntil([&] { return r.c->rc()->currentGameStatus == 0; }, 8));
+  ASSERT_TRUE(r.w.StepUntil([&] { return r.c->rc()->currentGameStatus == wire::RoundStatus::Playing; }, 8));
   EXPECT_NEAR(r.w.now - decided, RoomController::kRoundEndWait + RoomController::kRoundEndTakeOver, 0.2);
-  EXPECT_EQ(r.b->rc()->previousGameStatus, 0);
-  EXPECT_EQ(r.c->rc()->previousGameStatus, 0);
+  EXPECT_EQ(r.b->rc()->previousGameStatus, wire::RoundStatus::Playing);
+  EXPECT_EQ(r.c->rc()->previousGameStatus, wire::RoundStatus::Playing);
   const std::string carrier = r.b->gs().C4Who;
   EXPECT_TRUE(carrier == " Bob " || carrier == " Cid ") << carrier;
   EXPECT_EQ(r.c->gs().C4Who, carrier);
@@ -295,9 +295,9 @@ TEST(MasterHandOver, TheNewMasterCarriesOnAndTheLeaverGoesToTheMenu) {
     EXPECT_EQ(p->rc()->actionReports.back().middleText, " Ace left the game");
   }
   // The match still ends on time, decided by the new master.
-  ASSERT_TRUE(w.StepUntil([&] { return c.rc()->currentGameStatus != 0; }, 20));
-  EXPECT_EQ(b.RoomInt(wire::room::GameStatus), wire::status::DrawOrFfaWinner);
-  ASSERT_TRUE(w.StepUntil([&] { return c.rc()->currentGameStatus == 0; }, 6));
+  ASSERT_TRUE(w.StepUntil([&] { return c.rc()->currentGameStatus != wire::RoundStatus::Playing; }, 20));
+  EXPECT_EQ(b.RoomInt(wire::room::GameStatus), wire::Number(wire::RoundStatus::DrawOrFfaWinner));
+  ASSERT_TRUE(w.StepUntil([&] { return c.rc()->currentGameStatus == wire::RoundStatus::Playing; }, 6));
 }
 
 }  // namespace

@@ -59,18 +59,19 @@ TEST(CashRules, RoundWinBonusGoesToTheWinnersOnceAndNotWithTheLastWin) {
       {1, 1, false, 11, 2, true}, {1, 1, false, 12, 2, false}, {2, 2, false, 5, 12, false}, {1, 1, false, 13, 2, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CashRules::RoundWinBonusDue(c.winner, c.meTeam, c.paid, c.aWins, c.bWins), c.due)
+    EXPECT_EQ(CashRules::RoundWinBonusDue(wire::ToTeam(c.winner), wire::ToTeam(c.meTeam), c.paid, c.aWins, c.bWins),
+              c.due)
         << c.winner << " " << c.meTeam << " " << c.paid << " " << c.aWins << ":" << c.bWins;
 }
 
 TEST(CashRules, StartCashReturnsOnceWhenATeamShowsTwelveWins) {
-  EXPECT_TRUE(CashRules::MatchEndCashDue(false, 12, 3, 1));
-  EXPECT_TRUE(CashRules::MatchEndCashDue(false, 3, 12, 1));
-  EXPECT_TRUE(CashRules::MatchEndCashDue(false, 3, 12, 2));
-  EXPECT_FALSE(CashRules::MatchEndCashDue(true, 12, 3, 1));  // already seen
-  EXPECT_FALSE(CashRules::MatchEndCashDue(false, 11, 3, 1));
-  EXPECT_FALSE(CashRules::MatchEndCashDue(false, 13, 3, 1));
-  EXPECT_FALSE(CashRules::MatchEndCashDue(false, 12, 3, 0));  // no team chosen
+  EXPECT_TRUE(CashRules::MatchEndCashDue(false, 12, 3, wire::Team::A));
+  EXPECT_TRUE(CashRules::MatchEndCashDue(false, 3, 12, wire::Team::A));
+  EXPECT_TRUE(CashRules::MatchEndCashDue(false, 3, 12, wire::Team::B));
+  EXPECT_FALSE(CashRules::MatchEndCashDue(true, 12, 3, wire::Team::A));  // already seen
+  EXPECT_FALSE(CashRules::MatchEndCashDue(false, 11, 3, wire::Team::A));
+  EXPECT_FALSE(CashRules::MatchEndCashDue(false, 13, 3, wire::Team::A));
+  EXPECT_FALSE(CashRules::MatchEndCashDue(false, 12, 3, wire::Team::None));  // no team chosen
 }
 
 struct ReportCase {
@@ -86,15 +87,15 @@ struct ReportCase {
 TEST(KillReport, TextsOfEachKind) {
   const std::string in15(15, ' '), in22(22, ' ');
   const ReportCase cases[] = {
-      {"weapon, body", " Bob ", 2, false, "AK47", 1, {" Bob ", in15 + "[AK47]", 2}},
-      {"weapon, limbs", " Bob ", 2, false, "AK47", 2, {" Bob ", in15 + "[AK47]", 2}},
-      {"weapon, head", " Bob ", 1, false, "M4A1", 0, {" Bob ", in15 + "[M4A1]Hd", 1}},
-      {"grenade", " Bob ", 2, false, "GRENADE", 2, {" Bob ", in15 + "[GRENADE]", 2}},
-      {"own bomb", " Ace ", 2, true, "C4", 2, {"  ", in15 + "[C4]", 2}},
-      {"fall", " Ace ", 1, true, "AK47", KillReport::kFallPart, {"  ", in22 + "[SK]", 0}},
+      {"weapon, body", " Bob ", 2, false, "AK47", 1, {" Bob ", in15 + "[AK47]", wire::Team::B}},
+      {"weapon, limbs", " Bob ", 2, false, "AK47", 2, {" Bob ", in15 + "[AK47]", wire::Team::B}},
+      {"weapon, head", " Bob ", 1, false, "M4A1", 0, {" Bob ", in15 + "[M4A1]Hd", wire::Team::A}},
+      {"grenade", " Bob ", 2, false, "GRENADE", 2, {" Bob ", in15 + "[GRENADE]", wire::Team::B}},
+      {"own bomb", " Ace ", 2, true, "C4", 2, {"  ", in15 + "[C4]", wire::Team::B}},
+      {"fall", " Ace ", 1, true, "AK47", KillReport::kFallPart, {"  ", in22 + "[SK]", wire::Team::None}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(KillReport::For(c.victim, c.victimTeam, c.self, c.weapon, c.bodyPart), c.report) << c.what;
+    EXPECT_EQ(KillReport::For(c.victim, wire::ToTeam(c.victimTeam), c.self, c.weapon, c.bodyPart), c.report) << c.what;
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(WinnerBonus, TheFfaWinnerGetsItOnceAndTheWinnerIsClearedForTheNextMatch) {
   ChooseTeam(a, 1);
   ChooseTeam(b, 1);
   w.WritePlayer(a, w.Actor(b), {{wire::player::Kills, ToValue(4)}});
-  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == wire::status::DrawOrFfaWinner; }, 15));
+  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == wire::RoundStatus::DrawOrFfaWinner; }, 15));
   ASSERT_TRUE(b.rc()->winningPlayer && b.rc()->winningPlayer->isLocal());
   w.Run(0.3f);
   EXPECT_EQ(b.rc()->GetCash(), kStartCash);
@@ -142,7 +142,12 @@ TEST(WinnerBonus, TheFfaWinnerGetsItOnceAndTheWinnerIsClearedForTheNextMatch) {
   EXPECT_EQ(b.rc()->scoreToAddTmp, "500");
   EXPECT_EQ(a.rc()->GetCash(), kStartCash);
 
-  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == 0 && a.rc()->currentGameStatus == 0; }, 6));
+  ASSERT_TRUE(w.StepUntil(
+      [&] {
+        return b.rc()->currentGameStatus == wire::RoundStatus::Playing &&
+               a.rc()->currentGameStatus == wire::RoundStatus::Playing;
+      },
+      6));
   for (Client* c : {&a, &b}) {
     EXPECT_EQ(c->rc()->winningPlayer, nullptr);
     EXPECT_FALSE(c->room().count(wire::room::WinningPlayer));

@@ -38,7 +38,7 @@ TEST(GameSettings, OnePerApp) {
 TEST(GameSettings, StartsWithTheTabledValues) {
   engine::App b(Quiet(8));
   GameSettings& gb = b.Global<GameSettings>();
-  EXPECT_EQ(gb.switchWeaponIndex, 1);
+  EXPECT_EQ(gb.input.switchWeaponIndex, 1);
   EXPECT_FLOAT_EQ(gb.defaultFOV, 60);
   EXPECT_FLOAT_EQ(gb.currentFOV, 60);
   EXPECT_FLOAT_EQ(gb.mouseSensitivity, 1.7f);

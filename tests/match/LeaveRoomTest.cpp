@@ -31,9 +31,9 @@ TEST(LeaveRoom, AMasterLeavingDuringTheRoundEndWaitTakesNothingOfItIntoTheNextRo
   ASSERT_TRUE(w.StepUntil([&] { return a.rc()->ourPlayer && b.rc()->ourPlayer; }, 6));
   w.Run(3);  // past the first round's grace
   Kill(w, a, b, a, "AK47", 1);
-  ASSERT_TRUE(w.StepUntil([&] { return a.rc()->currentGameStatus == wire::status::TeamAWon; }, 5));
+  ASSERT_TRUE(w.StepUntil([&] { return a.rc()->currentGameStatus == wire::RoundStatus::TeamAWon; }, 5));
   ASSERT_TRUE(a.gs().TimeOff);
-  a.gs().C4on = a.gs().MoveOn = a.gs().mobileCrounch = true;
+  a.gs().C4on = a.gs().MoveOn = a.gs().input.mobileCrounch = true;
   a.gs().WinTeam = "Counter";
 
   FirstChange* seen = nullptr;
@@ -50,10 +50,10 @@ TEST(LeaveRoom, AMasterLeavingDuringTheRoundEndWaitTakesNothingOfItIntoTheNextRo
   EXPECT_FALSE(gs.TimeOff);
   EXPECT_FALSE(gs.C4on);
   EXPECT_FALSE(gs.MoveOn);
-  EXPECT_FALSE(gs.mobileCrounch);
+  EXPECT_FALSE(gs.input.mobileCrounch);
   EXPECT_EQ(gs.WinTeam, "");
   EXPECT_EQ(gs.C4Who, "");
-  EXPECT_EQ(gs.ourTeam, 0);
+  EXPECT_EQ(gs.ourTeam, wire::Team::None);
   EXPECT_EQ(gs.currentGameMode, "");
 
   // In the next room, whose master is someone else, the clock runs...
@@ -73,7 +73,7 @@ TEST(LeaveRoom, AMasterLeavingDuringTheRoundEndWaitTakesNothingOfItIntoTheNextRo
     c.rooms->LeaveRoom();
   }
   ASSERT_TRUE(w.StepUntil([&] { return a.rooms->isMasterClient(); }, 3));
-  ASSERT_TRUE(w.StepUntil([&] { return ra.currentGameStatus == wire::status::TeamAWon; }, 25));
+  ASSERT_TRUE(w.StepUntil([&] { return ra.currentGameStatus == wire::RoundStatus::TeamAWon; }, 25));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(Spawn, ATdmTeamChoiceSpawnsAfterFiveSecondsAtOneOfTheFirstTwoPoints) {
   ChooseTeam(a, 1);
   const double chosen = w.now;
   EXPECT_FALSE(ra.showScoreBoard);
-  EXPECT_EQ(ra.meTeam, 1);
+  EXPECT_EQ(ra.meTeam, wire::Team::A);
   EXPECT_EQ(ra.currentRespawnTime, 5);
   EXPECT_TRUE(CameraOn(ra));
 
@@ -98,7 +98,7 @@ TEST(Spawn, ATdmTeamChoiceSpawnsAfterFiveSecondsAtOneOfTheFirstTwoPoints) {
   for (int i = 0; i < 40; ++i) {
     {
       engine::App::Scope scope(*a.app);
-      ra.SpawnPlayer(1);
+      ra.SpawnPlayer(wire::Team::A);
     }
     ASSERT_TRUE(ra.ourPlayer);
     used.insert(IndexAt(ra.teamASpawnPoints, ra.ourPlayer->transform().position()));
@@ -127,7 +127,7 @@ TEST(Spawn, AFfaSpawnUsesBothListsButNeverTheLastPoint) {
   for (int i = 0; i < 60; ++i) {
     {
       engine::App::Scope scope(*a.app);
-      ra.SpawnPlayer(1);
+      ra.SpawnPlayer(wire::Team::A);
     }
     ASSERT_TRUE(ra.ourPlayer);
     used.insert(IndexAt(all, ra.ourPlayer->transform().position()));
@@ -145,7 +145,7 @@ TEST(Spawn, AMapWithoutPointsForTheTeamKeepsThePlayerAtTheWelcomeCamera) {
   ra.teamBSpawnPoints.clear();
   {
     engine::App::Scope scope(*a.app);
-    ra.SpawnPlayer(1);
+    ra.SpawnPlayer(wire::Team::A);
   }
   EXPECT_FALSE(ra.ourPlayer);
   EXPECT_TRUE(CameraOn(ra));
@@ -232,14 +232,14 @@ TEST(MidRoundJoiner, WatchesATeammateAtOnceCountsAsDeadAndSpawnsWithTheNextRound
   EXPECT_EQ(r.a->RoomInt(wire::room::HowPlayer), 2);
 
   // Ace dies: Cid, not yet in play, is no defender, so team B takes the round.
-  c.gs().mobileFiring = true;
+  c.gs().input.mobileFiring = true;
   c.gs().WinTeam = "Terorist";
   {
     engine::App::Scope scope(*c.app);
     c.app->CreateObject(wire::object::C4Box);
   }
   Kill(r.w, *r.a, *r.a, *r.b, "AK47", 1);
-  ASSERT_TRUE(r.w.StepUntil([&] { return rc.currentGameStatus == wire::status::TeamBWon; }, 5));
+  ASSERT_TRUE(r.w.StepUntil([&] { return rc.currentGameStatus == wire::RoundStatus::TeamBWon; }, 5));
   EXPECT_FALSE(rc.ourPlayer);
 
   // The next round puts him in, with the round's bomb state cleared.
@@ -248,7 +248,7 @@ TEST(MidRoundJoiner, WatchesATeammateAtOnceCountsAsDeadAndSpawnsWithTheNextRound
   EXPECT_FALSE(rc.StartFollow);
   EXPECT_FALSE(rc.FollowCamera);
   EXPECT_FALSE(CameraOn(rc));
-  EXPECT_FALSE(c.gs().mobileFiring);
+  EXPECT_FALSE(c.gs().input.mobileFiring);
   EXPECT_FALSE(c.gs().TimeOff);
   EXPECT_EQ(c.gs().WinTeam, "");
   EXPECT_FALSE(c.gs().MoveOn);

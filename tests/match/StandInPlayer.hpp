@@ -30,7 +30,7 @@ class StandInPlayer : public engine::Component, public platform::RoomCallbacks {
     pn->playerID = view->ownerActor();
     if (auto owner = view->owner()) {
       pn->MeName = owner->nickname();
-      pn->playerTeam = owner->Get<int32_t>(wire::player::Team).value_or(0);
+      pn->playerTeam = wire::TeamOf(*owner);
       if (client->isMasterClient())
         client->SetPlayerProperties(*owner, {{wire::player::PlayerHP, platform::ToValue(100)}});
     }
@@ -95,7 +95,7 @@ inline void Kill(MatchWorld& w, Client& master, Client& victim, Client& killer, 
   {
     engine::App::Scope scope(*killer.app);
     RoomController* rc = killer.rc();
-    const int victimTeam = victim.rooms->localPlayer().Get<int32_t>(wire::player::Team).value_or(0);
+    const wire::Team victimTeam = wire::TeamOf(victim.rooms->localPlayer());
     const KillReport r =
         KillReport::For(victim.name, victimTeam, self, weapon, self ? KillReport::kFallPart : bodyPart);
     rc->ReportKill(r.killedName, r.weaponName, r.killedTeam);

@@ -38,8 +38,8 @@ TEST(StartUp, MasterOpensTheMatchAndTheOthersTakeItOver) {
   EXPECT_EQ(b.gs().currentGameMode, "TDM");
   EXPECT_FLOAT_EQ(rb.roundDuration, 600);
   EXPECT_EQ(rb.currentKillLimit, -1);  // a "TDM" room has no kill limit
-  EXPECT_EQ(rb.currentGameStatus, 0);
-  EXPECT_EQ(rb.previousGameStatus, 0);
+  EXPECT_EQ(rb.currentGameStatus, wire::RoundStatus::Playing);
+  EXPECT_EQ(rb.previousGameStatus, wire::RoundStatus::Playing);
   EXPECT_TRUE(b.gs().menuOpened);
   EXPECT_TRUE(rb.showScoreBoard);
   EXPECT_EQ(b.gs().rc.get(), &rb);

@@ -15,7 +15,8 @@ void ChooseTeam(MatchWorld& w, Client& c, int team) {
 }
 
 struct TdmCase {
-  int a, b, status;
+  int a, b;
+  wire::RoundStatus status;
 };
 
 class TdmTimeOut : public ::testing::TestWithParam<TdmCase> {};
@@ -32,9 +33,9 @@ TEST_P(TdmTimeOut, MoreKillsWinThenThePauseRestartsTheMatch) {
   w.Run(1);
   EXPECT_EQ(b.rc()->roundTimeString, "00:19");
 
-  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus != 0; }));
+  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus != wire::RoundStatus::Playing; }));
   const double decided = w.now;
-  EXPECT_EQ(a.RoomInt(wire::room::GameStatus), c.status);
+  EXPECT_EQ(a.RoomInt(wire::room::GameStatus), wire::Number(c.status));
   EXPECT_FALSE(a.room().count(wire::room::WinningPlayer));  // null in every "TDM" write
   for (auto* cl : {&a, &b}) {
     EXPECT_EQ(cl->rc()->previousGameStatus, c.status);
@@ -46,12 +47,12 @@ TEST_P(TdmTimeOut, MoreKillsWinThenThePauseRestartsTheMatch) {
   ASSERT_FALSE(writes.empty());
 
   // The pause: about four seconds, then status 0 with the scores and every kill count reset.
-  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == 0; }));
+  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus == wire::RoundStatus::Playing; }));
   EXPECT_NEAR(w.now - decided, 4.0, 0.15);
   EXPECT_EQ(a.RoomInt(wire::room::TeamAScore), 0);
   EXPECT_EQ(a.RoomInt(wire::room::TeamBScore), 0);
-  EXPECT_EQ(b.rc()->previousGameStatus, 0);
-  EXPECT_EQ(b.rc()->ourTeam, 2);
+  EXPECT_EQ(b.rc()->previousGameStatus, wire::RoundStatus::Playing);
+  EXPECT_EQ(b.rc()->ourTeam, wire::Team::B);
   ASSERT_TRUE(w.StepUntil(
       [&] {
         auto p = b.rooms->GetPlayer(w.Actor(b));
@@ -62,22 +63,22 @@ TEST_P(TdmTimeOut, MoreKillsWinThenThePauseRestartsTheMatch) {
 
   // The new match runs its full clock again.
   w.Run(1);
-  EXPECT_EQ(b.rc()->currentGameStatus, 0);
+  EXPECT_EQ(b.rc()->currentGameStatus, wire::RoundStatus::Playing);
   EXPECT_EQ(b.rc()->roundTimeString, "00:19");
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, TdmTimeOut,
-                         ::testing::Values(TdmCase{10, 10, wire::status::DrawOrFfaWinner},
-                                           TdmCase{9, 10, wire::status::TeamBWon},
-                                           TdmCase{11, 10, wire::status::TeamAWon}));
+                         ::testing::Values(TdmCase{10, 10, wire::RoundStatus::DrawOrFfaWinner},
+                                           TdmCase{9, 10, wire::RoundStatus::TeamBWon},
+                                           TdmCase{11, 10, wire::RoundStatus::TeamAWon}));
 
 TEST(FfaTimeOut, NobodyInTeamOneGivesStatusThreeWithNoWinner) {
   MatchWorld w;
   auto& a = w.Join(" Ace ", {wire::mode::FFA, 10, 25});
   auto& b = w.Join(" Bob ", {wire::mode::FFA, 10, 25});
   EXPECT_EQ(b.rc()->currentKillLimit, 25);
-  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus != 0; }));
-  EXPECT_EQ(a.RoomInt(wire::room::GameStatus), wire::status::DrawOrFfaWinner);
+  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus != wire::RoundStatus::Playing; }));
+  EXPECT_EQ(a.RoomInt(wire::room::GameStatus), wire::Number(wire::RoundStatus::DrawOrFfaWinner));
   EXPECT_FALSE(a.room().count(wire::room::WinningPlayer));
   EXPECT_EQ(b.rc()->winningPlayer, nullptr);
 }
@@ -90,7 +91,7 @@ TEST(FfaTimeOut, TheTopKillerWins) {
   ChooseTeam(w, b, 1);
   w.WritePlayer(a, w.Actor(b), {{wire::player::Kills, ToValue(4)}});
   w.WritePlayer(a, w.Actor(a), {{wire::player::Kills, ToValue(2)}});
-  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus != 0; }));
+  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus != wire::RoundStatus::Playing; }));
   EXPECT_EQ(platform::GetValue<platform::PlayerRef>(a.room(), wire::room::WinningPlayer),
             platform::PlayerRef{w.Actor(b)});
   ASSERT_NE(b.rc()->winningPlayer, nullptr);
@@ -110,12 +111,12 @@ TEST(FfaKillLimit, NotInTheFirstFifteenSecondsThenTheNextChangeEndsIt) {
   // Pings and other player changes keep coming; none before the 15th second ends the match.
   ASSERT_TRUE(w.StepUntil([&] { return w.Clock(a) - start >= 14.9; }));
   EXPECT_EQ(a.RoomInt(wire::room::GameStatus), 0);
-  EXPECT_EQ(b.rc()->currentGameStatus, 0);
+  EXPECT_EQ(b.rc()->currentGameStatus, wire::RoundStatus::Playing);
 
   // The next player change after the 15th second (the 3.5-second ping at the latest) decides it.
-  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus != 0; }, 5));
+  ASSERT_TRUE(w.StepUntil([&] { return b.rc()->currentGameStatus != wire::RoundStatus::Playing; }, 5));
   EXPECT_LT(w.Clock(a) - start, 15 + 3.6);
-  EXPECT_EQ(a.RoomInt(wire::room::GameStatus), wire::status::DrawOrFfaWinner);
+  EXPECT_EQ(a.RoomInt(wire::room::GameStatus), wire::Number(wire::RoundStatus::DrawOrFfaWinner));
   EXPECT_EQ(platform::GetValue<platform::PlayerRef>(a.room(), wire::room::WinningPlayer),
             platform::PlayerRef{w.Actor(b)});
 }

@@ -29,7 +29,7 @@ struct Trio {
     w.ChooseTeam(*a, 1);
     w.ChooseTeam(*b, 1);
     w.ChooseTeam(*c, 2);
-    for (auto* cl : {a, b, c}) cl->gs().ourTeam = cl == c ? 2 : 1;
+    for (auto* cl : {a, b, c}) cl->gs().ourTeam = cl == c ? wire::Team::B : wire::Team::A;
     w.Spawn(*a, {-10, 0, 0});
     w.Spawn(*b, {0, 0, 0});
     w.Spawn(*c, {10, 0, 0});

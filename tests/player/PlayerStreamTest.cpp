@@ -172,7 +172,7 @@ TEST(RemoteCopy, NameTagShowsOnlyForTeammatesAndStepsSkipTheLastClip) {
   w.ChooseTeam(a, 1);
   w.ChooseTeam(b, 1);
   w.ChooseTeam(c, 2);
-  b.gs().ourTeam = 1;  // as the round controller sets it after the team choice
+  b.gs().ourTeam = wire::Team::A;  // as the round controller sets it after the team choice
   PlayerNetwork* ace = w.Spawn(a, {0, 0, 0});
   w.Spawn(c, {5, 0, 0});
   w.Spawn(b, {0, 0, -10});  // Bob's own camera is the main camera on his client

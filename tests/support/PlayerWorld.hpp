@@ -86,10 +86,10 @@ class PlayerWorld : public matchtest::MatchWorld {
 
   // Holds the fire button of `c` for `seconds`.
   void HoldFire(Client& c, float seconds, float dt = kDt) {
-    c.gs().mobileFiring = true;
+    c.gs().input.mobileFiring = true;
     const int n = static_cast<int>(seconds / dt + 0.5f);
     for (int i = 0; i < n; ++i) Step(dt);
-    c.gs().mobileFiring = false;
+    c.gs().input.mobileFiring = false;
     Step(dt);
   }
 };

@@ -133,14 +133,14 @@ TEST(MatchView, BodyWeaponAndExplosionShowWhereTheCameraPutsThem) {
     return held ? held->muzzleFlash : nullptr;
   }();
   ASSERT_NE(flash, nullptr);
-  v.me->gs().mobileFiring = true;
+  v.me->gs().input.mobileFiring = true;
   ASSERT_TRUE(v.w.StepUntil([&] { return flash->activeSelf(); }));
   const Vector3 ahead = [&] {
     engine::App::Scope scope(*v.me->app);
     return flash->transform().position() + flash->transform().parent()->forward() * 2;
   }();
   window_test::Image tracer = v.Shot("match-tracer.png");
-  v.me->gs().mobileFiring = false;
+  v.me->gs().input.mobileFiring = false;
   EXPECT_GT(Share(tracer, v.Project(ahead), 1, Pale), 0.3f);
 
   // The enemy's copy falls dead: the chest is no longer at standing height, the body lies low.
@@ -217,9 +217,9 @@ TEST(MatchView, TheEquippedSkinDressesTheOwnRifleAndTheOneTheOtherBodyCarries) {
   // where the camera puts it.
   // One shot (a held trigger restarts the shell's wait with every shot, so a burst ejects its shell
   // at the end).
-  v.me->gs().mobileFiring = true;
+  v.me->gs().input.mobileFiring = true;
   v.w.Step();
-  v.me->gs().mobileFiring = false;
+  v.me->gs().input.mobileFiring = false;
   CasingScript* shell = nullptr;
   ASSERT_TRUE(v.w.StepUntil([&] {
     engine::App::Scope scope(*v.me->app);
