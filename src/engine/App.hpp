@@ -31,12 +31,14 @@
 #include "engine/GameObject.hpp"
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
+#include "engine/PhaseList.hpp"
 #include "engine/Prefs.hpp"
 #include "engine/Quality.hpp"
 #include "engine/Random.hpp"
 #include "engine/Scene.hpp"
 #include "engine/SceneManager.hpp"
 #include "engine/Screen.hpp"
+#include "engine/TagIndex.hpp"
 #include "engine/Templates.hpp"
 #include "engine/Time.hpp"
 
@@ -192,6 +194,7 @@ class App {
   friend class GameObject;
   friend class Component;
   friend class SceneManager;
+  friend class Scene;
   friend void Destroy(GameObject*, float);
   friend void Destroy(Component*, float);
   friend void DestroyImmediate(GameObject*);
@@ -217,8 +220,9 @@ class App {
   void DestroyDue(bool frameEnd);
   void Collect();
   void DestroyEverything();
-  template <class Hook>
-  void ForEachStarted(Hook hook);
+  // Keeps `c` listed in the phase lists of its hooks exactly while it is live and started.
+  void SyncPhases(Component& c);
+  void RunPhase(PhaseList& list, void (Component::*hook)());
   void ForEachService(void (AppService::*hook)());
 
   AppConfig config_;
@@ -226,6 +230,10 @@ class App {
   std::unique_ptr<InvokeScheduler> invokes_;
   std::vector<Component*> components_;
   size_t nullComponents_ = 0;
+  TagIndex tags_;
+  PhaseList fixedUpdates_, updates_, lateUpdates_, guis_;
+  uint64_t nextComponentSerial_ = 0;
+  uint64_t nextObjectSerial_ = 0;
   std::vector<Ref<Component>> startQueue_, startScratch_;
   std::vector<Ref<Component>> awakeQueue_;
   std::vector<std::unique_ptr<Component>> graveyard_;

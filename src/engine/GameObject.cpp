@@ -4,9 +4,11 @@
 
 namespace engine {
 
-GameObject::GameObject(App& app, Scene& scene, std::string name) : app_(app), scene_(&scene), name_(std::move(name)) {}
+GameObject::GameObject(App& app, Scene& scene, std::string name)
+    : app_(app), scene_(&scene), name_(std::move(name)), serial_(app.nextObjectSerial_++) {}
 
 GameObject::~GameObject() {
+  app_.tags_.Remove(*this);
   // Components go before the transform they point at.
   components_.clear();
 }
@@ -17,6 +19,15 @@ void GameObject::SetLayer(int layer) {
     return;
   }
   layer_ = layer;
+}
+
+void GameObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  // Listed under its tag: it moves to the new one.
+  const bool listed = indexed_;
+  app_.tags_.Remove(*this);
+  tag_ = std::move(tag);
+  if (listed) app_.tags_.Add(*this);
 }
 
 void GameObject::SetActive(bool active) {
@@ -39,6 +50,10 @@ void GameObject::PropagateActive() {
   bool now = activeSelf_ && (!p || p->gameObject().activeInHierarchy_) && !destroyed();
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
+    if (now)
+      app_.tags_.Add(*this);
+    else
+      app_.tags_.Remove(*this);
     for (size_t i = 0; i < components_.size(); ++i) {
       Component& c = *components_[i];
       if (c.destroyed()) continue;
@@ -61,7 +76,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
 GameObject& GameObject::Clone(std::string name, Transform* parent) const {
   app_.BeginBuild();
   GameObject& copy = app_.CreateObject(std::move(name));
-  copy.tag_ = tag_;
+  copy.SetTag(tag_);
   copy.layer_ = layer_;
   if (parent) copy.transform_.SetParent(parent, false);
   copy.transform_.SetLocalPosition(transform_.localPosition());

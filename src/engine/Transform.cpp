@@ -20,8 +20,24 @@ Transform& Transform::root() {
 }
 
 void Transform::Changed() {
+  if (worldDirty_) return;
+  worldDirty_ = true;
   ++version_;
   for (Transform* c : children_) c->Changed();
+}
+
+void Transform::Resolve() const {
+  if (parent_) {
+    if (parent_->worldDirty_) parent_->Resolve();
+    worldPosition_ = parent_->TransformPoint(localPosition_);
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+    worldScale_ = Vector3::Scale(parent_->worldScale_, localScale_);
+  } else {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  worldDirty_ = false;
 }
 
 void Transform::RemoveChild(Transform* c) {
@@ -102,12 +118,19 @@ void Transform::DetachChildren() {
   for (Transform* c : copy) c->SetParent(nullptr, true);
 }
 
-Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vector3 Transform::position() const {
+  if (worldDirty_) Resolve();
+  return worldPosition_;
+}
 
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quaternion Transform::rotation() const {
+  if (worldDirty_) Resolve();
+  return worldRotation_;
+}
 
 Vector3 Transform::lossyScale() const {
-  return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+  if (worldDirty_) Resolve();
+  return worldScale_;
 }
 
 void Transform::SetPosition(Vector3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }

@@ -95,12 +95,20 @@ class Transform {
 
   // Bumped whenever this transform or one of its parents changes, so that dependents (colliders)
   // can tell cheaply whether to follow.
-  unsigned version() const { return version_; }
+  unsigned version() const {
+    // Reading resolves: a later change then bumps it again (see Changed).
+    if (worldDirty_) Resolve();
+    return version_;
+  }
 
  private:
   friend class GameObject;
   friend class App;
+  // Marks this subtree's world placement stale. A stale transform's subtree is stale already,
+  // so the walk stops there: repeated changes in a frame cost one walk of what was read since.
   void Changed();
+  // Recomputes the world placement from the parent's (resolving the parent first).
+  void Resolve() const;
   void RemoveChild(Transform* c);
 
   GameObject& owner_;
@@ -109,7 +117,13 @@ class Transform {
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one();
-  unsigned version_ = 0;
+  // The world placement, valid while !worldDirty_. Invariant: below a stale transform every
+  // transform is stale.
+  mutable Vector3 worldPosition_;
+  mutable Quaternion worldRotation_;
+  mutable Vector3 worldScale_;
+  mutable bool worldDirty_ = true;
+  mutable unsigned version_ = 0;
 };
 
 }  // namespace engine
