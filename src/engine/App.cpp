@@ -249,10 +249,8 @@ void App::SetPaused(bool paused) {
 GameObject& App::CreateObject(std::string name) { return scenes.targetScene().CreateObject(std::move(name)); }
 
 GameObject* App::Find(std::string_view name) const {
-  for (Scene* s : {scenes.active_.get(), scenes.survivors_.get()})
-    for (const auto& o : s->objects_)
-      if (!o->destroyed() && o->activeInHierarchy() && o->name() == name) return o.get();
-  return nullptr;
+  const auto& named = names_.Of(name);
+  return named.empty() ? nullptr : named.front();
 }
 
 GameObject* App::FindWithTag(std::string_view tag) const {
@@ -268,6 +266,20 @@ std::vector<GameObject*> App::FindGameObjectsWithTag(std::string_view tag) const
 void App::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
   const auto& tagged = tags_.Of(tag);
   out.assign(tagged.begin(), tagged.end());
+}
+
+void App::Index(GameObject& o) {
+  if (o.indexed_) return;
+  o.indexed_ = true;
+  tags_.Add(o, o.tag_);
+  names_.Add(o, o.name_);
+}
+
+void App::Unindex(GameObject& o) {
+  if (!o.indexed_) return;
+  o.indexed_ = false;
+  tags_.Remove(o, o.tag_);
+  names_.Remove(o, o.name_);
 }
 
 void App::EndBuild() {
@@ -371,7 +383,7 @@ void App::DestroyObjectNow(GameObject& root) {
       ++nullComponents_;
     }
     o->activeInHierarchy_ = false;
-    tags_.Remove(*o);
+    Unindex(*o);
     o->MarkDestroyed();
   }
   objectsDestroyedThisFrame_ = true;
@@ -420,7 +432,9 @@ void App::DestroyDue(bool /*frameEnd*/) {
 }
 
 void App::Collect() {
-  if (nullComponents_ > 0) {
+  // Every walk skips the emptied places, so the list is packed only once they are a good part of
+  // it: a frame that destroys a bullet does not move every component.
+  if (nullComponents_ > 0 && nullComponents_ * 8 >= components_.size()) {
     size_t w = 0;
     for (size_t r = 0; r < components_.size(); ++r) {
       if (Component* c = components_[r]) {

@@ -31,6 +31,7 @@
 #include "engine/GameObject.hpp"
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
+#include "engine/ObjectIndex.hpp"
 #include "engine/PhaseList.hpp"
 #include "engine/Prefs.hpp"
 #include "engine/Quality.hpp"
@@ -38,7 +39,6 @@
 #include "engine/Scene.hpp"
 #include "engine/SceneManager.hpp"
 #include "engine/Screen.hpp"
-#include "engine/TagIndex.hpp"
 #include "engine/Templates.hpp"
 #include "engine/Time.hpp"
 
@@ -109,6 +109,9 @@ class App {
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
   void FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const;  // clears `out`
+  // The active objects with this tag, in creation order, without a copy: the list changes as
+  // objects come, go and change tags, so it is read at once.
+  const std::vector<GameObject*>& TaggedObjects(std::string_view tag) const { return tags_.Of(tag); }
   template <class T>
   T* FindObjectOfType() const {
     for (Component* c : components_)
@@ -211,6 +214,9 @@ class App {
     double due;
   };
 
+  // Lists an object under its tag and name while it is active and not destroyed (idempotent).
+  void Index(GameObject& o);
+  void Unindex(GameObject& o);
   void Register(Component& c);
   void Refresh(Component& c);
   void QueueStart(Component& c);
@@ -230,7 +236,7 @@ class App {
   std::unique_ptr<InvokeScheduler> invokes_;
   std::vector<Component*> components_;
   size_t nullComponents_ = 0;
-  TagIndex tags_;
+  ObjectIndex tags_, names_;
   PhaseList fixedUpdates_, updates_, lateUpdates_, guis_;
   uint64_t nextComponentSerial_ = 0;
   uint64_t nextObjectSerial_ = 0;

@@ -8,7 +8,7 @@ GameObject::GameObject(App& app, Scene& scene, std::string name)
     : app_(app), scene_(&scene), name_(std::move(name)), serial_(app.nextObjectSerial_++) {}
 
 GameObject::~GameObject() {
-  app_.tags_.Remove(*this);
+  app_.Unindex(*this);
   // Components go before the transform they point at.
   components_.clear();
 }
@@ -21,13 +21,18 @@ void GameObject::SetLayer(int layer) {
   layer_ = layer;
 }
 
+void GameObject::SetName(std::string name) {
+  if (name == name_) return;
+  if (indexed_) app_.names_.Remove(*this, name_);
+  name_ = std::move(name);
+  if (indexed_) app_.names_.Add(*this, name_);
+}
+
 void GameObject::SetTag(std::string tag) {
   if (tag == tag_) return;
-  // Listed under its tag: it moves to the new one.
-  const bool listed = indexed_;
-  app_.tags_.Remove(*this);
+  if (indexed_) app_.tags_.Remove(*this, tag_);
   tag_ = std::move(tag);
-  if (listed) app_.tags_.Add(*this);
+  if (indexed_) app_.tags_.Add(*this, tag_);
 }
 
 void GameObject::SetActive(bool active) {
@@ -51,9 +56,9 @@ void GameObject::PropagateActive() {
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
     if (now)
-      app_.tags_.Add(*this);
+      app_.Index(*this);
     else
-      app_.tags_.Remove(*this);
+      app_.Unindex(*this);
     for (size_t i = 0; i < components_.size(); ++i) {
       Component& c = *components_[i];
       if (c.destroyed()) continue;

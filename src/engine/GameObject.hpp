@@ -24,7 +24,7 @@ class GameObject final : public Object {
   GameObject& operator=(const GameObject&) = delete;
 
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag);
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -110,7 +110,6 @@ class GameObject final : public Object {
   friend class Transform;
   friend class Component;
   friend class SceneManager;
-  friend class TagIndex;
   GameObject(App& app, Scene& scene, std::string name);
 
   template <class T>
@@ -132,7 +131,7 @@ class GameObject final : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool dying_ = false;
-  bool indexed_ = false;  // listed in the App's TagIndex
+  bool indexed_ = false;  // listed in the App's tag and name indexes
   uint64_t serial_;
   Transform transform_{*this};
   std::vector<std::unique_ptr<Component>> components_;

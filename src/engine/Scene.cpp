@@ -15,7 +15,7 @@ Scene::~Scene() {
 GameObject& Scene::CreateObject(std::string name) {
   objects_.push_back(std::unique_ptr<GameObject>(new GameObject(app_, *this, std::move(name))));
   GameObject& o = *objects_.back();
-  app_.tags_.Add(o);  // new objects are active
+  app_.Index(o);  // new objects are active
   return o;
 }
 

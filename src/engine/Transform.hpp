@@ -42,15 +42,21 @@ class Transform {
   Quaternion localRotation() const { return localRotation_; }
   Vector3 localScale() const { return localScale_; }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  // Setting the value a transform has already is no change (no version bump, nothing to follow).
   void SetLocalPosition(Vector3 p) {
+    if (Same(p, localPosition_)) return;
     localPosition_ = p;
     Changed();
   }
   void SetLocalRotation(Quaternion q) {
-    localRotation_ = q.normalized();
+    q = q.normalized();
+    if (q.x == localRotation_.x && q.y == localRotation_.y && q.z == localRotation_.z && q.w == localRotation_.w)
+      return;
+    localRotation_ = q;
     Changed();
   }
   void SetLocalScale(Vector3 s) {
+    if (Same(s, localScale_)) return;
     localScale_ = s;
     Changed();
   }
@@ -104,6 +110,7 @@ class Transform {
  private:
   friend class GameObject;
   friend class App;
+  static bool Same(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
   // Marks this subtree's world placement stale. A stale transform's subtree is stale already,
   // so the walk stops there: repeated changes in a frame cost one walk of what was read since.
   void Changed();

@@ -222,18 +222,18 @@ TEST(Lifecycle, ActiveObjectsAreFoundByTag) {
   EXPECT_EQ(app.FindGameObjectsWithTag("Player").size(), 1u);
 }
 
-// Every object of the App's scenes with this tag that is active in the hierarchy, in creation
-// order: what a search by tag must report, found the slow way.
-std::vector<GameObject*> TaggedTheSlowWay(App& app, const std::string& tag) {
+// Every object of the App's scenes with this tag (or name) that is active in the hierarchy, in
+// creation order: what a search must report, found the slow way.
+std::vector<GameObject*> FoundTheSlowWay(App& app, const std::string& key, bool byName = false) {
   std::vector<GameObject*> out;
   for (Scene* s : {&app.scenes.activeScene(), &app.scenes.survivorScene()})
     for (GameObject* o : s->objects())
-      if (o->activeInHierarchy() && o->CompareTag(tag)) out.push_back(o);
+      if (o->activeInHierarchy() && (byName ? o->name() : o->tag()) == key) out.push_back(o);
   std::sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) { return a->serial() < b->serial(); });
   return out;
 }
 
-TEST(Lifecycle, ATagSearchFindsExactlyTheTaggedActiveObjects) {
+TEST(Lifecycle, TagAndNameSearchesFindExactlyTheActiveObjectsThatCarryThem) {
   App app(QuietConfig());
   app.scenes.Register(0, "next", [](Scene& s) { s.CreateObject("fresh").SetTag("Enemy"); });
   GameObject& a = app.CreateObject("a");
@@ -258,6 +258,7 @@ TEST(Lifecycle, ATagSearchFindsExactlyTheTaggedActiveObjects) {
       {"retagged under an inactive parent", [&] { b.SetTag("Mate"); }},
       {"parent reactivated", [&] { parent.SetActive(true); }},
       {"retagged back", [&] { a.SetTag("Enemy"); }},
+      {"renamed", [&] { c.SetName("a"); }},
       {"a new tagged object", [&] { app.CreateObject("d").SetTag("Enemy"); }},
       {"destroyed now", [&] { DestroyImmediate(&c); }},
       {"destroyed with its parent at the frame's end",
@@ -275,11 +276,15 @@ TEST(Lifecycle, ATagSearchFindsExactlyTheTaggedActiveObjects) {
   for (const auto& [what, step] : steps) {
     step();
     for (std::string tag : {"Enemy", "Mate", "Untagged"}) {
-      const auto expected = TaggedTheSlowWay(app, tag);
+      const auto expected = FoundTheSlowWay(app, tag);
       app.FindGameObjectsWithTag(tag, out);
       EXPECT_EQ(out, expected) << what << ", tag " << tag;
       EXPECT_EQ(app.FindGameObjectsWithTag(tag), expected) << what << ", tag " << tag;
       EXPECT_EQ(app.FindWithTag(tag), expected.empty() ? nullptr : expected.front()) << what << ", tag " << tag;
+    }
+    for (std::string name : {"a", "b", "c", "d", "survivor", "fresh"}) {
+      const auto expected = FoundTheSlowWay(app, name, true);
+      EXPECT_EQ(app.Find(name), expected.empty() ? nullptr : expected.front()) << what << ", name " << name;
     }
   }
   // The scene load left the new scene's object and the survivor.
