@@ -11,6 +11,17 @@ Vector3 SafeDivide(Vector3 v, Vector3 s) {
   auto d = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
   return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
 }
+
+// True when every scale from `t` up is uniform: its world placement is then a rotation, one scale
+// factor and a shift, and points map through the cached world values in one step. Skewing
+// (non-uniform) scales go the long way, through every parent.
+bool Similar(const Transform* t) {
+  for (; t; t = t->parent()) {
+    const Vector3 s = t->localScale();
+    if (s.x != s.y || s.y != s.z) return false;
+  }
+  return true;
+}
 }  // namespace
 
 Transform& Transform::root() {
@@ -29,7 +40,9 @@ void Transform::Changed() {
 void Transform::Resolve() const {
   if (parent_) {
     if (parent_->worldDirty_) parent_->Resolve();
-    worldPosition_ = parent_->TransformPoint(localPosition_);
+    worldPosition_ = Similar(parent_)
+                         ? parent_->worldPosition_ + parent_->worldRotation_ * (localPosition_ * parent_->worldScale_.x)
+                         : parent_->TransformPoint(localPosition_);
     worldRotation_ = parent_->worldRotation_ * localRotation_;
     worldScale_ = Vector3::Scale(parent_->worldScale_, localScale_);
   } else {
@@ -140,16 +153,29 @@ void Transform::SetRotation(Quaternion q) {
 }
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
+  if (Similar(this)) {
+    if (worldDirty_) Resolve();
+    return worldPosition_ + worldRotation_ * (p * worldScale_.x);
+  }
   Vector3 local = localRotation_ * Vector3::Scale(localScale_, p) + localPosition_;
   return parent_ ? parent_->TransformPoint(local) : local;
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 p) const {
+  if (Similar(this)) {
+    if (worldDirty_) Resolve();
+    const Vector3 unscaled = Quaternion::Inverse(worldRotation_) * (p - worldPosition_);
+    return SafeDivide(unscaled, Vector3::one() * worldScale_.x);
+  }
   Vector3 inParent = parent_ ? parent_->InverseTransformPoint(p) : p;
   return SafeDivide(Quaternion::Inverse(localRotation_) * (inParent - localPosition_), localScale_);
 }
 
 Vector3 Transform::TransformVector(Vector3 v) const {
+  if (Similar(this)) {
+    if (worldDirty_) Resolve();
+    return worldRotation_ * (v * worldScale_.x);
+  }
   Vector3 local = localRotation_ * Vector3::Scale(localScale_, v);
   return parent_ ? parent_->TransformVector(local) : local;
 }
