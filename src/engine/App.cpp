@@ -120,13 +120,25 @@ void App::RunWallClock(const std::function<bool()>& keepRunning) {
   }
 }
 
-template <class Hook>
-void App::ForEachStarted(Hook hook) {
-  size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->live_ && c->started_) (c->*hook)();
+void App::SyncPhases(Component& c) {
+  const bool want = c.live_ && c.started_ && !c.destroyed();
+  if (want == c.inPhases_) return;
+  c.inPhases_ = want;
+  const std::pair<uint8_t, PhaseList*> phases[] = {{Component::kFixedUpdateHook, &fixedUpdates_},
+                                                   {Component::kUpdateHook, &updates_},
+                                                   {Component::kLateUpdateHook, &lateUpdates_},
+                                                   {Component::kOnGuiHook, &guis_}};
+  for (auto [bit, list] : phases) {
+    if (!(c.hooks_ & bit)) continue;
+    if (want)
+      list->Add(c);
+    else
+      list->Remove(c);
   }
+}
+
+void App::RunPhase(PhaseList& list, void (Component::*hook)()) {
+  list.ForEach([hook](Component& c) { (c.*hook)(); });
 }
 
 void App::ForEachService(void (AppService::*hook)()) {
@@ -136,17 +148,13 @@ void App::ForEachService(void (AppService::*hook)()) {
 
 void App::RunGuiPass(const std::function<void(Component&)>& beforeEach) {
   if (!beforeEach) {
-    ForEachStarted(&Component::OnGUI);
+    RunPhase(guis_, &Component::OnGUI);
     return;
   }
-  size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->live_ && c->started_) {
-      beforeEach(*c);
-      if (c->live_) c->OnGUI();
-    }
-  }
+  guis_.ForEach([&](Component& c) {
+    beforeEach(c);
+    if (c.live_) c.OnGUI();
+  });
 }
 
 void App::Frame(float dt, double realDt) {
@@ -191,7 +199,7 @@ void App::Frame(float dt, double realDt) {
     time.fixedTime += fixed;
     time.inFixedTimeStep = true;
     time.deltaTime = fixed;
-    ForEachStarted(&Component::FixedUpdate);
+    RunPhase(fixedUpdates_, &Component::FixedUpdate);
     for (Scene* sc : {scenes.active_.get(), scenes.survivors_.get()})
       for (size_t i = 0; i < sc->extensions_.size(); ++i) sc->extensions_[i].second->FixedStep(fixed);
     ForEachService(&AppService::AfterFixedStep);
@@ -200,14 +208,14 @@ void App::Frame(float dt, double realDt) {
   }
 
   // 5. Update.
-  ForEachStarted(&Component::Update);
+  RunPhase(updates_, &Component::Update);
 
   // 6. Tasks, then delayed calls.
   tasks_->RunDue();
   invokes_->RunDue();
 
   // 7. LateUpdate.
-  ForEachStarted(&Component::LateUpdate);
+  RunPhase(lateUpdates_, &Component::LateUpdate);
   ForEachService(&AppService::AfterLateUpdate);
 
   // 8. Draw.
@@ -241,30 +249,37 @@ void App::SetPaused(bool paused) {
 GameObject& App::CreateObject(std::string name) { return scenes.targetScene().CreateObject(std::move(name)); }
 
 GameObject* App::Find(std::string_view name) const {
-  for (Scene* s : {scenes.active_.get(), scenes.survivors_.get()})
-    for (const auto& o : s->objects_)
-      if (!o->destroyed() && o->activeInHierarchy() && o->name() == name) return o.get();
-  return nullptr;
+  const auto& named = names_.Of(name);
+  return named.empty() ? nullptr : named.front();
 }
 
 GameObject* App::FindWithTag(std::string_view tag) const {
-  for (Scene* s : {scenes.active_.get(), scenes.survivors_.get()})
-    for (const auto& o : s->objects_)
-      if (!o->destroyed() && o->activeInHierarchy() && o->tag() == tag) return o.get();
-  return nullptr;
+  const auto& tagged = tags_.Of(tag);
+  return tagged.empty() ? nullptr : tagged.front();
 }
 
 std::vector<GameObject*> App::FindGameObjectsWithTag(std::string_view tag) const {
-  std::vector<GameObject*> out;
-  FindGameObjectsWithTag(tag, out);
-  return out;
+  const auto& tagged = tags_.Of(tag);
+  return {tagged.begin(), tagged.end()};
 }
 
 void App::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
-  out.clear();
-  for (Scene* s : {scenes.active_.get(), scenes.survivors_.get()})
-    for (const auto& o : s->objects_)
-      if (!o->destroyed() && o->activeInHierarchy() && o->tag() == tag) out.push_back(o.get());
+  const auto& tagged = tags_.Of(tag);
+  out.assign(tagged.begin(), tagged.end());
+}
+
+void App::Index(GameObject& o) {
+  if (o.indexed_) return;
+  o.indexed_ = true;
+  tags_.Add(o, o.tag_);
+  names_.Add(o, o.name_);
+}
+
+void App::Unindex(GameObject& o) {
+  if (!o.indexed_) return;
+  o.indexed_ = false;
+  tags_.Remove(o, o.tag_);
+  names_.Remove(o, o.name_);
 }
 
 void App::EndBuild() {
@@ -277,6 +292,7 @@ void App::EndBuild() {
 
 void App::Register(Component& c) {
   c.appIndex_ = components_.size();
+  c.serial_ = nextComponentSerial_++;
   components_.push_back(&c);
   Refresh(c);
 }
@@ -297,10 +313,12 @@ void App::Refresh(Component& c) {
   bool want = c.enabled_ && o.activeInHierarchy_ && !o.dying_;
   if (want && !c.live_) {
     c.live_ = true;
+    SyncPhases(c);
     c.OnEnable();
     if (!c.started_ && !c.destroyed()) QueueStart(c);
   } else if (!want && c.live_) {
     c.live_ = false;
+    SyncPhases(c);
     c.OnDisable();
   }
 }
@@ -321,6 +339,7 @@ void App::RunStarts() {
       // One that is not live now is queued again when it becomes live.
       if (c->started_ || !c->live_) continue;
       c->started_ = true;
+      SyncPhases(*c);
       c->Start();
     }
     startScratch_.clear();
@@ -343,6 +362,7 @@ void App::DestroyObjectNow(GameObject& root) {
       invokes_->Cancel(c);
       if (c.live_) {
         c.live_ = false;
+        SyncPhases(c);
         c.OnDisable();
       }
     }
@@ -353,6 +373,7 @@ void App::DestroyObjectNow(GameObject& root) {
   if (Transform* p = root.transform_.parent_) {
     p->RemoveChild(&root.transform_);
     root.transform_.parent_ = nullptr;
+    root.transform_.Changed();
   }
   for (GameObject* o : tree) {
     for (auto& c : o->components_) {
@@ -362,6 +383,7 @@ void App::DestroyObjectNow(GameObject& root) {
       ++nullComponents_;
     }
     o->activeInHierarchy_ = false;
+    Unindex(*o);
     o->MarkDestroyed();
   }
   objectsDestroyedThisFrame_ = true;
@@ -377,6 +399,7 @@ void App::DestroyComponentNow(Component& c) {
   invokes_->Cancel(c);
   if (c.live_) {
     c.live_ = false;
+    SyncPhases(c);
     c.OnDisable();
   }
   if (c.awoken_) c.OnDestroy();
@@ -409,7 +432,9 @@ void App::DestroyDue(bool /*frameEnd*/) {
 }
 
 void App::Collect() {
-  if (nullComponents_ > 0) {
+  // Every walk skips the emptied places, so the list is packed only once they are a good part of
+  // it: a frame that destroys a bullet does not move every component.
+  if (nullComponents_ > 0 && nullComponents_ * 8 >= components_.size()) {
     size_t w = 0;
     for (size_t r = 0; r < components_.size(); ++r) {
       if (Component* c = components_[r]) {

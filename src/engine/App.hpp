@@ -31,6 +31,8 @@
 #include "engine/GameObject.hpp"
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
+#include "engine/ObjectIndex.hpp"
+#include "engine/PhaseList.hpp"
 #include "engine/Prefs.hpp"
 #include "engine/Quality.hpp"
 #include "engine/Random.hpp"
@@ -107,6 +109,9 @@ class App {
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
   void FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const;  // clears `out`
+  // The active objects with this tag, in creation order, without a copy: the list changes as
+  // objects come, go and change tags, so it is read at once.
+  const std::vector<GameObject*>& TaggedObjects(std::string_view tag) const { return tags_.Of(tag); }
   template <class T>
   T* FindObjectOfType() const {
     for (Component* c : components_)
@@ -192,6 +197,7 @@ class App {
   friend class GameObject;
   friend class Component;
   friend class SceneManager;
+  friend class Scene;
   friend void Destroy(GameObject*, float);
   friend void Destroy(Component*, float);
   friend void DestroyImmediate(GameObject*);
@@ -208,6 +214,9 @@ class App {
     double due;
   };
 
+  // Lists an object under its tag and name while it is active and not destroyed (idempotent).
+  void Index(GameObject& o);
+  void Unindex(GameObject& o);
   void Register(Component& c);
   void Refresh(Component& c);
   void QueueStart(Component& c);
@@ -217,8 +226,9 @@ class App {
   void DestroyDue(bool frameEnd);
   void Collect();
   void DestroyEverything();
-  template <class Hook>
-  void ForEachStarted(Hook hook);
+  // Keeps `c` listed in the phase lists of its hooks exactly while it is live and started.
+  void SyncPhases(Component& c);
+  void RunPhase(PhaseList& list, void (Component::*hook)());
   void ForEachService(void (AppService::*hook)());
 
   AppConfig config_;
@@ -226,6 +236,10 @@ class App {
   std::unique_ptr<InvokeScheduler> invokes_;
   std::vector<Component*> components_;
   size_t nullComponents_ = 0;
+  ObjectIndex tags_, names_;
+  PhaseList fixedUpdates_, updates_, lateUpdates_, guis_;
+  uint64_t nextComponentSerial_ = 0;
+  uint64_t nextObjectSerial_ = 0;
   std::vector<Ref<Component>> startQueue_, startScratch_;
   std::vector<Ref<Component>> awakeQueue_;
   std::vector<std::unique_ptr<Component>> graveyard_;

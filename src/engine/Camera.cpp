@@ -7,12 +7,10 @@
 namespace engine {
 
 Camera* Camera::main() {
-  Camera* found = nullptr;
-  App::Current().ForEachLiveComponent([&](Component& c) {
-    if (found) return;
-    if (auto cam = dynamic_cast<Camera*>(&c); cam && cam->CompareTag("MainCamera")) found = cam;
-  });
-  return found;
+  for (GameObject* o : App::Current().TaggedObjects("MainCamera"))
+    for (size_t i = 0; i < o->componentCount(); ++i)
+      if (auto* cam = dynamic_cast<Camera*>(&o->GetComponentAt(i)); cam && cam->isActiveAndEnabled()) return cam;
+  return nullptr;
 }
 
 std::vector<Camera*> Camera::allCameras() {

@@ -24,7 +24,8 @@ class Camera : public Component {
   Color backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};
   float motionBlur = 0.0f;
 
-  // The first live camera of the current App whose object is tagged "MainCamera".
+  // The first live camera of the current App whose object is tagged "MainCamera" (objects in
+  // creation order).
   static Camera* main();
   static std::vector<Camera*> allCameras();
 

@@ -1,9 +1,11 @@
 #pragma once
 // A behaviour attached to a GameObject. The frame loop calls its hooks (see App.hpp for the
 // order); it starts timed tasks and delayed calls by name.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Object.hpp"
@@ -96,11 +98,34 @@ class Component : public Object {
   template <class T>
   static Component* CopyAs(const T& self, GameObject& target);
 
+  // The per-frame hooks a kind of component implements: the frame's phases walk only those.
+  enum : uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4, kOnGuiHook = 8, kAllHooks = 15 };
+  template <class T>
+  static constexpr uint8_t HooksOf() {
+    // A hook not redeclared below Component names Component's own; one that cannot be named from
+    // here (private, overloaded) is taken as implemented.
+#define VANTRELL_HOOK_BIT(hook, bit)                                                \
+  ([] {                                                                             \
+    if constexpr (requires { &T::hook; })                                           \
+      return std::is_same_v<decltype(&T::hook), void (Component::*)()> ? 0 : (bit); \
+    else                                                                            \
+      return (bit);                                                                 \
+  }())
+    return static_cast<uint8_t>(VANTRELL_HOOK_BIT(FixedUpdate, kFixedUpdateHook) |
+                                VANTRELL_HOOK_BIT(Update, kUpdateHook) |
+                                VANTRELL_HOOK_BIT(LateUpdate, kLateUpdateHook) | VANTRELL_HOOK_BIT(OnGUI, kOnGuiHook));
+#undef VANTRELL_HOOK_BIT
+  }
+
  private:
   friend class GameObject;
   friend class App;
+  friend class PhaseList;
   GameObject* owner_ = nullptr;
   size_t appIndex_ = 0;
+  uint64_t serial_ = 0;  // creation order within the App
+  uint8_t hooks_ = kAllHooks;
+  bool inPhases_ = false;  // listed in the App's phase lists
   bool enabled_ = true;
   bool awoken_ = false;
   bool live_ = false;  // OnEnable called and not yet OnDisable

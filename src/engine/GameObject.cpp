@@ -4,9 +4,11 @@
 
 namespace engine {
 
-GameObject::GameObject(App& app, Scene& scene, std::string name) : app_(app), scene_(&scene), name_(std::move(name)) {}
+GameObject::GameObject(App& app, Scene& scene, std::string name)
+    : app_(app), scene_(&scene), name_(std::move(name)), serial_(app.nextObjectSerial_++) {}
 
 GameObject::~GameObject() {
+  app_.Unindex(*this);
   // Components go before the transform they point at.
   components_.clear();
 }
@@ -17,6 +19,20 @@ void GameObject::SetLayer(int layer) {
     return;
   }
   layer_ = layer;
+}
+
+void GameObject::SetName(std::string name) {
+  if (name == name_) return;
+  if (indexed_) app_.names_.Remove(*this, name_);
+  name_ = std::move(name);
+  if (indexed_) app_.names_.Add(*this, name_);
+}
+
+void GameObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  if (indexed_) app_.tags_.Remove(*this, tag_);
+  tag_ = std::move(tag);
+  if (indexed_) app_.tags_.Add(*this, tag_);
 }
 
 void GameObject::SetActive(bool active) {
@@ -39,6 +55,10 @@ void GameObject::PropagateActive() {
   bool now = activeSelf_ && (!p || p->gameObject().activeInHierarchy_) && !destroyed();
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
+    if (now)
+      app_.Index(*this);
+    else
+      app_.Unindex(*this);
     for (size_t i = 0; i < components_.size(); ++i) {
       Component& c = *components_[i];
       if (c.destroyed()) continue;
@@ -61,7 +81,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
 GameObject& GameObject::Clone(std::string name, Transform* parent) const {
   app_.BeginBuild();
   GameObject& copy = app_.CreateObject(std::move(name));
-  copy.tag_ = tag_;
+  copy.SetTag(tag_);
   copy.layer_ = layer_;
   if (parent) copy.transform_.SetParent(parent, false);
   copy.transform_.SetLocalPosition(transform_.localPosition());

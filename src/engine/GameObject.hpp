@@ -1,6 +1,7 @@
 #pragma once
 // An object of a scene: name, tag, layer, active flag, transform and components in the order
 // added. Created through a Scene or the App; destroyed with Destroy / DestroyImmediate.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,9 +24,9 @@ class GameObject final : public Object {
   GameObject& operator=(const GameObject&) = delete;
 
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  void SetTag(std::string tag);
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   // 0 ... 31; other values are refused with an error line.
@@ -34,6 +35,9 @@ class GameObject final : public Object {
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
+
+  // Order of creation within the App (searches report objects in this order).
+  uint64_t serial() const { return serial_; }
 
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
@@ -45,6 +49,7 @@ class GameObject final : public Object {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
+    ref.hooks_ = Component::HooksOf<T>();
     Attach(std::move(c));
     return ref;
   }
@@ -126,6 +131,8 @@ class GameObject final : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool dying_ = false;
+  bool indexed_ = false;  // listed in the App's tag and name indexes
+  uint64_t serial_;
   Transform transform_{*this};
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -14,7 +14,9 @@ Scene::~Scene() {
 
 GameObject& Scene::CreateObject(std::string name) {
   objects_.push_back(std::unique_ptr<GameObject>(new GameObject(app_, *this, std::move(name))));
-  return *objects_.back();
+  GameObject& o = *objects_.back();
+  app_.Index(o);  // new objects are active
+  return o;
 }
 
 std::vector<GameObject*> Scene::objects() const {

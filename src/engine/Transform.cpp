@@ -11,6 +11,17 @@ Vector3 SafeDivide(Vector3 v, Vector3 s) {
   auto d = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
   return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
 }
+
+// True when every scale from `t` up is uniform: its world placement is then a rotation, one scale
+// factor and a shift, and points map through the cached world values in one step. Skewing
+// (non-uniform) scales go the long way, through every parent.
+bool Similar(const Transform* t) {
+  for (; t; t = t->parent()) {
+    const Vector3 s = t->localScale();
+    if (s.x != s.y || s.y != s.z) return false;
+  }
+  return true;
+}
 }  // namespace
 
 Transform& Transform::root() {
@@ -20,8 +31,26 @@ Transform& Transform::root() {
 }
 
 void Transform::Changed() {
+  if (worldDirty_) return;
+  worldDirty_ = true;
   ++version_;
   for (Transform* c : children_) c->Changed();
+}
+
+void Transform::Resolve() const {
+  if (parent_) {
+    if (parent_->worldDirty_) parent_->Resolve();
+    worldPosition_ = Similar(parent_)
+                         ? parent_->worldPosition_ + parent_->worldRotation_ * (localPosition_ * parent_->worldScale_.x)
+                         : parent_->TransformPoint(localPosition_);
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+    worldScale_ = Vector3::Scale(parent_->worldScale_, localScale_);
+  } else {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  worldDirty_ = false;
 }
 
 void Transform::RemoveChild(Transform* c) {
@@ -102,12 +131,19 @@ void Transform::DetachChildren() {
   for (Transform* c : copy) c->SetParent(nullptr, true);
 }
 
-Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vector3 Transform::position() const {
+  if (worldDirty_) Resolve();
+  return worldPosition_;
+}
 
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quaternion Transform::rotation() const {
+  if (worldDirty_) Resolve();
+  return worldRotation_;
+}
 
 Vector3 Transform::lossyScale() const {
-  return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+  if (worldDirty_) Resolve();
+  return worldScale_;
 }
 
 void Transform::SetPosition(Vector3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
@@ -117,16 +153,29 @@ void Transform::SetRotation(Quaternion q) {
 }
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
+  if (Similar(this)) {
+    if (worldDirty_) Resolve();
+    return worldPosition_ + worldRotation_ * (p * worldScale_.x);
+  }
   Vector3 local = localRotation_ * Vector3::Scale(localScale_, p) + localPosition_;
   return parent_ ? parent_->TransformPoint(local) : local;
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 p) const {
+  if (Similar(this)) {
+    if (worldDirty_) Resolve();
+    const Vector3 unscaled = Quaternion::Inverse(worldRotation_) * (p - worldPosition_);
+    return SafeDivide(unscaled, Vector3::one() * worldScale_.x);
+  }
   Vector3 inParent = parent_ ? parent_->InverseTransformPoint(p) : p;
   return SafeDivide(Quaternion::Inverse(localRotation_) * (inParent - localPosition_), localScale_);
 }
 
 Vector3 Transform::TransformVector(Vector3 v) const {
+  if (Similar(this)) {
+    if (worldDirty_) Resolve();
+    return worldRotation_ * (v * worldScale_.x);
+  }
   Vector3 local = localRotation_ * Vector3::Scale(localScale_, v);
   return parent_ ? parent_->TransformVector(local) : local;
 }

@@ -42,15 +42,21 @@ class Transform {
   Quaternion localRotation() const { return localRotation_; }
   Vector3 localScale() const { return localScale_; }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  // Setting the value a transform has already is no change (no version bump, nothing to follow).
   void SetLocalPosition(Vector3 p) {
+    if (Same(p, localPosition_)) return;
     localPosition_ = p;
     Changed();
   }
   void SetLocalRotation(Quaternion q) {
-    localRotation_ = q.normalized();
+    q = q.normalized();
+    if (q.x == localRotation_.x && q.y == localRotation_.y && q.z == localRotation_.z && q.w == localRotation_.w)
+      return;
+    localRotation_ = q;
     Changed();
   }
   void SetLocalScale(Vector3 s) {
+    if (Same(s, localScale_)) return;
     localScale_ = s;
     Changed();
   }
@@ -95,12 +101,21 @@ class Transform {
 
   // Bumped whenever this transform or one of its parents changes, so that dependents (colliders)
   // can tell cheaply whether to follow.
-  unsigned version() const { return version_; }
+  unsigned version() const {
+    // Reading resolves: a later change then bumps it again (see Changed).
+    if (worldDirty_) Resolve();
+    return version_;
+  }
 
  private:
   friend class GameObject;
   friend class App;
+  static bool Same(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+  // Marks this subtree's world placement stale. A stale transform's subtree is stale already,
+  // so the walk stops there: repeated changes in a frame cost one walk of what was read since.
   void Changed();
+  // Recomputes the world placement from the parent's (resolving the parent first).
+  void Resolve() const;
   void RemoveChild(Transform* c);
 
   GameObject& owner_;
@@ -109,7 +124,13 @@ class Transform {
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one();
-  unsigned version_ = 0;
+  // The world placement, valid while !worldDirty_. Invariant: below a stale transform every
+  // transform is stale.
+  mutable Vector3 worldPosition_;
+  mutable Quaternion worldRotation_;
+  mutable Vector3 worldScale_;
+  mutable bool worldDirty_ = true;
+  mutable unsigned version_ = 0;
 };
 
 }  // namespace engine

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "support/Recorder.hpp"
 
 using namespace engine;
@@ -216,6 +220,129 @@ TEST(Lifecycle, ActiveObjectsAreFoundByTag) {
   kid.SetActive(true);
   EXPECT_EQ(app.FindWithTag("Player"), &kid);
   EXPECT_EQ(app.FindGameObjectsWithTag("Player").size(), 1u);
+}
+
+// Every object of the App's scenes with this tag (or name) that is active in the hierarchy, in
+// creation order: what a search must report, found the slow way.
+std::vector<GameObject*> FoundTheSlowWay(App& app, const std::string& key, bool byName = false) {
+  std::vector<GameObject*> out;
+  for (Scene* s : {&app.scenes.activeScene(), &app.scenes.survivorScene()})
+    for (GameObject* o : s->objects())
+      if (o->activeInHierarchy() && (byName ? o->name() : o->tag()) == key) out.push_back(o);
+  std::sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) { return a->serial() < b->serial(); });
+  return out;
+}
+
+TEST(Lifecycle, TagAndNameSearchesFindExactlyTheActiveObjectsThatCarryThem) {
+  App app(QuietConfig());
+  app.scenes.Register(0, "next", [](Scene& s) { s.CreateObject("fresh").SetTag("Enemy"); });
+  GameObject& a = app.CreateObject("a");
+  GameObject& parent = app.CreateObject("parent");
+  GameObject& b = app.CreateObject("b");
+  GameObject& c = app.CreateObject("c");
+  GameObject& survivor = app.CreateObject("survivor");
+  b.transform().SetParent(&parent.transform());
+  std::vector<GameObject*> out{&c};  // a caller's vector is cleared first
+  // Each step changes the world, then both tags are checked against a walk over every object.
+  const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+      {"created untagged", [] {}},
+      {"tagged",
+       [&] {
+         for (GameObject* o : {&a, &b, &c}) o->SetTag("Enemy");
+         survivor.SetTag("Mate");
+       }},
+      {"deactivated", [&] { a.SetActive(false); }},
+      {"tagged while inactive", [&] { a.SetTag("Mate"); }},
+      {"reactivated", [&] { a.SetActive(true); }},
+      {"parent deactivated", [&] { parent.SetActive(false); }},
+      {"retagged under an inactive parent", [&] { b.SetTag("Mate"); }},
+      {"parent reactivated", [&] { parent.SetActive(true); }},
+      {"retagged back", [&] { a.SetTag("Enemy"); }},
+      {"renamed", [&] { c.SetName("a"); }},
+      {"a new tagged object", [&] { app.CreateObject("d").SetTag("Enemy"); }},
+      {"destroyed now", [&] { DestroyImmediate(&c); }},
+      {"destroyed with its parent at the frame's end",
+       [&] {
+         Destroy(&parent);
+         app.Step(0.02f);
+       }},
+      {"a survivor and a scene load",
+       [&] {
+         DontDestroyOnLoad(&survivor);
+         app.scenes.LoadScene(0);
+         app.Step(0.02f);
+       }},
+  };
+  for (const auto& [what, step] : steps) {
+    step();
+    for (std::string tag : {"Enemy", "Mate", "Untagged"}) {
+      const auto expected = FoundTheSlowWay(app, tag);
+      app.FindGameObjectsWithTag(tag, out);
+      EXPECT_EQ(out, expected) << what << ", tag " << tag;
+      EXPECT_EQ(app.FindGameObjectsWithTag(tag), expected) << what << ", tag " << tag;
+      EXPECT_EQ(app.FindWithTag(tag), expected.empty() ? nullptr : expected.front()) << what << ", tag " << tag;
+    }
+    for (std::string name : {"a", "b", "c", "d", "survivor", "fresh"}) {
+      const auto expected = FoundTheSlowWay(app, name, true);
+      EXPECT_EQ(app.Find(name), expected.empty() ? nullptr : expected.front()) << what << ", name " << name;
+    }
+  }
+  // The scene load left the new scene's object and the survivor.
+  ASSERT_EQ(app.FindGameObjectsWithTag("Enemy").size(), 1u);
+  EXPECT_EQ(app.FindGameObjectsWithTag("Enemy")[0]->name(), "fresh");
+  EXPECT_EQ(app.FindGameObjectsWithTag("Mate"), std::vector<GameObject*>{&survivor});
+}
+
+// Calls Update and, when told, enables, disables or destroys others from inside it.
+class Toggler : public Recorder {
+ public:
+  using Recorder::Recorder;
+  std::function<void()> onUpdate;
+  void Update() override {
+    Recorder::Update();
+    if (auto f = std::exchange(onUpdate, nullptr)) f();
+  }
+};
+// Implements no per-frame hook of its own (its base does).
+class QuietToggler : public Toggler {
+ public:
+  using Toggler::Toggler;
+};
+
+TEST(Lifecycle, APhaseRunsWhatIsLiveWhenItsTurnComesInCreationOrder) {
+  std::vector<std::string> log;
+  App app(QuietConfig());
+  GameObject& o = app.CreateObject("o");
+  auto& a = o.AddComponent<Toggler>(log, "a");
+  auto& b = o.AddComponent<Toggler>(log, "b");
+  auto& c = o.AddComponent<QuietToggler>(log, "c");
+  auto& d = o.AddComponent<Toggler>(log, "d");
+  auto& e = o.AddComponent<Toggler>(log, "e");
+  app.Step(0.02f);
+  d.SetEnabled(false);
+  log.clear();
+  // a: b and e go, d comes back (after a, so it runs now); c re-enables a (before c: not again).
+  a.onUpdate = [&] {
+    b.SetEnabled(false);
+    DestroyImmediate(&e);
+    d.SetEnabled(true);
+  };
+  c.onUpdate = [&] {
+    a.SetEnabled(false);
+    a.SetEnabled(true);
+  };
+  app.Step(0.02f);
+  std::vector<std::string> updates;
+  for (auto& l : log)
+    if (l.ends_with(".Update")) updates.push_back(l);
+  EXPECT_EQ(updates, (std::vector<std::string>{"a.Update", "c.Update", "d.Update"}));
+  log.clear();
+  b.SetEnabled(true);
+  app.Step(0.02f);
+  updates.clear();
+  for (auto& l : log)
+    if (l.ends_with(".Update")) updates.push_back(l);
+  EXPECT_EQ(updates, (std::vector<std::string>{"a.Update", "b.Update", "c.Update", "d.Update"}));
 }
 
 TEST(Lifecycle, ALayerOutsideTheRangeIsRefusedAndLogged) {

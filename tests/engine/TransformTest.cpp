@@ -86,4 +86,35 @@ TEST(Transform, MovingChangesTheVersion) {
   EXPECT_NE(t.version(), v);
 }
 
+TEST(Transform, WorldPlacementFollowsEveryChangeAboveIt) {
+  App app(QuietConfig());
+  ParentAndChild pc(app);
+  Transform& grandchild = app.CreateObject("g").transform();
+  grandchild.SetParent(&pc.child, false);
+  grandchild.SetLocalPosition({0, 1, 0});
+  ExpectVec(grandchild.position(), {12, 2, 0});
+  const unsigned seen = grandchild.version();
+  // Two changes above it before the next read: the read sees both, and so does the version.
+  pc.parent.SetPosition({0, 0, 0});
+  pc.parent.SetLocalScale({1, 1, 1});
+  ExpectVec(pc.child.position(), {1, 0, 0});
+  ExpectVec(grandchild.position(), {1, 1, 0});
+  EXPECT_NE(grandchild.version(), seen);
+  // The version was read: the next change shows again, though nobody read the placement between.
+  const unsigned read = grandchild.version();
+  pc.parent.SetRotation(Quaternion::identity());
+  EXPECT_NE(grandchild.version(), read);
+  ExpectVec(grandchild.position(), {0, 1, 1});
+  ExpectVec(grandchild.forward(), {0, 0, 1});
+  ExpectVec(grandchild.lossyScale(), {1, 1, 1});
+  // Reparented and detached: the world placement follows the new parents.
+  grandchild.SetParent(&pc.parent, false);
+  ExpectVec(grandchild.position(), {0, 1, 0});
+  grandchild.SetParent(nullptr, false);
+  ExpectVec(grandchild.position(), {0, 1, 0});
+  pc.parent.SetPosition({5, 0, 0});
+  ExpectVec(grandchild.position(), {0, 1, 0});
+  ExpectVec(pc.child.position(), {5, 0, 1});
+}
+
 }  // namespace

@@ -333,6 +333,9 @@ void PhysicsWorldImpl::BuildObject(Collider& c) {
       obj->setActivationState(DISABLE_DEACTIVATION);
     } else {
       flags |= btCollisionObject::CF_STATIC_OBJECT;
+      // Asleep, the step leaves its bounds alone (Place refreshes them when it moves); moving
+      // bodies still meet it, as one awake side is enough.
+      obj->setActivationState(ISLAND_SLEEPING);
     }
     obj->setCollisionFlags(flags);
     GroupOf(c, false, controller, group, mask);
@@ -366,6 +369,9 @@ void PhysicsWorldImpl::Place(Collider& c) {
   btCollisionObject* object = c.physicsState().object.get();
   if (!object) return;
   btTransform frame = FrameOf(c);
+  // A transform that changed and came back (or a parent that moved a child's collider nowhere)
+  // leaves the bounds and the broadphase alone.
+  if (object->getWorldTransform() == frame) return;
   object->setWorldTransform(frame);
   if (btRigidBody* b = btRigidBody::upcast(object)) {
     b->setInterpolationWorldTransform(frame);
