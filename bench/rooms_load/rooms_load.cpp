@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -30,14 +31,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kPlayersPerRoom = 16;
-constexpr double kMeasureSeconds = 3.0;
+constexpr double kMeasureSeconds = 5.0;
 // After the window the clients go on reading this long, so that a client thread that fell
 // behind (a busy machine) still counts what was sent in the window: what arrives late is late,
 // not lost.
 constexpr double kDrainSeconds = 1.0;
 constexpr size_t kClientThreads = 8;
-// A scale step meets the bound with every message delivered and p99 under 5 ms.
-constexpr double kP99BoundSeconds = 0.005;
+// A scale step meets the bound with every message delivered and p99 under 2 ms.
+constexpr double kP99BoundSeconds = 0.002;
 const Clock::time_point kEpoch = Clock::now();
 
 double Seconds() { return std::chrono::duration<double>(Clock::now() - kEpoch).count(); }
@@ -51,11 +52,18 @@ std::string BinaryDir() {
   return path;
 }
 
-double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// CPU time of a process or a thread (its /proc stat), in user space and in the kernel.
+struct CpuTimes {
+  double user = 0, sys = 0;
+  double Total() const { return user + sys; }
+  CpuTimes operator-(const CpuTimes& o) const { return {user - o.user, sys - o.sys}; }
+};
+
+CpuTimes StatCpu(const std::string& statPath) {
+  std::ifstream in(statPath);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (close == std::string::npos) return {};
   std::istringstream rest(text.substr(close + 2));
   std::string field;
   unsigned long utime = 0, stime = 0;
@@ -63,8 +71,12 @@ double ProcessCpuSeconds(pid_t pid) {
     if (i == 14) utime = std::stoul(field);
     if (i == 15) stime = std::stoul(field);
   }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+  const double tick = double(sysconf(_SC_CLK_TCK));
+  return {double(utime) / tick, double(stime) / tick};
 }
+
+CpuTimes ProcessCpu(pid_t pid) { return StatCpu("/proc/" + std::to_string(pid) + "/stat"); }
+double ProcessCpuSeconds(pid_t pid) { return ProcessCpu(pid).Total(); }
 
 double ThreadCpuSeconds(clockid_t clock) {
   timespec ts{};
@@ -145,11 +157,14 @@ class EchoRelay {
     enet_host_destroy(host_);
   }
   double CpuSeconds() const { return ThreadCpuSeconds(cpuClock_); }
+  // User and kernel time of the relay's thread (clock ticks; CpuSeconds is the precise total).
+  CpuTimes Cpu() const { return StatCpu("/proc/self/task/" + std::to_string(tid_) + "/stat"); }
   uint16_t port = 0;
 
  private:
   void Run() {
     pthread_getcpuclockid(pthread_self(), &cpuClock_);
+    tid_ = gettid();
     cpuReady_ = true;
     std::vector<std::vector<ENetPeer*>> groups;
     ENetEvent e;
@@ -177,6 +192,7 @@ class EchoRelay {
   std::atomic<bool> stop_{false};
   std::atomic<bool> cpuReady_{false};
   clockid_t cpuClock_{};
+  pid_t tid_ = 0;
 };
 
 struct LoadResult {
@@ -513,6 +529,7 @@ void BM_EnetRelayBaseline(benchmark::State& state) {
 struct Step {
   int rooms = 0;
   double cpuSeconds = 0;
+  CpuTimes cpu;  // the server's split between user space and the kernel (clock ticks)
   double clientCpuSeconds = 0;
   double delivered = 0;  // share of what should have arrived
   double p50 = 0, p99 = 0;
@@ -520,6 +537,8 @@ struct Step {
   UdpDrops drops;
   bool ok = false;
   bool Meets() const { return ok && delivered >= 1.0 && p99 < kP99BoundSeconds; }
+  double PerMessage() const { return messages ? cpuSeconds / double(messages) : 0.0; }
+  double RoomsPerCore() const { return cpuSeconds > 0 ? rooms / (cpuSeconds / kMeasureSeconds) : 0.0; }
 };
 
 Step RunStep(int rooms, const rooms_test::RoomsProcess* server, size_t hosts = 1) {
@@ -530,27 +549,31 @@ Step RunStep(int rooms, const rooms_test::RoomsProcess* server, size_t hosts = 1
   // reading is taken at the measurement's start, when every client is in).
   UdpDrops before;
   if (server) {
-    double cpuStart = 0;
+    CpuTimes cpuStart;
     r = RunLoad(
         server->port, rooms, 20, true,
         [&] {
-          cpuStart = ProcessCpuSeconds(server->pid);
+          cpuStart = ProcessCpu(server->pid);
           before = ReadUdpDrops(server->pid, 0);
         },
         hosts, [&] { s.drops = ReadUdpDrops(server->pid, 0); });
-    s.cpuSeconds = ProcessCpuSeconds(server->pid) - cpuStart;
+    s.cpu = ProcessCpu(server->pid) - cpuStart;
+    s.cpuSeconds = s.cpu.Total();
     s.clientCpuSeconds = r.clientCpuSeconds;
   } else {
     EchoRelay relay;
     double cpuStart = 0;
+    CpuTimes splitStart;
     r = RunLoad(
         relay.port, rooms, 20, false,
         [&] {
           cpuStart = relay.CpuSeconds();
+          splitStart = relay.Cpu();
           before = ReadUdpDrops(0, relay.port);
         },
         1, [&] { s.drops = ReadUdpDrops(0, relay.port); });
     s.cpuSeconds = relay.CpuSeconds() - cpuStart;
+    s.cpu = relay.Cpu() - splitStart;
     s.clientCpuSeconds = r.clientCpuSeconds - s.cpuSeconds;
   }
   s.drops.server -= std::min(s.drops.server, before.server);
@@ -560,17 +583,20 @@ Step RunStep(int rooms, const rooms_test::RoomsProcess* server, size_t hosts = 1
   s.p50 = Percentile(r.latencies, 0.5);
   s.p99 = Percentile(r.latencies, 0.99);
   s.ok = r.ok;
-  std::fprintf(stderr,
-               "  %-6s %4d rooms: delivered %.4f, p50 %.2f ms, p99 %.2f ms, server cpu %.2f s, clients %.2f s, "
-               "receive-buffer drops: server %llu, clients %llu\n",
-               server ? "rooms" : "relay", rooms, s.delivered, s.p50 * 1000, s.p99 * 1000, s.cpuSeconds,
-               s.clientCpuSeconds, (unsigned long long)s.drops.server, (unsigned long long)s.drops.clients);
+  std::fprintf(
+      stderr,
+      "  %-6s %4d rooms: delivered %.4f, p50 %.2f ms, p99 %.2f ms, server cpu %.2f s (user %.2f, kernel %.2f), "
+      "%.3f us/msg, clients %.2f s, receive-buffer drops: server %llu, clients %llu%s\n",
+      server ? "rooms" : "relay", rooms, s.delivered, s.p50 * 1000, s.p99 * 1000, s.cpuSeconds, s.cpu.user, s.cpu.sys,
+      s.PerMessage() * 1e6, s.clientCpuSeconds, (unsigned long long)s.drops.server, (unsigned long long)s.drops.clients,
+      s.Meets() ? "" : "  (misses the bound)");
   return s;
 }
 
-// The largest room count (of the steps) that meets the bound on the room server; the relay runs
-// the same steps. Rooms per core: that count over the share of one core each server used there;
-// CPU per delivered message likewise.
+// Steps the room count on the room server and on the relay alike. Only a step that meets the
+// bound (everything delivered, p99 under 2 ms) counts: rooms per core is the best such step's
+// room count over the share of one core the server used there; the CPU ratio to the relay is
+// taken at every step where the relay meets the bound, and the worst of those is reported.
 void BM_RoomsScale(benchmark::State& state) {
   setenv("VANTRELL_BINARY_DIR", BinaryDir().c_str(), 0);
   const size_t hosts = size_t(state.range(0));
@@ -585,9 +611,10 @@ void BM_RoomsScale(benchmark::State& state) {
       if (int n = std::atoi(item.c_str()); n > 0) steps.push_back(n);
   }
   for (auto _ : state) {
-    Step ours, relay;
-    int relayMax = 0;                 // the relay's largest step meeting the bound, of those run
-    Step oursAtRelayMax, relayAtMax;  // both servers at that step
+    Step best, relayBest;  // the meeting steps with the most rooms per core
+    int roomsMax = 0, relayMax = 0;
+    double worstRatio = 0;  // over the steps the relay meets
+    int stepsRelayMet = 0;
     for (int rooms : steps) {
       // A fresh server per step, sized to it.
       std::string config = WriteServerConfig(size_t(rooms * kPlayersPerRoom));
@@ -601,33 +628,56 @@ void BM_RoomsScale(benchmark::State& state) {
       server.Stop();
       std::remove(config.c_str());
       Step r = RunStep(rooms, nullptr);
+      const double ratio = r.PerMessage() > 0 ? s.PerMessage() / r.PerMessage() : 0;
+      std::fprintf(stderr, "  step   %4d rooms: rooms %s, relay %s, CPU per message %.2fx the relay's\n", rooms,
+                   s.Meets() ? "meets" : "misses", r.Meets() ? "meets" : "misses", ratio);
       if (r.Meets()) {
         relayMax = rooms;
-        oursAtRelayMax = s;
-        relayAtMax = r;
+        ++stepsRelayMet;
+        // A step the relay meets and the room server misses counts against the server in full.
+        worstRatio = std::max(worstRatio, s.Meets() ? ratio : std::numeric_limits<double>::infinity());
+        if (r.RoomsPerCore() > relayBest.RoomsPerCore()) relayBest = r;
       }
       if (!s.Meets()) break;
-      ours = s;
-      if (r.ok) relay = r;  // the relay's figures from the largest step it ran through
+      roomsMax = rooms;
+      if (s.RoomsPerCore() > best.RoomsPerCore()) best = s;
     }
-    auto perCore = [](const Step& s) { return s.cpuSeconds > 0 ? s.rooms / (s.cpuSeconds / kMeasureSeconds) : 0.0; };
-    auto perMsg = [](const Step& s) { return s.messages ? s.cpuSeconds / double(s.messages) * 1e6 : 0.0; };
-    state.counters["rooms_max"] = ours.rooms;  // rooms per process
-    state.counters["rooms_per_core"] = perCore(ours);
-    state.counters["cpu_us_per_msg"] = perMsg(ours);
-    state.counters["p50_ms"] = ours.p50 * 1000;
-    state.counters["p99_ms"] = ours.p99 * 1000;
-    state.counters["client_cpu_s"] = ours.clientCpuSeconds;
-    state.counters["relay_rooms_per_core"] = perCore(relay);
+    state.counters["rooms_max"] = roomsMax;  // the most rooms of a step that met the bound
+    state.counters["rooms_per_core"] = best.RoomsPerCore();
+    state.counters["rooms_per_core_at"] = best.rooms;
+    state.counters["cpu_us_per_msg"] = best.PerMessage() * 1e6;
+    state.counters["p50_ms"] = best.p50 * 1000;
+    state.counters["p99_ms"] = best.p99 * 1000;
+    state.counters["client_cpu_s"] = best.clientCpuSeconds;
     state.counters["relay_rooms_max"] = relayMax;
-    state.counters["relay_cpu_us_per_msg"] = perMsg(relay);
-    state.counters["relay_delivered"] = relay.delivered;
-    state.counters["relay_p99_ms"] = relay.p99 * 1000;
-    state.counters["cpu_ratio_to_relay"] = perMsg(relay) > 0 ? perMsg(ours) / perMsg(relay) : 0;
-    // Past its own bound the relay runs saturated, which packs more per datagram and flatters its
-    // CPU per message; the ratio where it still met the bound:
-    state.counters["cpu_ratio_at_relay_max"] = perMsg(relayAtMax) > 0 ? perMsg(oursAtRelayMax) / perMsg(relayAtMax) : 0;
+    state.counters["relay_rooms_per_core"] = relayBest.RoomsPerCore();
+    state.counters["relay_cpu_us_per_msg"] = relayBest.PerMessage() * 1e6;
+    state.counters["relay_steps_met"] = stepsRelayMet;
+    state.counters["cpu_ratio_to_relay_worst"] = worstRatio;
   }
+}
+
+// What an idle service costs: N hosts of the default size (4,095 slots each), nobody connected.
+void BM_RoomsIdle(benchmark::State& state) {
+  setenv("VANTRELL_BINARY_DIR", BinaryDir().c_str(), 0);
+  const int hosts = int(state.range(0));
+  rooms_test::RoomsProcess server({"--listen", "127.0.0.1:0", "--hosts", std::to_string(hosts)});
+  if (server.port == 0) {
+    state.SkipWithError("vantrell-rooms did not start");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // past start-up
+  for (auto _ : state) {
+    const CpuTimes start = ProcessCpu(server.pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(kMeasureSeconds));
+    const CpuTimes used = ProcessCpu(server.pid) - start;
+    state.counters["server_cpu_share"] = used.Total() / kMeasureSeconds;
+    state.counters["server_user_share"] = used.user / kMeasureSeconds;
+    state.counters["server_kernel_share"] = used.sys / kMeasureSeconds;
+  }
+  server.Stop();
 }
 
 }  // namespace
@@ -646,5 +696,6 @@ BENCHMARK(BM_EnetRelayBaseline)
     ->UseRealTime();
 
 BENCHMARK(BM_RoomsScale)->ArgName("hosts")->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RoomsIdle)->ArgName("hosts")->Arg(1)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();
