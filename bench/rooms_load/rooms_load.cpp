@@ -199,7 +199,8 @@ struct LoadResult {
   uint64_t sent = 0;
   uint64_t delivered = 0;
   std::vector<double> latencies;
-  double clientCpuSeconds = 0;  // the bench's own clients, reported apart
+  double clientCpuSeconds = 0;      // the bench's own clients, reported apart
+  uint64_t datagramsToClients = 0;  // UDP datagrams the clients received in the window and drain
   bool ok = true;
 };
 
@@ -371,6 +372,7 @@ LoadResult RunSlice(uint16_t port, size_t thread, size_t first, size_t count, do
     clients[i].nextCall = start + slot;
   }
   measuring = true;
+  const uint32_t datagramsBefore = host->totalReceivedPackets;
   stop = start + kMeasureSeconds;
   const pr::Vector3 pos{1, 2, 3};
   // Sends for the window, then drains what is still on its way.
@@ -398,6 +400,7 @@ LoadResult RunSlice(uint16_t port, size_t thread, size_t first, size_t count, do
     if (!busy) std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   measuring = false;
+  result.datagramsToClients = uint32_t(host->totalReceivedPackets - datagramsBefore);
   for (auto& c : clients)
     if (c.peer) enet_peer_disconnect(c.peer, pr::kEnetGoodbyeData);
   for (int i = 0; i < 50; ++i) {
@@ -462,6 +465,7 @@ LoadResult RunLoad(uint16_t port, int roomCount, double rate, bool rooms, const 
     all.sent += p.sent;
     all.ok = all.ok && p.ok;
     all.latencies.insert(all.latencies.end(), p.latencies.begin(), p.latencies.end());
+    all.datagramsToClients += p.datagramsToClients;
   }
   all.ok = all.ok && shared.ready.load() == int(clients);
   return all;
@@ -534,6 +538,7 @@ struct Step {
   double delivered = 0;  // share of what should have arrived
   double p50 = 0, p99 = 0;
   uint64_t messages = 0;
+  uint64_t datagrams = 0;  // what the server sent the clients
   UdpDrops drops;
   bool ok = false;
   bool Meets() const { return ok && delivered >= 1.0 && p99 < kP99BoundSeconds; }
@@ -579,6 +584,7 @@ Step RunStep(int rooms, const rooms_test::RoomsProcess* server, size_t hosts = 1
   s.drops.server -= std::min(s.drops.server, before.server);
   s.drops.clients -= std::min(s.drops.clients, before.clients);
   s.messages = r.delivered;
+  s.datagrams = r.datagramsToClients;
   s.delivered = r.sent ? double(r.delivered) / double(r.sent * (kPlayersPerRoom - 1)) : 0;
   s.p50 = Percentile(r.latencies, 0.5);
   s.p99 = Percentile(r.latencies, 0.99);
@@ -586,10 +592,10 @@ Step RunStep(int rooms, const rooms_test::RoomsProcess* server, size_t hosts = 1
   std::fprintf(
       stderr,
       "  %-6s %4d rooms: delivered %.4f, p50 %.2f ms, p99 %.2f ms, server cpu %.2f s (user %.2f, kernel %.2f), "
-      "%.3f us/msg, clients %.2f s, receive-buffer drops: server %llu, clients %llu%s\n",
+      "%.3f us/msg, %.2f msgs/datagram, clients %.2f s, receive-buffer drops: server %llu, clients %llu%s\n",
       server ? "rooms" : "relay", rooms, s.delivered, s.p50 * 1000, s.p99 * 1000, s.cpuSeconds, s.cpu.user, s.cpu.sys,
-      s.PerMessage() * 1e6, s.clientCpuSeconds, (unsigned long long)s.drops.server, (unsigned long long)s.drops.clients,
-      s.Meets() ? "" : "  (misses the bound)");
+      s.PerMessage() * 1e6, s.datagrams ? double(s.messages) / double(s.datagrams) : 0.0, s.clientCpuSeconds,
+      (unsigned long long)s.drops.server, (unsigned long long)s.drops.clients, s.Meets() ? "" : "  (misses the bound)");
   return s;
 }
 
