@@ -492,8 +492,11 @@ void Report(benchmark::State& state, LoadResult& r, double cpuSeconds) {
 std::string WriteServerConfig(size_t clients = 4000) {
   std::string config = "/tmp/vantrell-rooms-bench-" + std::to_string(getpid()) + ".json";
   const size_t peers = std::min<size_t>(clients + clients / 8 + 64, 4095);
-  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "warn", "limits": {"maxPeers": )" << peers
-                        << R"(, "maxPeersPerAddress": 4095}})";
+  // VANTRELL_BENCH_BATCH_SECONDS tries another batch window than the server's default.
+  const char* batch = std::getenv("VANTRELL_BENCH_BATCH_SECONDS");
+  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "warn", )"
+                        << (batch ? std::string(R"("batchSeconds": )") + batch + ", " : std::string())
+                        << R"("limits": {"maxPeers": )" << peers << R"(, "maxPeersPerAddress": 4095}})";
   return config;
 }
 
