@@ -39,6 +39,8 @@ constexpr double kDrainSeconds = 1.0;
 constexpr size_t kClientThreads = 8;
 // A scale step meets the bound with every message delivered and p99 under 2 ms.
 constexpr double kP99BoundSeconds = 0.002;
+// The scale case climbs on past a missed step until the server loses a message or its p99 reaches this.
+constexpr double kSaturatedP99Seconds = 0.005;
 const Clock::time_point kEpoch = Clock::now();
 
 double Seconds() { return std::chrono::duration<double>(Clock::now() - kEpoch).count(); }
@@ -612,7 +614,7 @@ void BM_RoomsScale(benchmark::State& state) {
   // 250 rooms are 4,000 clients: about what one ENet host (the lobby's, where every client
   // arrives first) can hold.
   std::vector<int> steps = {25, 50, 100, 150, 200, 250};
-  // VANTRELL_BENCH_STEPS="200,250" runs only those steps (each still stops the climb when missed).
+  // VANTRELL_BENCH_STEPS="200,250" runs only those steps (a saturated one still ends the climb).
   if (const char* list = std::getenv("VANTRELL_BENCH_STEPS")) {
     steps.clear();
     std::istringstream in(list);
@@ -647,9 +649,13 @@ void BM_RoomsScale(benchmark::State& state) {
         worstRatio = std::max(worstRatio, s.Meets() ? ratio : std::numeric_limits<double>::infinity());
         if (r.RoomsPerCore() > relayBest.RoomsPerCore()) relayBest = r;
       }
-      if (!s.Meets()) break;
-      roomsMax = rooms;
-      if (s.RoomsPerCore() > best.RoomsPerCore()) best = s;
+      // A tail on a busy machine may miss one step and meet the next; a server that loses
+      // messages or runs far past the bound is saturated, and the climb ends there.
+      if (s.Meets()) {
+        roomsMax = rooms;
+        if (s.RoomsPerCore() > best.RoomsPerCore()) best = s;
+      }
+      if (!s.ok || s.delivered < 1.0 || s.p99 >= kSaturatedP99Seconds) break;
     }
     state.counters["rooms_max"] = roomsMax;  // the most rooms of a step that met the bound
     state.counters["rooms_per_core"] = best.RoomsPerCore();

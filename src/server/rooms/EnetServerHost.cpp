@@ -398,6 +398,14 @@ void EnetServerHost::Shutdown(const std::string& reason, int graceMs) {
   socket_->Flush();
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
   while (!peers_.empty() && std::chrono::steady_clock::now() < end) Service(10);
+  const BatchedUdpSocket::Counters& c = socket_->counters();
+  if (socket_->batching())
+    server_->Log().Info(
+        fmt::format("socket: {} datagrams in by {} reads, {} out by {} writes; dropped {} empty or oversized, {} "
+                    "refused by the kernel",
+                    c.received, c.receiveCalls, c.sent, c.sendCalls, c.dropped, c.sendFailures));
+  else
+    server_->Log().Info("socket: not batched (libenet does not call this program's socket functions)");
 }
 
 }  // namespace server::rooms
