@@ -194,7 +194,8 @@ bool BatchedUdpSocket::Wait(int timeoutMs) {
     uint64_t count = 0;
     [[maybe_unused]] ssize_t r = read(wakeFd_, &count, sizeof count);
   }
-  return (fds[0].revents & POLLIN) != 0;
+  // An error waiting on the socket is ENet's to read (and clear), like a datagram.
+  return (fds[0].revents & (POLLIN | POLLERR)) != 0;
 }
 
 void BatchedUdpSocket::Wake() {
