@@ -496,7 +496,7 @@ std::string WriteServerConfig(size_t clients = 4000) {
   const size_t peers = std::min<size_t>(clients + clients / 8 + 64, 4095);
   // VANTRELL_BENCH_BATCH_SECONDS tries another batch window than the server's default.
   const char* batch = std::getenv("VANTRELL_BENCH_BATCH_SECONDS");
-  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "warn", )"
+  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "info", )"
                         << (batch ? std::string(R"("batchSeconds": )") + batch + ", " : std::string())
                         << R"("limits": {"maxPeers": )" << peers << R"(, "maxPeersPerAddress": 4095}})";
   return config;
@@ -637,6 +637,11 @@ void BM_RoomsScale(benchmark::State& state) {
       }
       Step s = RunStep(rooms, &server, hosts);
       server.Stop();
+      // Each host's socket figures (system calls against datagrams), from its shutdown line.
+      std::istringstream log(server.Log());
+      for (std::string line; std::getline(log, line);)
+        if (auto at = line.find("socket: "); at != std::string::npos)
+          std::fprintf(stderr, "  rooms  %4d rooms: %s\n", rooms, line.c_str() + at);
       std::remove(config.c_str());
       Step r = RunStep(rooms, nullptr);
       const double ratio = r.PerMessage() > 0 ? s.PerMessage() / r.PerMessage() : 0;
