@@ -16,7 +16,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -624,8 +623,8 @@ void BM_RoomsScale(benchmark::State& state) {
   for (auto _ : state) {
     Step best, relayBest;  // the meeting steps with the most rooms per core
     int roomsMax = 0, relayMax = 0;
-    double worstRatio = 0;  // over the steps the relay meets
-    int stepsRelayMet = 0;
+    double worstRatio = 0;  // over the steps both meet
+    int stepsRelayMet = 0, stepsOnlyRelayMet = 0;
     for (int rooms : steps) {
       // A fresh server per step, sized to it.
       std::string config = WriteServerConfig(size_t(rooms * kPlayersPerRoom));
@@ -650,8 +649,10 @@ void BM_RoomsScale(benchmark::State& state) {
       if (r.Meets()) {
         relayMax = rooms;
         ++stepsRelayMet;
-        // A step the relay meets and the room server misses counts against the server in full.
-        worstRatio = std::max(worstRatio, s.Meets() ? ratio : std::numeric_limits<double>::infinity());
+        if (s.Meets())
+          worstRatio = std::max(worstRatio, ratio);
+        else
+          ++stepsOnlyRelayMet;  // against the server in full: its ratio there does not count as met
         if (r.RoomsPerCore() > relayBest.RoomsPerCore()) relayBest = r;
       }
       // A tail on a busy machine may miss one step and meet the next; a server that loses
@@ -674,6 +675,7 @@ void BM_RoomsScale(benchmark::State& state) {
     state.counters["relay_cpu_us_per_msg"] = relayBest.PerMessage() * 1e6;
     state.counters["relay_steps_met"] = stepsRelayMet;
     state.counters["cpu_ratio_to_relay_worst"] = worstRatio;
+    state.counters["relay_steps_met_server_missed"] = stepsOnlyRelayMet;
   }
 }
 
