@@ -490,6 +490,8 @@ void Report(benchmark::State& state, LoadResult& r, double cpuSeconds) {
 
 // ENet walks every slot of a host on each service, so the server is sized as an operator would
 // size it: its player cap (the slots of each host) is the step's clients and a margin.
+// A client thread speaks for a few hundred players from one address (see RunSlice), so the
+// per-address limits are lifted: several hosts' rooms wait for their creators from it at once.
 std::string WriteServerConfig(size_t clients = 4000) {
   std::string config = "/tmp/vantrell-rooms-bench-" + std::to_string(getpid()) + ".json";
   const size_t peers = std::min<size_t>(clients + clients / 8 + 64, 4095);
@@ -497,7 +499,8 @@ std::string WriteServerConfig(size_t clients = 4000) {
   const char* batch = std::getenv("VANTRELL_BENCH_BATCH_SECONDS");
   std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "info", )"
                         << (batch ? std::string(R"("batchSeconds": )") + batch + ", " : std::string())
-                        << R"("limits": {"maxPeers": )" << peers << R"(, "maxPeersPerAddress": 4095}})";
+                        << R"("limits": {"maxPeers": )" << peers
+                        << R"(, "maxPeersPerAddress": 4095, "maxReservationsPerAddress": 4095}})";
   return config;
 }
 
