@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
     lastStatus = now;
   }
   log.Info("shutting down");
+  for (auto& h : hosts) h->host->Wake();  // an idle host sleeps until traffic comes
   for (auto& h : hosts) h->thread.join();
   hosts.clear();
   log.Info("stopped");

@@ -30,14 +30,16 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kPlayersPerRoom = 16;
-constexpr double kMeasureSeconds = 3.0;
+constexpr double kMeasureSeconds = 5.0;
 // After the window the clients go on reading this long, so that a client thread that fell
 // behind (a busy machine) still counts what was sent in the window: what arrives late is late,
 // not lost.
 constexpr double kDrainSeconds = 1.0;
 constexpr size_t kClientThreads = 8;
-// A scale step meets the bound with every message delivered and p99 under 5 ms.
-constexpr double kP99BoundSeconds = 0.005;
+// A scale step meets the bound with every message delivered and p99 under 2 ms.
+constexpr double kP99BoundSeconds = 0.002;
+// The scale case climbs on past a missed step until the server loses a message or its p99 reaches this.
+constexpr double kSaturatedP99Seconds = 0.005;
 const Clock::time_point kEpoch = Clock::now();
 
 double Seconds() { return std::chrono::duration<double>(Clock::now() - kEpoch).count(); }
@@ -51,11 +53,18 @@ std::string BinaryDir() {
   return path;
 }
 
-double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// CPU time of a process or a thread (its /proc stat), in user space and in the kernel.
+struct CpuTimes {
+  double user = 0, sys = 0;
+  double Total() const { return user + sys; }
+  CpuTimes operator-(const CpuTimes& o) const { return {user - o.user, sys - o.sys}; }
+};
+
+CpuTimes StatCpu(const std::string& statPath) {
+  std::ifstream in(statPath);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (close == std::string::npos) return {};
   std::istringstream rest(text.substr(close + 2));
   std::string field;
   unsigned long utime = 0, stime = 0;
@@ -63,8 +72,12 @@ double ProcessCpuSeconds(pid_t pid) {
     if (i == 14) utime = std::stoul(field);
     if (i == 15) stime = std::stoul(field);
   }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+  const double tick = double(sysconf(_SC_CLK_TCK));
+  return {double(utime) / tick, double(stime) / tick};
 }
+
+CpuTimes ProcessCpu(pid_t pid) { return StatCpu("/proc/" + std::to_string(pid) + "/stat"); }
+double ProcessCpuSeconds(pid_t pid) { return ProcessCpu(pid).Total(); }
 
 double ThreadCpuSeconds(clockid_t clock) {
   timespec ts{};
@@ -145,11 +158,14 @@ class EchoRelay {
     enet_host_destroy(host_);
   }
   double CpuSeconds() const { return ThreadCpuSeconds(cpuClock_); }
+  // User and kernel time of the relay's thread (clock ticks; CpuSeconds is the precise total).
+  CpuTimes Cpu() const { return StatCpu("/proc/self/task/" + std::to_string(tid_) + "/stat"); }
   uint16_t port = 0;
 
  private:
   void Run() {
     pthread_getcpuclockid(pthread_self(), &cpuClock_);
+    tid_ = gettid();
     cpuReady_ = true;
     std::vector<std::vector<ENetPeer*>> groups;
     ENetEvent e;
@@ -177,13 +193,15 @@ class EchoRelay {
   std::atomic<bool> stop_{false};
   std::atomic<bool> cpuReady_{false};
   clockid_t cpuClock_{};
+  pid_t tid_ = 0;
 };
 
 struct LoadResult {
   uint64_t sent = 0;
   uint64_t delivered = 0;
   std::vector<double> latencies;
-  double clientCpuSeconds = 0;  // the bench's own clients, reported apart
+  double clientCpuSeconds = 0;      // the bench's own clients, reported apart
+  uint64_t datagramsToClients = 0;  // UDP datagrams the clients received in the window and drain
   bool ok = true;
 };
 
@@ -355,6 +373,7 @@ LoadResult RunSlice(uint16_t port, size_t thread, size_t first, size_t count, do
     clients[i].nextCall = start + slot;
   }
   measuring = true;
+  const uint32_t datagramsBefore = host->totalReceivedPackets;
   stop = start + kMeasureSeconds;
   const pr::Vector3 pos{1, 2, 3};
   // Sends for the window, then drains what is still on its way.
@@ -382,6 +401,7 @@ LoadResult RunSlice(uint16_t port, size_t thread, size_t first, size_t count, do
     if (!busy) std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   measuring = false;
+  result.datagramsToClients = uint32_t(host->totalReceivedPackets - datagramsBefore);
   for (auto& c : clients)
     if (c.peer) enet_peer_disconnect(c.peer, pr::kEnetGoodbyeData);
   for (int i = 0; i < 50; ++i) {
@@ -446,6 +466,7 @@ LoadResult RunLoad(uint16_t port, int roomCount, double rate, bool rooms, const 
     all.sent += p.sent;
     all.ok = all.ok && p.ok;
     all.latencies.insert(all.latencies.end(), p.latencies.begin(), p.latencies.end());
+    all.datagramsToClients += p.datagramsToClients;
   }
   all.ok = all.ok && shared.ready.load() == int(clients);
   return all;
@@ -469,11 +490,17 @@ void Report(benchmark::State& state, LoadResult& r, double cpuSeconds) {
 
 // ENet walks every slot of a host on each service, so the server is sized as an operator would
 // size it: its player cap (the slots of each host) is the step's clients and a margin.
+// A client thread speaks for a few hundred players from one address (see RunSlice), so the
+// per-address limits are lifted: several hosts' rooms wait for their creators from it at once.
 std::string WriteServerConfig(size_t clients = 4000) {
   std::string config = "/tmp/vantrell-rooms-bench-" + std::to_string(getpid()) + ".json";
   const size_t peers = std::min<size_t>(clients + clients / 8 + 64, 4095);
-  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "warn", "limits": {"maxPeers": )" << peers
-                        << R"(, "maxPeersPerAddress": 4095}})";
+  // VANTRELL_BENCH_BATCH_SECONDS tries another batch window than the server's default.
+  const char* batch = std::getenv("VANTRELL_BENCH_BATCH_SECONDS");
+  std::ofstream(config) << R"({"appIds": ["vantrell"], "logLevel": "info", )"
+                        << (batch ? std::string(R"("batchSeconds": )") + batch + ", " : std::string())
+                        << R"("limits": {"maxPeers": )" << peers
+                        << R"(, "maxPeersPerAddress": 4095, "maxReservationsPerAddress": 4095}})";
   return config;
 }
 
@@ -513,13 +540,17 @@ void BM_EnetRelayBaseline(benchmark::State& state) {
 struct Step {
   int rooms = 0;
   double cpuSeconds = 0;
+  CpuTimes cpu;  // the server's split between user space and the kernel (clock ticks)
   double clientCpuSeconds = 0;
   double delivered = 0;  // share of what should have arrived
   double p50 = 0, p99 = 0;
   uint64_t messages = 0;
+  uint64_t datagrams = 0;  // what the server sent the clients
   UdpDrops drops;
   bool ok = false;
   bool Meets() const { return ok && delivered >= 1.0 && p99 < kP99BoundSeconds; }
+  double PerMessage() const { return messages ? cpuSeconds / double(messages) : 0.0; }
+  double RoomsPerCore() const { return cpuSeconds > 0 ? rooms / (cpuSeconds / kMeasureSeconds) : 0.0; }
 };
 
 Step RunStep(int rooms, const rooms_test::RoomsProcess* server, size_t hosts = 1) {
@@ -530,54 +561,62 @@ Step RunStep(int rooms, const rooms_test::RoomsProcess* server, size_t hosts = 1
   // reading is taken at the measurement's start, when every client is in).
   UdpDrops before;
   if (server) {
-    double cpuStart = 0;
+    CpuTimes cpuStart;
     r = RunLoad(
         server->port, rooms, 20, true,
         [&] {
-          cpuStart = ProcessCpuSeconds(server->pid);
+          cpuStart = ProcessCpu(server->pid);
           before = ReadUdpDrops(server->pid, 0);
         },
         hosts, [&] { s.drops = ReadUdpDrops(server->pid, 0); });
-    s.cpuSeconds = ProcessCpuSeconds(server->pid) - cpuStart;
+    s.cpu = ProcessCpu(server->pid) - cpuStart;
+    s.cpuSeconds = s.cpu.Total();
     s.clientCpuSeconds = r.clientCpuSeconds;
   } else {
     EchoRelay relay;
     double cpuStart = 0;
+    CpuTimes splitStart;
     r = RunLoad(
         relay.port, rooms, 20, false,
         [&] {
           cpuStart = relay.CpuSeconds();
+          splitStart = relay.Cpu();
           before = ReadUdpDrops(0, relay.port);
         },
         1, [&] { s.drops = ReadUdpDrops(0, relay.port); });
     s.cpuSeconds = relay.CpuSeconds() - cpuStart;
+    s.cpu = relay.Cpu() - splitStart;
     s.clientCpuSeconds = r.clientCpuSeconds - s.cpuSeconds;
   }
   s.drops.server -= std::min(s.drops.server, before.server);
   s.drops.clients -= std::min(s.drops.clients, before.clients);
   s.messages = r.delivered;
+  s.datagrams = r.datagramsToClients;
   s.delivered = r.sent ? double(r.delivered) / double(r.sent * (kPlayersPerRoom - 1)) : 0;
   s.p50 = Percentile(r.latencies, 0.5);
   s.p99 = Percentile(r.latencies, 0.99);
   s.ok = r.ok;
-  std::fprintf(stderr,
-               "  %-6s %4d rooms: delivered %.4f, p50 %.2f ms, p99 %.2f ms, server cpu %.2f s, clients %.2f s, "
-               "receive-buffer drops: server %llu, clients %llu\n",
-               server ? "rooms" : "relay", rooms, s.delivered, s.p50 * 1000, s.p99 * 1000, s.cpuSeconds,
-               s.clientCpuSeconds, (unsigned long long)s.drops.server, (unsigned long long)s.drops.clients);
+  std::fprintf(
+      stderr,
+      "  %-6s %4d rooms: delivered %.4f, p50 %.2f ms, p99 %.2f ms, server cpu %.2f s (user %.2f, kernel %.2f), "
+      "%.3f us/msg, %.2f msgs/datagram, clients %.2f s, receive-buffer drops: server %llu, clients %llu%s\n",
+      server ? "rooms" : "relay", rooms, s.delivered, s.p50 * 1000, s.p99 * 1000, s.cpuSeconds, s.cpu.user, s.cpu.sys,
+      s.PerMessage() * 1e6, s.datagrams ? double(s.messages) / double(s.datagrams) : 0.0, s.clientCpuSeconds,
+      (unsigned long long)s.drops.server, (unsigned long long)s.drops.clients, s.Meets() ? "" : "  (misses the bound)");
   return s;
 }
 
-// The largest room count (of the steps) that meets the bound on the room server; the relay runs
-// the same steps. Rooms per core: that count over the share of one core each server used there;
-// CPU per delivered message likewise.
+// Steps the room count on the room server and on the relay alike. Only a step that meets the
+// bound (everything delivered, p99 under 2 ms) counts: rooms per core is the best such step's
+// room count over the share of one core the server used there; the CPU ratio to the relay is
+// taken at every step where the relay meets the bound, and the worst of those is reported.
 void BM_RoomsScale(benchmark::State& state) {
   setenv("VANTRELL_BINARY_DIR", BinaryDir().c_str(), 0);
   const size_t hosts = size_t(state.range(0));
   // 250 rooms are 4,000 clients: about what one ENet host (the lobby's, where every client
   // arrives first) can hold.
   std::vector<int> steps = {25, 50, 100, 150, 200, 250};
-  // VANTRELL_BENCH_STEPS="200,250" runs only those steps (each still stops the climb when missed).
+  // VANTRELL_BENCH_STEPS="200,250" runs only those steps (a saturated one still ends the climb).
   if (const char* list = std::getenv("VANTRELL_BENCH_STEPS")) {
     steps.clear();
     std::istringstream in(list);
@@ -585,9 +624,10 @@ void BM_RoomsScale(benchmark::State& state) {
       if (int n = std::atoi(item.c_str()); n > 0) steps.push_back(n);
   }
   for (auto _ : state) {
-    Step ours, relay;
-    int relayMax = 0;                 // the relay's largest step meeting the bound, of those run
-    Step oursAtRelayMax, relayAtMax;  // both servers at that step
+    Step best, relayBest;  // the meeting steps with the most rooms per core
+    int roomsMax = 0, relayMax = 0;
+    double worstRatio = 0;  // over the steps both meet
+    int stepsRelayMet = 0, stepsOnlyRelayMet = 0;
     for (int rooms : steps) {
       // A fresh server per step, sized to it.
       std::string config = WriteServerConfig(size_t(rooms * kPlayersPerRoom));
@@ -599,35 +639,70 @@ void BM_RoomsScale(benchmark::State& state) {
       }
       Step s = RunStep(rooms, &server, hosts);
       server.Stop();
+      // Each host's socket figures (system calls against datagrams), from its shutdown line.
+      std::istringstream log(server.Log());
+      for (std::string line; std::getline(log, line);)
+        if (auto at = line.find("socket: "); at != std::string::npos)
+          std::fprintf(stderr, "  rooms  %4d rooms: %s\n", rooms, line.c_str() + at);
       std::remove(config.c_str());
       Step r = RunStep(rooms, nullptr);
+      const double ratio = r.PerMessage() > 0 ? s.PerMessage() / r.PerMessage() : 0;
+      std::fprintf(stderr, "  step   %4d rooms: rooms %s, relay %s, CPU per message %.2fx the relay's\n", rooms,
+                   s.Meets() ? "meets" : "misses", r.Meets() ? "meets" : "misses", ratio);
       if (r.Meets()) {
         relayMax = rooms;
-        oursAtRelayMax = s;
-        relayAtMax = r;
+        ++stepsRelayMet;
+        if (s.Meets())
+          worstRatio = std::max(worstRatio, ratio);
+        else
+          ++stepsOnlyRelayMet;  // against the server in full: its ratio there does not count as met
+        if (r.RoomsPerCore() > relayBest.RoomsPerCore()) relayBest = r;
       }
-      if (!s.Meets()) break;
-      ours = s;
-      if (r.ok) relay = r;  // the relay's figures from the largest step it ran through
+      // A tail on a busy machine may miss one step and meet the next; a server that loses
+      // messages or runs far past the bound is saturated, and the climb ends there.
+      if (s.Meets()) {
+        roomsMax = rooms;
+        if (s.RoomsPerCore() > best.RoomsPerCore()) best = s;
+      }
+      if (!s.ok || s.delivered < 1.0 || s.p99 >= kSaturatedP99Seconds) break;
     }
-    auto perCore = [](const Step& s) { return s.cpuSeconds > 0 ? s.rooms / (s.cpuSeconds / kMeasureSeconds) : 0.0; };
-    auto perMsg = [](const Step& s) { return s.messages ? s.cpuSeconds / double(s.messages) * 1e6 : 0.0; };
-    state.counters["rooms_max"] = ours.rooms;  // rooms per process
-    state.counters["rooms_per_core"] = perCore(ours);
-    state.counters["cpu_us_per_msg"] = perMsg(ours);
-    state.counters["p50_ms"] = ours.p50 * 1000;
-    state.counters["p99_ms"] = ours.p99 * 1000;
-    state.counters["client_cpu_s"] = ours.clientCpuSeconds;
-    state.counters["relay_rooms_per_core"] = perCore(relay);
+    state.counters["rooms_max"] = roomsMax;  // the most rooms of a step that met the bound
+    state.counters["rooms_per_core"] = best.RoomsPerCore();
+    state.counters["rooms_per_core_at"] = best.rooms;
+    state.counters["cpu_us_per_msg"] = best.PerMessage() * 1e6;
+    state.counters["p50_ms"] = best.p50 * 1000;
+    state.counters["p99_ms"] = best.p99 * 1000;
+    state.counters["client_cpu_s"] = best.clientCpuSeconds;
     state.counters["relay_rooms_max"] = relayMax;
-    state.counters["relay_cpu_us_per_msg"] = perMsg(relay);
-    state.counters["relay_delivered"] = relay.delivered;
-    state.counters["relay_p99_ms"] = relay.p99 * 1000;
-    state.counters["cpu_ratio_to_relay"] = perMsg(relay) > 0 ? perMsg(ours) / perMsg(relay) : 0;
-    // Past its own bound the relay runs saturated, which packs more per datagram and flatters its
-    // CPU per message; the ratio where it still met the bound:
-    state.counters["cpu_ratio_at_relay_max"] = perMsg(relayAtMax) > 0 ? perMsg(oursAtRelayMax) / perMsg(relayAtMax) : 0;
+    state.counters["relay_rooms_per_core"] = relayBest.RoomsPerCore();
+    state.counters["relay_cpu_us_per_msg"] = relayBest.PerMessage() * 1e6;
+    state.counters["relay_steps_met"] = stepsRelayMet;
+    state.counters["cpu_ratio_to_relay_worst"] = worstRatio;
+    state.counters["relay_steps_met_server_missed"] = stepsOnlyRelayMet;
   }
+}
+
+// What an idle service costs: N hosts of the default size (4,095 slots each), nobody connected.
+void BM_RoomsIdle(benchmark::State& state) {
+  setenv("VANTRELL_BINARY_DIR", BinaryDir().c_str(), 0);
+  const int hosts = int(state.range(0));
+  rooms_test::RoomsProcess server({"--listen", "127.0.0.1:0", "--hosts", std::to_string(hosts)});
+  if (server.port == 0) {
+    state.SkipWithError("vantrell-rooms did not start");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // past start-up
+  for (auto _ : state) {
+    const CpuTimes start = ProcessCpu(server.pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(kMeasureSeconds));
+    const CpuTimes used = ProcessCpu(server.pid) - start;
+    state.counters["server_cpu_share"] = used.Total() / kMeasureSeconds;
+    state.counters["server_user_share"] = used.user / kMeasureSeconds;
+    state.counters["server_kernel_share"] = used.sys / kMeasureSeconds;
+  }
+  server.Stop();
 }
 
 }  // namespace
@@ -646,5 +721,6 @@ BENCHMARK(BM_EnetRelayBaseline)
     ->UseRealTime();
 
 BENCHMARK(BM_RoomsScale)->ArgName("hosts")->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RoomsIdle)->ArgName("hosts")->Arg(1)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -4,8 +4,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <thread>
+
+#include "server/rooms/BatchedUdpSocket.hpp"
 
 namespace server::rooms {
 
@@ -37,6 +40,9 @@ constexpr size_t kBatchBytes = 1200;
 // where their players can connect), and to hold what all peers keep in incomplete or unread
 // packets to the host's share of limits.maxWaitingDataBytesTotal.
 constexpr double kSlotReportSeconds = 0.02;
+// A host nobody is on runs ENet's slot walk and the core's periodic work this often; else it
+// sleeps until traffic comes.
+constexpr double kIdlePassSeconds = 1.0;
 
 }  // namespace
 
@@ -89,6 +95,7 @@ EnetServerHost::EnetServerHost(ENetHost* host, uint16_t port, const ServerConfig
       peerIdStep_(PeerId(directory->Hosts())),
       timeoutMs_(uint32_t(config.peerTimeoutSeconds * 1000)),
       batchSeconds_(config.batchSeconds) {
+  socket_ = std::make_unique<BatchedUdpSocket>(host->socket);
   PeerSink& sink = *this;
   server_ = std::make_unique<RoomServer>(config, sink, std::move(log), std::move(directory), index);
 }
@@ -98,6 +105,7 @@ EnetServerHost::~EnetServerHost() {
   std::vector<PeerId> ids;
   for (const auto& [id, out] : peers_) ids.push_back(id);
   for (PeerId id : ids) Forget(id);
+  socket_.reset();  // flushed and let go before ENet closes the socket
   enet_host_destroy(host_);
 }
 
@@ -125,8 +133,23 @@ double EnetServerHost::Now() const {
 
 void EnetServerHost::Service(int timeoutMs) {
   ENetEvent event;
-  const double passStart = Now();
-  int r = enet_host_service(host_, &event, timeoutMs > 0 ? uint32_t(timeoutMs) : 0);
+  // ENet is serviced without a wait of its own: it would not see datagrams already read into the
+  // socket's batch. A host with nobody on it sleeps until traffic or a Wake comes, and walks its
+  // slots and runs the core's periodic work only once a second.
+  //
+  // The batch window counts from the oldest datagram's arrival: traffic already waiting came after
+  // the last read, traffic waited for comes now.
+  double passStart = lastRead_;
+  if (!socket_->Wait(0)) {
+    const bool idle = peers_.empty() && dropped_.empty() && host_->connectedPeers == 0;
+    const double now = Now();
+    const int waitMs = idle ? std::max(timeoutMs, int(std::ceil((nextIdlePass_ - now) * 1000))) : timeoutMs;
+    const bool ready = socket_->Wait(waitMs);
+    if (idle && !ready && Now() < nextIdlePass_) return;
+    passStart = Now();
+  }
+  nextIdlePass_ = Now() + kIdlePassSeconds;
+  int r = Read(event);
   const double woken = Now();
   // Traffic has come: what else arrives within the batch window is read in one go, so that each
   // peer's messages of the window leave in one packet. Each enet_host_service call walks every
@@ -140,8 +163,11 @@ void EnetServerHost::Service(int timeoutMs) {
       if (gathered) break;
       gathered = true;
       const double rest = passStart + batchSeconds_ - Now();
-      if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
-      r = enet_host_service(host_, &event, 0);
+      if (rest > 0) {
+        socket_->Flush();
+        std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+      }
+      r = Read(event);
       sinceRead = 0;
       readCut = false;
       if (r <= 0) break;
@@ -205,7 +231,7 @@ void EnetServerHost::Service(int timeoutMs) {
     const bool fullRead =
         gathered && sinceRead >= kFullRead && (batchSeconds_ <= 0 || Now() - passStart < 2 * batchSeconds_);
     if (r == 0 && (fullRead || (readCut && Now() - woken < batchSeconds_ + kMaxReadSeconds))) {
-      r = enet_host_service(host_, &event, 0);
+      r = Read(event);
       sinceRead = 0;
       readCut = false;
     }
@@ -215,6 +241,15 @@ void EnetServerHost::Service(int timeoutMs) {
   ReapDropped();
   PackPending();
   enet_host_flush(host_);
+  socket_->Flush();
+}
+
+void EnetServerHost::Wake() { socket_->Wake(); }
+
+// One enet_host_service: ENet's sends, a read of the socket, its timeouts.
+int EnetServerHost::Read(ENetEvent& event) {
+  lastRead_ = Now();
+  return enet_host_service(host_, &event, 0);
 }
 
 // Every slot that is not free counts: connected, still connecting, or on its way out. Past the
@@ -360,8 +395,17 @@ void EnetServerHost::Shutdown(const std::string& reason, int graceMs) {
   server_->DisconnectAll(reason);
   PackPending();
   enet_host_flush(host_);
+  socket_->Flush();
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
   while (!peers_.empty() && std::chrono::steady_clock::now() < end) Service(10);
+  const BatchedUdpSocket::Counters& c = socket_->counters();
+  if (socket_->batching())
+    server_->Log().Info(
+        fmt::format("socket: {} datagrams in by {} reads, {} out by {} writes; dropped {} empty or oversized, {} "
+                    "refused by the kernel",
+                    c.received, c.receiveCalls, c.sent, c.sendCalls, c.dropped, c.sendFailures));
+  else
+    server_->Log().Info("socket: not batched (libenet does not call this program's socket functions)");
 }
 
 }  // namespace server::rooms

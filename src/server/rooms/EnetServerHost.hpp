@@ -18,8 +18,11 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetPacket ENetPacket;
+typedef struct _ENetEvent ENetEvent;
 
 namespace server::rooms {
+
+class BatchedUdpSocket;
 
 class EnetServerHost final : private PeerSink {
  public:
@@ -31,8 +34,10 @@ class EnetServerHost final : private PeerSink {
   ~EnetServerHost() override;
 
   // Waits up to `timeoutMs` for traffic, handles what came, runs the server's periodic work and
-  // sends what is queued.
+  // sends what is queued. A host nobody is connected to waits up to a second (or until Wake).
   void Service(int timeoutMs);
+  // Ends the wait of a Service call early; safe from any thread.
+  void Wake();
   // Says goodbye to every peer and gives the goodbyes up to `graceMs` to leave.
   void Shutdown(const std::string& reason, int graceMs);
 
@@ -62,6 +67,7 @@ class EnetServerHost final : private PeerSink {
   size_t TotalQueuedBytes() const override { return queuedTotal_ + batchedTotal_; }
   void Drop(PeerId peer, const std::string& reason) override;
   void CutOff(PeerId peer, const std::string& reason) override;
+  int Read(ENetEvent& event);
   void ReapDropped();
   void ReportSlots();
   void Forget(PeerId peer);
@@ -74,6 +80,7 @@ class EnetServerHost final : private PeerSink {
   uint16_t port_;
   std::shared_ptr<RoomDirectory> directory_;
   std::chrono::steady_clock::time_point start_;
+  std::unique_ptr<BatchedUdpSocket> socket_;  // ENet's datagrams, read and sent in batches
   std::unique_ptr<RoomServer> server_;
   std::unordered_map<PeerId, PeerOut> peers_;
   std::vector<PeerId> pending_;                 // peers with batched messages
@@ -87,6 +94,8 @@ class EnetServerHost final : private PeerSink {
   PeerId peerIdStep_;
   uint32_t timeoutMs_;
   double batchSeconds_;
+  double nextIdlePass_ = 0;  // an idle host's next walk of its slots
+  double lastRead_ = 0;      // when the socket was last read
 };
 
 }  // namespace server::rooms
