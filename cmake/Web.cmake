@@ -1,0 +1,43 @@
+# The third-party packages of the web build (emscripten), in place of the system's find_package
+# results: header-only libraries through scripts/web's folder of links to the installed headers, and
+# the libraries scripts/web built for WebAssembly, each under VANTRELL_WEB_DEPS/NAME.
+# Only the engine and its physics are built for the web so far; the other folders are left out
+# through VANTRELL_ONLY (scripts/web sets it).
+set(VANTRELL_WEB_DEPS "" CACHE PATH "Folder of the web build's libraries (scripts/web fills it)")
+if(NOT IS_DIRECTORY "${VANTRELL_WEB_DEPS}/headers/include")
+  message(FATAL_ERROR "VANTRELL_WEB_DEPS (${VANTRELL_WEB_DEPS}) has no headers/include: run scripts/web")
+endif()
+set(web_headers ${VANTRELL_WEB_DEPS}/headers/include)
+# <coroutine> over libc++ 13's <experimental/coroutine>.
+include_directories(SYSTEM ${CMAKE_CURRENT_LIST_DIR}/web/include)
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+
+find_package(Threads REQUIRED)
+
+add_library(fmt::fmt INTERFACE IMPORTED)
+target_include_directories(fmt::fmt SYSTEM INTERFACE ${web_headers})
+target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${web_headers})
+add_library(glm::glm INTERFACE IMPORTED)
+target_include_directories(glm::glm SYSTEM INTERFACE ${web_headers})
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${web_headers})
+set(MSGPACK_INCLUDE_DIR ${web_headers})
+
+set(BULLET_INCLUDE_DIRS ${VANTRELL_WEB_DEPS}/bullet/include/bullet)
+set(BULLET_LIBRARIES "")
+foreach(lib BulletDynamics BulletCollision LinearMath)
+  list(APPEND BULLET_LIBRARIES ${VANTRELL_WEB_DEPS}/bullet/lib/lib${lib}.a)
+endforeach()
+
+set(web_gtest ${VANTRELL_WEB_DEPS}/googletest)
+foreach(lib gtest gtest_main gmock gmock_main)
+  add_library(GTest::${lib} STATIC IMPORTED)
+  set_target_properties(GTest::${lib} PROPERTIES IMPORTED_LOCATION ${web_gtest}/lib/lib${lib}.a)
+  target_include_directories(GTest::${lib} SYSTEM INTERFACE ${web_gtest}/include)
+endforeach()
+
+# The test programs read and write files of the tree (assets, settings): under node they see the
+# real file system.
+add_link_options(-sNODERAWFS=1)
