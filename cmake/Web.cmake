@@ -41,3 +41,24 @@ endforeach()
 # The test programs read and write files of the tree (assets, settings): under node they see the
 # real file system.
 add_link_options(-sNODERAWFS=1)
+
+# The GUI's text: HarfBuzz shapes, FriBidi orders, FreeType rasterises (the window's atlas).
+function(vantrell_web_library target name lib)
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${VANTRELL_WEB_DEPS}/${name}/lib/${lib})
+  target_include_directories(${target} SYSTEM INTERFACE ${ARGN})
+endfunction()
+vantrell_web_library(PkgConfig::HARFBUZZ harfbuzz libharfbuzz.a ${VANTRELL_WEB_DEPS}/harfbuzz/include/harfbuzz)
+vantrell_web_library(PkgConfig::FRIBIDI fribidi libfribidi.a ${VANTRELL_WEB_DEPS}/fribidi/include/fribidi)
+vantrell_web_library(PkgConfig::FREETYPE freetype libfreetype.a ${VANTRELL_WEB_DEPS}/freetype/include/freetype2)
+
+# SDL2 for the page's canvas. Its headers come in with -I, ahead of the SDL 1 headers that emscripten
+# puts on every compile's system path.
+add_library(SDL2::SDL2 STATIC IMPORTED GLOBAL)
+set_target_properties(SDL2::SDL2 PROPERTIES IMPORTED_LOCATION ${VANTRELL_WEB_DEPS}/sdl2/lib/libSDL2.a)
+target_include_directories(SDL2::SDL2 INTERFACE ${VANTRELL_WEB_DEPS}/sdl2/include/SDL2)
+
+# stb as installed, its implementation compiled here (natively it comes from Debian's libstb).
+file(WRITE ${CMAKE_BINARY_DIR}/web/stb.c "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb/stb_image_write.h>\n")
+add_library(vantrell_stb STATIC ${CMAKE_BINARY_DIR}/web/stb.c)
+target_include_directories(vantrell_stb SYSTEM PUBLIC ${web_headers})
