@@ -62,3 +62,20 @@ target_include_directories(SDL2::SDL2 INTERFACE ${VANTRELL_WEB_DEPS}/sdl2/includ
 file(WRITE ${CMAKE_BINARY_DIR}/web/stb.c "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb/stb_image_write.h>\n")
 add_library(vantrell_stb STATIC ${CMAKE_BINARY_DIR}/web/stb.c)
 target_include_directories(vantrell_stb SYSTEM PUBLIC ${web_headers})
+
+# The game's libraries under the native build's target names.
+vantrell_web_library(PkgConfig::PUGIXML pugixml libpugixml.a ${VANTRELL_WEB_DEPS}/pugixml/include)
+vantrell_web_library(PkgConfig::SODIUM libsodium libsodium.a ${VANTRELL_WEB_DEPS}/libsodium/include)
+# SQLite from its single-file source: one thread, no loadable extensions.
+add_library(vantrell_web_sqlite3 STATIC ${VANTRELL_WEB_DEPS}/sqlite3/src/sqlite3.c)
+target_include_directories(vantrell_web_sqlite3 SYSTEM PUBLIC ${VANTRELL_WEB_DEPS}/sqlite3/src)
+target_compile_definitions(vantrell_web_sqlite3 PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION=1)
+target_compile_options(vantrell_web_sqlite3 PRIVATE -w)
+add_library(SQLite::SQLite3 ALIAS vantrell_web_sqlite3)
+# ENet has no install rule: its sources are compiled here.
+file(GLOB web_enet_sources ${VANTRELL_WEB_DEPS}/enet/src/*.c)
+add_library(vantrell_web_enet STATIC ${web_enet_sources})
+target_include_directories(vantrell_web_enet SYSTEM PUBLIC ${VANTRELL_WEB_DEPS}/enet/src/include)
+target_compile_definitions(vantrell_web_enet PRIVATE HAS_SOCKLEN_T=1)
+target_compile_options(vantrell_web_enet PRIVATE -w)
+add_library(PkgConfig::ENET ALIAS vantrell_web_enet)
