@@ -47,7 +47,8 @@ endif()
 add_library(vantrell_msgpack INTERFACE)
 target_include_directories(vantrell_msgpack SYSTEM INTERFACE ${MSGPACK_INCLUDE_DIR})
 target_compile_definitions(vantrell_msgpack INTERFACE MSGPACK_NO_BOOST)
-# Not in the web build: the browser's fetch stands in for the HTTP client, and stb is not needed yet.
+# Native only: the web build has no HTTP client (the browser's fetch is to serve there), and
+# cmake/Web.cmake compiles stb's implementation itself.
 if(NOT EMSCRIPTEN)
 add_library(vantrell_httplib INTERFACE)
 target_include_directories(vantrell_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
