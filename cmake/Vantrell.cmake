@@ -1,5 +1,8 @@
 # Shared build settings: warnings, sanitizers, third-party packages and the helpers that every
 # folder's CMakeLists.txt uses.
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/Web.cmake)
+else()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
@@ -19,6 +22,7 @@ pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 find_path(MSGPACK_INCLUDE_DIR msgpack.hpp REQUIRED)
+endif()
 
 enable_testing()
 
@@ -43,6 +47,9 @@ endif()
 add_library(vantrell_msgpack INTERFACE)
 target_include_directories(vantrell_msgpack SYSTEM INTERFACE ${MSGPACK_INCLUDE_DIR})
 target_compile_definitions(vantrell_msgpack INTERFACE MSGPACK_NO_BOOST)
+# Native only: the web build has no HTTP client (the browser's fetch is to serve there), and
+# cmake/Web.cmake compiles stb's implementation itself.
+if(NOT EMSCRIPTEN)
 add_library(vantrell_httplib INTERFACE)
 target_include_directories(vantrell_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
 target_link_libraries(vantrell_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
@@ -51,6 +58,7 @@ target_link_libraries(vantrell_httplib INTERFACE PkgConfig::HTTPLIB Threads::Thr
 find_library(STB_LIBRARY NAMES stb REQUIRED)
 add_library(vantrell_stb INTERFACE)
 target_link_libraries(vantrell_stb INTERFACE ${STB_LIBRARY})
+endif()
 add_library(vantrell_bullet INTERFACE)
 target_include_directories(vantrell_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
 target_link_libraries(vantrell_bullet INTERFACE ${BULLET_LIBRARIES})
@@ -79,6 +87,10 @@ function(vantrell_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  # The web build's tests (run under node) carry the label web beside their own.
+  if(EMSCRIPTEN)
+    list(PREPEND ARG_LABEL web)
   endif()
   # One ctest entry per program keeps start-up cost low; the program's own output names the cases.
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)

@@ -1,6 +1,8 @@
 #include "engine/WebRequest.hpp"
 
+#ifndef __EMSCRIPTEN__
 #include <httplib.h>
+#endif
 
 #include <atomic>
 #include <mutex>
@@ -59,6 +61,11 @@ class WebRequestWorkers : public AppService {
 }  // namespace
 
 void WebRequest::Get(App& app, std::string url, std::function<void(const WebResult&)> done) {
+#ifdef __EMSCRIPTEN__
+  // No worker threads in the web build: the answer is posted to the next frame as a worker's would be.
+  app.Post([r = Fetch(url), done = std::move(done)] { done(r); });
+  return;
+#endif
   auto* workers = app.GetService<WebRequestWorkers>();
   if (!workers) workers = &app.AddService<WebRequestWorkers>();
   workers->Launch(app, std::move(url), std::move(done));
@@ -72,6 +79,13 @@ size_t WebRequest::WorkerThreads(App& app) {
 WebResult WebRequest::Fetch(const std::string& url) {
   WebResult r;
   r.isDone = true;
+#ifdef __EMSCRIPTEN__
+  // The browser has no blocking HTTP client on its main thread, and the web build has no threads.
+  (void)url;
+  r.isNetworkError = true;
+  r.error = "web requests are not built for the browser yet";
+  return r;
+#else
   const std::string scheme = "http://";
   if (url.rfind(scheme, 0) != 0) {
     r.isNetworkError = true;
@@ -119,6 +133,7 @@ WebResult WebRequest::Fetch(const std::string& url) {
     r.error = "HTTP/1.1 " + std::to_string(res->status);
   }
   return r;
+#endif
 }
 
 }  // namespace engine

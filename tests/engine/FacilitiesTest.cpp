@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef __EMSCRIPTEN__
 #include <httplib.h>
+#endif
 
 #include <thread>
 
@@ -271,6 +273,8 @@ TEST(Resources, LoadByPathAndFolder) {
   EXPECT_EQ(all[0]->pixels.size(), 16u);
 }
 
+// The web build has no HTTP server to answer these, nor request threads.
+#ifndef __EMSCRIPTEN__
 TEST(WebRequest, GetDeliversOnTheMainThread) {
   httplib::Server server;
   server.Get("/country", [](const httplib::Request&, httplib::Response& res) {
@@ -330,5 +334,6 @@ TEST(WebRequest, FinishedRequestThreadsAreJoined) {
   // Each request joined the ones before it: only the last one's thread is held.
   EXPECT_EQ(WebRequest::WorkerThreads(app), 1u);
 }
+#endif
 
 }  // namespace

@@ -5,7 +5,9 @@
 // To find where allocations come from, wrap the measured part in a TraceAllocations scope and run
 // the program with VANTRELL_TRACE_ALLOCATIONS=1: every allocation inside the scope prints its call
 // stack to stderr (addresses; `addr2line -f -C -e PROGRAM` names them).
+#ifndef __EMSCRIPTEN__  // wasm has no call stacks to print
 #include <execinfo.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -39,11 +41,13 @@ inline void CountAllocation() {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (gTraceScopes.load(std::memory_order_relaxed) > 0 && !tInTrace) {
     tInTrace = true;  // backtrace may allocate the first time it runs
-    void* frames[40];
-    int n = backtrace(frames, 40);
     static const char kSeparator[] = "---- allocation\n";
     (void)!write(2, kSeparator, sizeof kSeparator - 1);
+#ifndef __EMSCRIPTEN__
+    void* frames[40];
+    int n = backtrace(frames, 40);
     backtrace_symbols_fd(frames, n, 2);
+#endif
     tInTrace = false;
   }
 }

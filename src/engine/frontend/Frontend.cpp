@@ -12,6 +12,7 @@
 
 #include "engine/App.hpp"
 #include "engine/frontend/Gl.hpp"
+#include "engine/frontend/GlProgram.hpp"
 #include "engine/frontend/GlyphAtlas.hpp"
 #include "engine/frontend/MouseCapture.hpp"
 #include "engine/frontend/OverlayPainter.hpp"
@@ -82,7 +83,7 @@ Frontend::Frontend(App& app, FrontendConfig config) : app_(app), config_(std::mo
   ImGui::GetStyle().AntiAliasedFill = false;
   ImGui::GetStyle().AntiAliasedLines = false;
   ImGui_ImplSDL2_InitForOpenGL(window_->handle(), window_->context());
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_Init(GlslVersionLine());
 
   input_ = std::make_unique<SdlInput>();
   capture_ = std::make_unique<MouseCapture>();

@@ -4,5 +4,10 @@
 #ifndef GL_GLEXT_PROTOTYPES
 #define GL_GLEXT_PROTOTYPES 1
 #endif
+#ifdef __EMSCRIPTEN__
+// The web build: OpenGL ES 3.0 (WebGL 2), whose functions emscripten links in directly.
+#include <GLES3/gl3.h>
+#else
 #include <GL/gl.h>
 #include <GL/glext.h>
+#endif

@@ -1,5 +1,6 @@
 #include "engine/frontend/GlProgram.hpp"
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -9,9 +10,16 @@ namespace engine::frontend {
 
 namespace {
 
+bool IsEs() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return version && std::strncmp(version, "OpenGL ES", 9) == 0;
+}
+
 GLuint Compile(GLenum kind, const char* source) {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
+  // ES has no default float precision in fragment shaders.
+  const char* parts[] = {GlslVersionLine(), IsEs() ? "\nprecision highp float;\n" : "\n", source};
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -25,6 +33,11 @@ GLuint Compile(GLenum kind, const char* source) {
 }
 
 }  // namespace
+
+const char* GlslVersionLine() {
+  static const char* line = IsEs() ? "#version 300 es" : "#version 330 core";
+  return line;
+}
 
 GlProgram::GlProgram(const char* vertexSource, const char* fragmentSource) {
   GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);

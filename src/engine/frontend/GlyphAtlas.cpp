@@ -150,6 +150,22 @@ void GlyphAtlas::Upload() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 has no texture swizzle: luminance 255 with the coverage as alpha draws the same white.
+  luminanceAlpha_.resize(pixels_.size() * 2);
+  for (size_t i = 0; i < pixels_.size(); ++i) {
+    luminanceAlpha_[i * 2] = 255;
+    luminanceAlpha_[i * 2 + 1] = pixels_[i];
+  }
+  if (resized_)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, width_, height_, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                 luminanceAlpha_.data());
+  else
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                    luminanceAlpha_.data());
+#else
+  if (resized_) {
     // Coverage in red; drawn as white with that alpha, so the vertex colour tints it.
     const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
@@ -157,6 +173,7 @@ void GlyphAtlas::Upload() {
   } else {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RED, GL_UNSIGNED_BYTE, pixels_.data());
   }
+#endif
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   dirty_ = resized_ = false;
 }

@@ -68,6 +68,9 @@ class GlyphAtlas {
   std::unique_ptr<Faces> faces_;
   std::unordered_map<Key, Entry, KeyHash> entries_;
   std::vector<unsigned char> pixels_;  // coverage, one byte a pixel, rows from the top
+#ifdef __EMSCRIPTEN__
+  std::vector<unsigned char> luminanceAlpha_;  // the upload: 255 and the coverage, for each pixel
+#endif
   int width_ = kStartSize, height_ = kStartSize;
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
   bool dirty_ = true, resized_ = true;

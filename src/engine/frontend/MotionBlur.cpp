@@ -9,16 +9,14 @@ namespace engine::frontend {
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
-out vec2 uv;
+const char* kVertex = R"(out vec2 uv;
 void main() {
   vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
   uv = p;
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 })";
 
-const char* kFragment = R"(#version 330 core
-in vec2 uv;
+const char* kFragment = R"(in vec2 uv;
 out vec4 color;
 uniform sampler2D current;
 uniform sampler2D history;

@@ -18,8 +18,7 @@ namespace engine::frontend {
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
-layout(location = 0) in vec3 position;
+const char* kVertex = R"(layout(location = 0) in vec3 position;
 uniform mat4 model;
 uniform mat4 viewProjection;
 out vec3 worldPosition;
@@ -31,8 +30,7 @@ void main() {
 
 // Flat shading: the face normal comes from the screen-space derivatives of the world position,
 // turned towards the eye (the engine is left-handed, so winding says nothing reliable here).
-const char* kFragment = R"(#version 330 core
-in vec3 worldPosition;
+const char* kFragment = R"(in vec3 worldPosition;
 out vec4 fragColor;
 uniform vec4 color;
 uniform vec3 eye;
