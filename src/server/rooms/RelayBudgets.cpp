@@ -32,8 +32,10 @@ bool TokenBucket::Take(const Budget& budget, double burst, size_t bytes, double 
   last_ = now;
   messages_ = std::min(maxMessages, messages_ + dt * budget.perSecond);
   bytes_ = std::min(maxBytes, bytes_ + dt * budget.bytesPerSecond);
+  // A message larger than what is left passes while anything is, and leaves the bucket in debt:
+  // the rate holds over time, and a message larger than the whole bucket is not refused for good.
   const bool messageOk = budget.perSecond <= 0 || messages_ >= 1;
-  const bool bytesOk = budget.bytesPerSecond <= 0 || bytes_ >= double(bytes);
+  const bool bytesOk = budget.bytesPerSecond <= 0 || bytes_ > 0;
   if (!messageOk || !bytesOk) return false;
   if (budget.perSecond > 0) messages_ -= 1;
   if (budget.bytesPerSecond > 0) bytes_ -= double(bytes);
@@ -53,6 +55,7 @@ void PeakCounter::Add(size_t bytes, double now) {
 }
 
 bool RelayBudgets::Admit(RelayKind kind, size_t bytes, double now) {
+  if (!rights_) return true;
   const Budgets& b = rights_->budgets;
   const Budget* budget = nullptr;
   switch (kind) {
@@ -76,6 +79,7 @@ bool RelayBudgets::Admit(RelayKind kind, size_t bytes, double now) {
 }
 
 bool RelayBudgets::AdmitCall(const std::string& method, double now) {
+  if (!rights_) return true;
   auto limit = rights_->budgets.callsPerSecond.find(method);
   const bool limited = limit != rights_->budgets.callsPerSecond.end();
   if (!limited && !rights_->rpcRules.count(method)) return true;

@@ -17,7 +17,8 @@ inline constexpr size_t kRelayKinds = 4;
 const char* RelayKindName(RelayKind kind);
 
 // Messages and bytes flow in at the budget's rates; the bucket holds `burst` seconds of them and
-// starts full. A side whose rate is 0 is unbounded.
+// starts full. A message passes when a whole message and any bytes are left; its bytes may leave
+// the bucket in debt. A side whose rate is 0 is unbounded.
 class TokenBucket {
  public:
   // Takes one message of `bytes` if both fit; false (nothing taken) otherwise.
@@ -43,8 +44,8 @@ class PeakCounter {
 
 class RelayBudgets {
  public:
-  // `rights` must outlive this (the server's config).
-  explicit RelayBudgets(const RightsConfig& rights) : rights_(&rights) {}
+  // `rights` must outlive this (the server's config); without one nothing is limited.
+  explicit RelayBudgets(const RightsConfig* rights = nullptr) : rights_(rights) {}
 
   // False when a message of this kind and size is past the peer's budget; it is then not counted.
   bool Admit(RelayKind kind, size_t bytes, double now);
