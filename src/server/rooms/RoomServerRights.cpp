@@ -125,8 +125,10 @@ void RoomServer::Impl::BroadcastCall(Room& r, Peer& sender, RpcTarget target, Rp
     if (actor != sender.actor && member.team == team) SendBytes(*member.peer, Channel::Reliable, broadcastBuf);
 }
 
-// A master that sent nothing for masterSilenceSeconds while another member did is replaced by
-// the next member after it (actor order, wrapping) that did; the room hears MasterSwitched.
+// A master that sent nothing for masterSilenceSeconds while another member plays (sent within
+// the last half of that) is replaced by the next member after it (actor order, wrapping) that
+// plays; the room hears MasterSwitched. A room where everyone stopped at once (a client process
+// that froze or ended) keeps its master.
 void RoomServer::Impl::ReplaceSilentMasters() {
   const double silence = config.rights.masterSilenceSeconds;
   if (silence <= 0 || now < nextSilenceCheck) return;
@@ -139,7 +141,7 @@ void RoomServer::Impl::ReplaceSilentMasters() {
     auto it = r.members.upper_bound(r.master);
     for (size_t i = 0; i + 1 < r.members.size() && !next; ++i, ++it) {
       if (it == r.members.end()) it = r.members.begin();
-      if (now - it->second.peer->lastRoomTraffic < silence) next = it->first;
+      if (now - it->second.peer->lastRoomTraffic < silence / 2) next = it->first;
     }
     if (!next) continue;
     ++stats.masterHandovers;

@@ -100,7 +100,8 @@ struct RightsConfig {
   std::map<std::string, size_t> viewsPerTemplate;
   Budgets budgets;
   // A master that has sent no room traffic (writes, calls, streams, views; pings do not count)
-  // for this long while another member has is replaced by the next member that has.
+  // for this long while another member plays (sent within the last half of it) is replaced by
+  // the next member that plays.
   double masterSilenceSeconds = 0;
   // The player-table key holding a member's team (a whole number; 0 or absent: no team). It
   // serves the Team call target and `teamRoomKeys`; empty: no teams.
