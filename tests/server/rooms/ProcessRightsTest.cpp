@@ -90,7 +90,7 @@ TEST(RoomsProcessRights, OnlyTheMasterWritesKillsDeathsAndHealthButTheOwnerStart
   ASSERT_NE(s.server.port, 0) << s.server.Log();
   RawClient& master = s.w.InRoom("A", "R");
   RawClient& cheat = s.w.InRoom("B", "R");
-  // The owner's own scene-start write (Part of the match: zeros and -1) is its to make.
+  // The owner's own write when the map scene starts (zeros and -1) is its to make.
   cheat.Send(pr::SetProperties{2, {{"Kills", 0}, {"Deaths", 0}, {"Team", 1}, {"PlayerHP", -1}, {"Ping", 30}}, {}});
   ASSERT_TRUE(s.w.RunUntil([&] { return master.Count<pr::PropertiesChanged>() == 1; }));
   // A forged kill count and a forged heal, one alone and one hidden in an honest write.
@@ -258,15 +258,15 @@ TEST(RoomsProcessRights, TeamChatAndTheCarrierReachOnlyTheirTeam) {
   Served s;
   ASSERT_NE(s.server.port, 0) << s.server.Log();
   ASSERT_EQ(Shipped().rights.teamRoomKeys.at("C4Who"), 2);
-  RawClient& master = s.w.InRoom("M", "R");  // actor 1, team A
-  RawClient& t1 = s.w.InRoom("T1", "R");     // actor 2, team B
-  RawClient& t2 = s.w.InRoom("T2", "R");     // actor 3, team B
-  RawClient& ct = s.w.InRoom("CT", "R");     // actor 4, team A
-  RawClient& spec = s.w.InRoom("S", "R");    // actor 5, no team
-  const std::vector<RawClient*> all = {&master, &t1, &t2, &ct, &spec};
+  RawClient& master = s.w.InRoom("M", "R");   // actor 1, team A
+  RawClient& t1 = s.w.InRoom("T1", "R");      // actor 2, team B
+  RawClient& t2 = s.w.InRoom("T2", "R");      // actor 3, team B
+  RawClient& ct = s.w.InRoom("CT", "R");      // actor 4, team A
+  RawClient& watcher = s.w.InRoom("S", "R");  // actor 5, no team
+  const std::vector<RawClient*> all = {&master, &t1, &t2, &ct, &watcher};
   const int32_t teams[] = {1, 2, 2, 1, 0};
   for (int i = 0; i < 5; ++i) all[i]->Send(pr::SetProperties{i + 1, {{"Team", teams[i]}}, {}});
-  ASSERT_TRUE(s.w.RunUntil([&] { return spec.Count<pr::PropertiesChanged>() == 5; }));
+  ASSERT_TRUE(s.w.RunUntil([&] { return watcher.Count<pr::PropertiesChanged>() == 5; }));
 
   auto carrierOf = [](const RawClient& c) -> std::optional<pr::Value> {
     std::optional<pr::Value> v;
@@ -284,7 +284,7 @@ TEST(RoomsProcessRights, TeamChatAndTheCarrierReachOnlyTheirTeam) {
   EXPECT_EQ(carrierOf(t1), pr::Value(std::string("T1")));
   EXPECT_EQ(carrierOf(t2), pr::Value(std::string("T1")));
   EXPECT_FALSE(carrierOf(ct)) << "the other team never gets the carrier";
-  EXPECT_FALSE(carrierOf(spec));
+  EXPECT_FALSE(carrierOf(watcher));
 
   // Team chat: the sender's team only; a spectator's reaches nobody; public chat everyone.
   auto chat = [](RawClient& c, const std::string& text, pr::RpcTarget target) {
@@ -292,9 +292,9 @@ TEST(RoomsProcessRights, TeamChatAndTheCarrierReachOnlyTheirTeam) {
   };
   chat(t1, "plant B", pr::RpcTarget::Team);
   chat(ct, "rotate", pr::RpcTarget::Team);
-  chat(spec, "psst", pr::RpcTarget::Team);
+  chat(watcher, "psst", pr::RpcTarget::Team);
   chat(master, "gl hf", pr::RpcTarget::All);
-  ASSERT_TRUE(s.w.RunUntil([&] { return Calls(spec, "SendChatRemote") == 1 && Calls(t2, "SendChatRemote") == 2; }));
+  ASSERT_TRUE(s.w.RunUntil([&] { return Calls(watcher, "SendChatRemote") == 1 && Calls(t2, "SendChatRemote") == 2; }));
   ASSERT_TRUE(s.w.RunUntil([&] { return Calls(master, "SendChatRemote") == 1 && Calls(ct, "SendChatRemote") == 1; }));
   auto texts = [](const RawClient& c) {
     std::vector<std::string> out;
@@ -305,7 +305,7 @@ TEST(RoomsProcessRights, TeamChatAndTheCarrierReachOnlyTheirTeam) {
   EXPECT_EQ(texts(t2), (std::vector<std::string>{"gl hf", "plant B"}));
   EXPECT_EQ(texts(master), (std::vector<std::string>{"rotate"}));
   EXPECT_EQ(texts(ct), (std::vector<std::string>{"gl hf"}));
-  EXPECT_EQ(texts(spec), (std::vector<std::string>{"gl hf"}));
+  EXPECT_EQ(texts(watcher), (std::vector<std::string>{"gl hf"}));
 
   // A late joiner sees no carrier until it joins team B, and loses it when it leaves.
   RawClient& late = s.w.InRoom("L", "R");  // actor 6
@@ -319,6 +319,6 @@ TEST(RoomsProcessRights, TeamChatAndTheCarrierReachOnlyTheirTeam) {
   master.Send(pr::SetMaster{4});
   ASSERT_TRUE(s.w.RunUntil([&] { return carrierOf(ct) == pr::Value(std::string("T1")); }));
   ASSERT_TRUE(s.w.RunUntil([&] { return carrierOf(master) == pr::Value(pr::Null{}); }));
-  EXPECT_FALSE(carrierOf(spec));
+  EXPECT_FALSE(carrierOf(watcher));
   EXPECT_EQ(s.w.InRoom("L2", "R").Last<pr::Joined>()->properties.count("C4Who"), 0u);
 }
