@@ -106,9 +106,12 @@ void RoomServer::Impl::SwitchMaster(Room& r, int32_t to, int32_t previous) {
 // A room-table change goes to everyone; one with team keys gives each member what it sees.
 void RoomServer::Impl::BroadcastRoomChange(Room& r, int32_t writer, Table changes) {
   if (!rights.HasTeamKeys(changes)) return Broadcast(r, PropertiesChanged{kRoomActor, writer, std::move(changes)});
+  RoomBusy(r);  // starts a new second of the room's fan-out when one is due
   for (auto& [actor, m] : r.members) {
     Table seen = rights.Visible(changes, m.team, actor == r.master || actor == writer);
-    if (!seen.empty()) SendTo(*m.peer, PropertiesChanged{kRoomActor, writer, std::move(seen)});
+    if (seen.empty()) continue;
+    SendTo(*m.peer, PropertiesChanged{kRoomActor, writer, std::move(seen)});
+    r.windowBytes += sendBuf.size();
   }
 }
 
@@ -121,8 +124,12 @@ void RoomServer::Impl::BroadcastCall(Room& r, Peer& sender, RpcTarget target, Rp
   if (team == 0) return;
   broadcastBuf.clear();
   EncodeAppend(relayed, broadcastBuf);
+  RoomBusy(r);
   for (const auto& [actor, member] : r.members)
-    if (actor != sender.actor && member.team == team) SendBytes(*member.peer, Channel::Reliable, broadcastBuf);
+    if (actor != sender.actor && member.team == team) {
+      r.windowBytes += broadcastBuf.size();
+      SendBytes(*member.peer, Channel::Reliable, broadcastBuf);
+    }
 }
 
 // A master that sent nothing for masterSilenceSeconds while another member plays (sent within
