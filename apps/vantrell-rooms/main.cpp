@@ -66,6 +66,11 @@ void Add(server::rooms::ServerStats& total, const server::rooms::ServerStats& s)
   total.streamsDropped += s.streamsDropped;
   total.logLinesSuppressed += s.logLinesSuppressed;
   total.redirects += s.redirects;
+  total.callsDenied += s.callsDenied;
+  total.keysDenied += s.keysDenied;
+  total.viewsCapped += s.viewsCapped;
+  total.overBudget += s.overBudget;
+  total.masterHandovers += s.masterHandovers;
 }
 
 bool SplitAddress(const std::string& text, std::string& host, uint16_t& port) {
@@ -190,10 +195,12 @@ int main(int argc, char** argv) {
     }
     std::string line = fmt::format(
         "status: rooms {}, peers {}, messages in {:.0f}/s, out {:.0f}/s; refused {}, dropped {} (too slow {}, "
-        "no Connect {}), lists skipped {}, streams dropped {}, log lines suppressed {}",
+        "no Connect {}), lists skipped {}, streams dropped {}, log lines suppressed {}; rights: calls denied {}, "
+        "keys denied {}, views capped {}, over budget {}, master hand-overs {}",
         total.rooms, total.peers, double(total.messagesIn - before.messagesIn) / dt,
         double(total.messagesOut - before.messagesOut) / dt, total.refused, total.peersDropped, total.slowPeersDropped,
-        total.connectTimeouts, total.listsSkipped, total.streamsDropped, total.logLinesSuppressed);
+        total.connectTimeouts, total.listsSkipped, total.streamsDropped, total.logLinesSuppressed, total.callsDenied,
+        total.keysDenied, total.viewsCapped, total.overBudget, total.masterHandovers);
     if (hosts.size() > 1)
       for (size_t k = 0; k < hosts.size(); ++k)
         line +=

@@ -83,7 +83,9 @@ class NetworkView : public engine::Component {
   void AddRpcHandler(std::string name, engine::Ref<engine::Component> owner, RpcHandler handler);
 
   // Sends a remote call: All runs it here at once and on the others through the server;
-  // Others only there. False when not in a room or the view has no number.
+  // Others only there; Team here at once and on the others of this player's team (the server
+  // reads each member's team from its table; without a team it reaches nobody else). False
+  // when not in a room or the view has no number.
   template <class... A>
   bool RPC(const std::string& method, RpcTarget target, const A&... args) {
     return SendRpc(method, target, ValueList{ToValue(args)...});

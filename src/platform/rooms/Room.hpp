@@ -14,6 +14,8 @@ namespace platform {
 // What a room is created with; the same record the server takes.
 using RoomOptions = protocol::rooms::RoomOptions;
 using JoinFailure = protocol::rooms::JoinFailure;
+using Refusal = protocol::rooms::Refusal;
+using RequestOp = protocol::rooms::ClientOp;
 
 class Room {
  public:

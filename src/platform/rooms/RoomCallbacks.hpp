@@ -52,6 +52,11 @@ class RoomCallbacks {
   // removed ones as null.
   virtual void OnRoomPropertiesChanged(const Table& /*changed*/) {}
   virtual void OnPlayerPropertiesChanged(const RoomPlayer& /*player*/, const Table& /*changed*/) {}
+  // The server did not carry out a request of this client: a write, call, view or stream it
+  // refused (`code` says why). Refusals of what an honest client never sends (a call only the
+  // master or the view's owner may make, a master's key, a budget, a view cap) come once per
+  // kind and server log interval, however many requests the server refused.
+  virtual void OnRequestRefused(RequestOp /*request*/, Refusal /*code*/, const std::string& /*reason*/) {}
 
   // On the components of a network-instantiated object, after their Awake, before Start.
   virtual void OnNetworkInstantiate(const MessageInfo& /*info*/) {}

@@ -305,7 +305,8 @@ bool RoomClient::SendRpc(NetworkView& view, const std::string& method, RpcTarget
     return false;
   }
   Send(pr::RpcCall{view.viewId_, method, target, params});
-  if (target == RpcTarget::All) {
+  // The sender's own copy runs All and Team calls at once (a team call is the sender's team's).
+  if (target != RpcTarget::Others) {
     MessageInfo info{local_, time(), &view};
     if (!view.Dispatch(method, params, info))
       app_.log.Error("room service: remote call \"" + method + "\" on view " + std::to_string(view.viewId_) +
@@ -592,7 +593,10 @@ void RoomClient::Apply(pr::PropertiesChanged& m) {
 }
 
 void RoomClient::Apply(pr::Refused& m) {
-  app_.log.Error("room service refused " + std::string(pr::OpName(m.request)) + ": " + m.reason);
+  ++refusals_;
+  app_.log.Error("room service refused " + std::string(pr::OpName(m.request)) + ": " + m.reason + " (" +
+                 pr::RefusalName(m.code) + ")");
+  Broadcast([&](RoomCallbacks& cb) { cb.OnRequestRefused(m.request, m.code, m.reason); });
 }
 
 void RoomClient::Apply(pr::Joined& m) {

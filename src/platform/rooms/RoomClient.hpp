@@ -133,6 +133,10 @@ class RoomClient final : public engine::AppService {
   bool SetPlayerProperties(const RoomPlayer& player, const Table& changes, const Table& expected = {});
   bool SetLocalPlayerProperties(const Table& changes) { return SetPlayerProperties(*local_, changes); }
 
+  // Refusals the server answered this client with since it was made (OnRequestRefused tells
+  // each); an honest client of a room with rights should see none.
+  uint64_t refusalCount() const { return refusals_; }
+
   // ---- clock ----
   // The server's clock: seconds since it started, as estimated from the round trips.
   double time() const;
@@ -217,6 +221,7 @@ class RoomClient final : public engine::AppService {
   std::string closeReason_;
   std::string region_;
   int ping_ = 0;
+  uint64_t refusals_ = 0;
   int playersOnline_ = 0;
   int roomsCount_ = 0;
   std::vector<RoomListEntry> roomList_;

@@ -21,7 +21,8 @@ namespace protocol::rooms {
 // 2: a packet may carry several messages back to back; refusals RoomTooLarge and BadValue.
 // 3: the room list comes as updates (whole, then only what changed) in pages; Redirected sends a
 //    joiner to the host its room lives on.
-inline constexpr uint32_t kProtocolVersion = 3;
+// 4: the Team call target; refusals CallDenied, OverBudget and TooManyViews.
+inline constexpr uint32_t kProtocolVersion = 4;
 inline constexpr int32_t kRoomActor = 0;         // table owner "the room" in SetProperties/PropertiesChanged
 inline constexpr int32_t kViewsPerOwner = 1000;  // instantiated view id = owner * 1000 + n, n in 1..999
 // The largest server message a client reads (a join snapshot is the largest). The server bounds
@@ -109,10 +110,14 @@ inline constexpr EnumEntry<ServerOp> kServerOpValues[] = {
 enum class RpcTarget : uint8_t {
   All = 0,     // every client of the room; the sender runs it locally at once and the server skips it
   Others = 1,  // every client but the sender
+  // The clients whose team (the player property the server is told to read) is the sender's;
+  // the sender runs it locally at once. A sender without a team reaches nobody else.
+  Team = 2,
 };
 inline constexpr EnumEntry<RpcTarget> kRpcTargetValues[] = {
     {RpcTarget::All, "All"},
     {RpcTarget::Others, "Others"},
+    {RpcTarget::Team, "Team"},
 };
 
 // ---- shared records -------------------------------------------------------------------------
@@ -429,7 +434,7 @@ struct Pong {
 enum class Refusal : uint8_t {
   NotConnected = 1,
   NotInRoom = 2,
-  WriteDenied = 3,        // a non-master wrote a table other than its own player's
+  WriteDenied = 3,        // a non-master wrote a table other than its own, or a key only the master writes
   ExpectationFailed = 4,  // SetProperties.expected did not match
   NoSuchPlayer = 5,
   NotMaster = 6,
@@ -437,6 +442,9 @@ enum class Refusal : uint8_t {
   LimitExceeded = 8,  // too many keys, views, or a value too large
   RoomTooLarge = 9,   // the room's join snapshot would outgrow what a joining client can take
   BadValue = 10,      // a float or double that is not finite
+  CallDenied = 11,    // the sender may not make this remote call (the master's, or the view owner's)
+  OverBudget = 12,    // past the sender's rate or byte budget for this kind of message or call
+  TooManyViews = 13,  // the player has as many live views of this template as it may
 };
 inline constexpr EnumEntry<Refusal> kRefusalValues[] = {
     {Refusal::NotConnected, "NotConnected"}, {Refusal::NotInRoom, "NotInRoom"},
@@ -444,9 +452,13 @@ inline constexpr EnumEntry<Refusal> kRefusalValues[] = {
     {Refusal::NoSuchPlayer, "NoSuchPlayer"}, {Refusal::NotMaster, "NotMaster"},
     {Refusal::BadView, "BadView"},           {Refusal::LimitExceeded, "LimitExceeded"},
     {Refusal::RoomTooLarge, "RoomTooLarge"}, {Refusal::BadValue, "BadValue"},
+    {Refusal::CallDenied, "CallDenied"},     {Refusal::OverBudget, "OverBudget"},
+    {Refusal::TooManyViews, "TooManyViews"},
 };
 
 // A request that was understood but not carried out; the requester's copy stays unchanged.
+// Refusals of what an honest client never sends (CallDenied, OverBudget, TooManyViews, a denied
+// write of a master's key) are answered once per kind and log interval, however many follow.
 struct Refused {
   static constexpr ServerOp op = ServerOp::Refused;
   ClientOp request = ClientOp::SetProperties;

@@ -59,6 +59,7 @@ void RoomServer::PeerConnected(PeerId peer, double now, uint32_t address) {
   p.id = peer;
   p.address = address;
   p.window.start = impl_->now;
+  p.budgets = RelayBudgets(&impl_->config.rights);
   impl_->peers.emplace(peer, std::move(p));
   impl_->handshakes.emplace_back(impl_->now + impl_->config.connectTimeoutSeconds, peer);
 }

@@ -38,6 +38,12 @@ struct ServerStats {
   uint64_t messagesShed = 0;      // unreliable messages not sent: the server's queue budget was taken
   uint64_t logLinesSuppressed = 0;
   uint64_t redirects = 0;  // joins sent to the room's host
+  // The room's rights (RightsConfig): refusals by rule, and silent masters replaced.
+  uint64_t callsDenied = 0;      // remote calls the sender may not make (rpcRules)
+  uint64_t keysDenied = 0;       // master's player keys written by a non-master (masterPlayerKeys)
+  uint64_t viewsCapped = 0;      // instantiations past a template's cap (viewsPerTemplate)
+  uint64_t overBudget = 0;       // messages past the sender's budgets (budgets)
+  uint64_t masterHandovers = 0;  // masters replaced after masterSilenceSeconds
 };
 
 // Read-only view of one room, for tests and status output.

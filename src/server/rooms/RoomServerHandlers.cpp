@@ -24,6 +24,7 @@ void RoomServer::Impl::LeaveRoom(Peer& p, bool timedOut) {
   PeerLog(&p, LogLevel::Info,
           fmt::format("actor {} ({}) left room \"{}\"{}", actor, Esc(p.nickname), Esc(r.name),
                       timedOut ? " (timed out)" : ""));
+  PeerLog(&p, LogLevel::Debug, fmt::format("peer {} busiest second: {}", p.id, p.budgets.PeaksText()));
   if (r.members.empty()) {
     PeerLog(&p, LogLevel::Info, fmt::format("room \"{}\" closed", Esc(r.name)));
     Lobby& l = *r.lobby;
@@ -46,10 +47,7 @@ void RoomServer::Impl::LeaveRoom(Peer& p, bool timedOut) {
     for (int32_t id : gone) Broadcast(r, Destroyed{id, 0});
   }
   Broadcast(r, PlayerLeft{actor, timedOut});
-  if (r.master == actor) {
-    r.master = r.members.begin()->first;
-    Broadcast(r, MasterSwitched{r.master, actor});
-  }
+  if (r.master == actor) SwitchMaster(r, r.members.begin()->first, actor);
 }
 
 void RoomServer::Impl::Forget(Peer& p, bool timedOut) {
@@ -176,6 +174,7 @@ void RoomServer::Impl::Handle(Peer& p, JoinOrCreate& m) {
   if (room->master == 0) room->master = actor;
   p.room = room;
   p.actor = actor;
+  p.lastRoomTraffic = now;
   p.lobby->waiting.erase(p.id);
   if (!p.pages) staleLists.erase(p.id);  // an update under way is finished
   RoomChanged(*room);
@@ -190,7 +189,7 @@ void RoomServer::Impl::Handle(Peer& p, JoinOrCreate& m) {
   j.visible = room->options.visible;
   j.cleanupCacheOnLeave = room->options.cleanupCacheOnLeave;
   j.lobbyProperties = room->options.lobbyProperties;
-  j.properties = room->properties;
+  j.properties = rights.Visible(room->properties, 0, actor == room->master);
   for (const auto& [a, mem] : room->members) j.players.push_back(PlayerInfo{a, mem.nickname, mem.properties});
   j.instantiations = room->cache;
   j.serverTime = now;
@@ -230,6 +229,10 @@ void RoomServer::Impl::Handle(Peer& p, SetProperties& m) {
     if (!isMaster && m.actor != p.actor)
       return Refuse(p, ClientOp::SetProperties, Refusal::WriteDenied,
                     fmt::format("player {} may not write the table of player {}", p.actor, m.actor), true);
+    if (const std::string* key = isMaster ? nullptr : rights.DeniedOwnerKey(m.changes))
+      return RefuseRight(p, ClientOp::SetProperties, Refusal::WriteDenied,
+                         fmt::format("only the master writes \"{}\" (or the owner a value it may set)", *key),
+                         stats.keysDenied);
     table = &target->properties;
   }
   if (!TableOk(m.changes) || !TableOk(m.expected))
@@ -272,7 +275,18 @@ void RoomServer::Impl::Handle(Peer& p, SetProperties& m) {
       (*table)[k] = v;
   }
   r.snapshotBytes = r.snapshotBytes - std::min(removed, r.snapshotBytes) + added;
-  Broadcast(r, PropertiesChanged{m.actor, p.actor, std::move(m.changes)});
+  if (m.actor == kRoomActor) {
+    BroadcastRoomChange(r, p.actor, std::move(m.changes));
+  } else {
+    const bool teamWritten = rights.TouchesTeam(m.changes);
+    Broadcast(r, PropertiesChanged{m.actor, p.actor, std::move(m.changes)});
+    // A member that changes team gains the new team's keys and loses the old one's.
+    if (Member* target = teamWritten ? FindMember(r, m.actor) : nullptr) {
+      const int32_t before = target->team;
+      target->team = rights.TeamOf(target->properties);
+      if (target->team != before) SyncTeamKeys(r, m.actor, before, m.actor == r.master);
+    }
+  }
   if (listedChanged) RoomChanged(r);
 }
 
@@ -284,9 +298,7 @@ void RoomServer::Impl::Handle(Peer& p, SetMaster& m) {
   if (!FindMember(r, m.actor))
     return Refuse(p, ClientOp::SetMaster, Refusal::NoSuchPlayer, fmt::format("no player {} in the room", m.actor));
   if (m.actor == r.master) return;
-  const int32_t previous = r.master;
-  r.master = m.actor;
-  Broadcast(r, MasterSwitched{r.master, previous});
+  SwitchMaster(r, m.actor, r.master);
 }
 
 void RoomServer::Impl::Handle(Peer& p, Instantiate& m) {
@@ -300,6 +312,7 @@ void RoomServer::Impl::Handle(Peer& p, Instantiate& m) {
                   fmt::format("view {} is not a view number of player {}", m.viewId, p.actor), true);
   if (FindView(r, m.viewId))
     return Refuse(p, ClientOp::Instantiate, Refusal::BadView, fmt::format("view {} exists", m.viewId));
+  if (!UnderViewCap(p, r, m.templateName)) return;
   size_t live =
       std::count_if(r.cache.begin(), r.cache.end(), [&](const Instantiated& v) { return v.owner == p.actor; });
   // A room that keeps leavers' objects would otherwise grow by a player's worth of views with
@@ -343,11 +356,13 @@ void RoomServer::Impl::Handle(Peer& p, RpcCall& m) {
     return Refuse(p, ClientOp::Rpc, Refusal::LimitExceeded, "method name or parameters too large");
   if (!AllFinite(m.params)) return Refuse(p, ClientOp::Rpc, Refusal::BadValue, "a parameter is not a finite number");
   // A call for a view that has just gone is dropped quietly: the race is normal.
-  if (!IsSceneView(m.viewId) && !FindView(r, m.viewId)) {
+  const Instantiated* view = IsSceneView(m.viewId) ? nullptr : FindView(r, m.viewId);
+  if (!IsSceneView(m.viewId) && !view) {
     PeerLog(&p, LogLevel::Debug, fmt::format("dropped {} for missing view {}", Esc(m.method), m.viewId));
     return;
   }
-  Broadcast(r, RpcRelayed{p.actor, m.viewId, std::move(m.method), std::move(m.params), now}, p.id);
+  if (!MayCall(p, r, m, view)) return;
+  BroadcastCall(r, p, m.target, RpcRelayed{p.actor, m.viewId, std::move(m.method), std::move(m.params), now});
 }
 
 void RoomServer::Impl::Handle(Peer& p, StreamUpdate& m) {
@@ -386,11 +401,13 @@ void RoomServer::Impl::Receive(PeerId id, Channel channel, std::span<const uint8
   while (offset < bytes.size()) {
     ++stats.messagesIn;
     if (LimitBreach over = peerLimits.Message(p.window)) return Drop(id, over.kind, over.detail);
+    const size_t start = offset;
     auto decoded = DecodeClientMessageAt(bytes, offset, decodeLimits);
     if (!decoded) return Drop(id, "malformed message", decoded.error);
     ClientMessage& message = *decoded.message;
     if (!p.hello && !std::holds_alternative<Connect>(message) && !std::holds_alternative<Ping>(message))
       return Drop(id, "operation before Connect");
+    if (!AdmitRelay(p, message, offset - start)) continue;
     std::visit(
         [&](auto& m) {
           using M = std::decay_t<decltype(m)>;

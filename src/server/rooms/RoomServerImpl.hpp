@@ -3,7 +3,8 @@
 // RoomServerLog.cpp (log throttling), RoomServerSend.cpp (sending and outgoing budgets),
 // RoomServerLobby.cpp (lobbies, lists, the periodic tick), RoomServerChecks.cpp (what a request
 // may hold), RoomServerHandlers.cpp (rooms and one handler per client message), PeerLimits (the
-// limits of one peer). Private to the room server: nothing outside those files includes it.
+// limits of one peer), RoomServerRights.cpp (the room's rights: refusals, budgets, the master's
+// silence, team data). Private to the room server: nothing outside those files includes it.
 #include <deque>
 #include <map>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "protocol/rooms/Codec.hpp"
 #include "server/rooms/LobbyList.hpp"
 #include "server/rooms/PeerLimits.hpp"
+#include "server/rooms/RelayBudgets.hpp"
+#include "server/rooms/RoomRights.hpp"
 #include "server/rooms/RoomServer.hpp"
 
 namespace server::rooms {
@@ -43,12 +46,18 @@ struct RoomServer::Impl {
     std::shared_ptr<const LobbyList::Pages> pages;
     size_t nextPage = 0;
     uint64_t pagesVersion = 0;
+    RelayBudgets budgets;
+    double lastRoomTraffic = 0;  // when it last sent a write, call, stream or view in a room (or joined)
+    // Rights refusals it was told of in the current log interval, by (request, code).
+    uint64_t toldInterval = 0;
+    std::set<std::pair<protocol::rooms::ClientOp, protocol::rooms::Refusal>> told;
   };
 
   struct Member {
     Peer* peer = nullptr;
     std::string nickname;
     protocol::rooms::Table properties;
+    int32_t team = 0;  // from its table's team key (RoomRights::TeamOf)
   };
 
   struct Room {
@@ -93,6 +102,7 @@ struct RoomServer::Impl {
   };
 
   ServerConfig config;
+  RoomRights rights{config.rights};
   PeerSink& sink;
   ServerLog log;
   std::shared_ptr<RoomDirectory> directory;
@@ -120,6 +130,7 @@ struct RoomServer::Impl {
   uint32_t intervalLines = 0;
   uint64_t intervalSuppressed = 0;
   Tally intervalRefused, intervalDropped;
+  double nextSilenceCheck = 0;
 
   Impl(ServerConfig c, PeerSink& s, ServerLog l, std::shared_ptr<RoomDirectory> d, size_t h);
 
@@ -192,6 +203,18 @@ struct RoomServer::Impl {
   void Handle(Peer& p, protocol::rooms::StreamUpdate& m);
   void Handle(Peer& p, protocol::rooms::Ping& m, protocol::rooms::Channel channel);
   void Receive(PeerId id, protocol::rooms::Channel channel, std::span<const uint8_t> bytes);
+
+  // ---- the room's rights (RoomServerRights.cpp) ----
+  void RefuseRight(Peer& p, protocol::rooms::ClientOp request, protocol::rooms::Refusal code, const std::string& reason,
+                   uint64_t& counter);
+  bool AdmitRelay(Peer& p, const protocol::rooms::ClientMessage& message, size_t bytes);
+  bool MayCall(Peer& p, Room& r, const protocol::rooms::RpcCall& m, const protocol::rooms::Instantiated* view);
+  bool UnderViewCap(Peer& p, Room& r, const std::string& templateName);
+  void SyncTeamKeys(Room& r, int32_t actor, int32_t teamBefore, bool allBefore);
+  void SwitchMaster(Room& r, int32_t to, int32_t previous);
+  void BroadcastRoomChange(Room& r, int32_t writer, protocol::rooms::Table changes);
+  void BroadcastCall(Room& r, Peer& sender, protocol::rooms::RpcTarget target, protocol::rooms::RpcRelayed relayed);
+  void ReplaceSilentMasters();
 };
 
 }  // namespace server::rooms

@@ -164,6 +164,7 @@ void RoomServer::Impl::Tick(double t) {
       ++it;
     }
   }
+  ReplaceSilentMasters();
   DropSlow();
   Summarise();
 }

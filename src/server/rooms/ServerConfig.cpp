@@ -1,7 +1,9 @@
 #include "server/rooms/ServerConfig.hpp"
 
+#include <climits>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -117,7 +119,108 @@ void ReadLog(const json& j, LogLimits& l) {
   ReadNumber(j, "maxClientTextBytes", l.maxClientTextBytes, 8, 4096, w);
 }
 
+std::optional<CallRule> ParseCallRule(const json& v) {
+  if (!v.is_string()) return std::nullopt;
+  for (CallRule r : {CallRule::Anyone, CallRule::Owner, CallRule::Master})
+    if (v.get<std::string>() == CallRuleName(r)) return r;
+  return std::nullopt;
+}
+
+CallRule ReadCallRule(const json& v, const std::string& name) {
+  auto rule = ParseCallRule(v);
+  if (!rule) throw ConfigError{"\"" + name + "\" must be one of anyone, owner, master"};
+  return *rule;
+}
+
+const json& Object(const json& v, const std::string& name) {
+  if (!v.is_object()) throw ConfigError{"\"" + name + "\" must be an object"};
+  return v;
+}
+
+void ReadBudget(const json& j, Budget& b, const std::string& name) {
+  Object(j, name);
+  const std::string w = name + ".";
+  CheckKeys(j, {"perSecond", "bytesPerSecond"}, w);
+  ReadNumber(j, "perSecond", b.perSecond, 0, 1e7, w);
+  ReadNumber(j, "bytesPerSecond", b.bytesPerSecond, 0, 4e9, w);
+}
+
+void ReadBudgets(const json& j, Budgets& b) {
+  Object(j, "budgets");
+  const std::string w = "budgets.";
+  CheckKeys(j, {"burstSeconds", "properties", "calls", "streams", "views", "callsPerSecond"}, w);
+  ReadNumber(j, "burstSeconds", b.burstSeconds, 0.1, 60, w);
+  if (j.contains("properties")) ReadBudget(j["properties"], b.properties, w + "properties");
+  if (j.contains("calls")) ReadBudget(j["calls"], b.calls, w + "calls");
+  if (j.contains("streams")) ReadBudget(j["streams"], b.streams, w + "streams");
+  if (j.contains("views")) ReadBudget(j["views"], b.views, w + "views");
+  if (j.contains("callsPerSecond")) {
+    for (const auto& [name, v] : Object(j["callsPerSecond"], w + "callsPerSecond").items()) {
+      if (name.empty()) throw ConfigError{"\"budgets.callsPerSecond\" names must not be empty"};
+      double rate = 0;
+      ReadNumber(j["callsPerSecond"], name.c_str(), rate, 0.01, 1e7, w + "callsPerSecond.");
+      b.callsPerSecond[name] = rate;
+    }
+  }
+}
+
+void ReadRights(const json& j, RightsConfig& r) {
+  if (j.contains("masterPlayerKeys")) {
+    for (const auto& [key, values] : Object(j["masterPlayerKeys"], "masterPlayerKeys").items()) {
+      const std::string name = "masterPlayerKeys." + key;
+      if (key.empty() || !values.is_array()) throw ConfigError{"\"" + name + "\" must be an array of whole numbers"};
+      std::vector<int32_t>& allowed = r.masterPlayerKeys[key];
+      for (const auto& v : values) {
+        if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
+          throw ConfigError{"\"" + name + "\" must be an array of whole numbers"};
+        allowed.push_back(int32_t(v.get<int64_t>()));
+      }
+    }
+  }
+  if (j.contains("rpcRules")) {
+    for (const auto& [call, rule] : Object(j["rpcRules"], "rpcRules").items()) {
+      if (call.empty()) throw ConfigError{"\"rpcRules\" names must not be empty"};
+      r.rpcRules[call] = ReadCallRule(rule, "rpcRules." + call);
+    }
+  }
+  if (j.contains("rpcUnlisted")) r.rpcUnlisted = ReadCallRule(j["rpcUnlisted"], "rpcUnlisted");
+  if (j.contains("viewsPerTemplate")) {
+    for (const auto& [name, cap] : Object(j["viewsPerTemplate"], "viewsPerTemplate").items()) {
+      size_t n = 0;
+      ReadNumber(j["viewsPerTemplate"], name.c_str(), n, 0, 999, "viewsPerTemplate.");
+      r.viewsPerTemplate[name] = n;
+    }
+  }
+  if (j.contains("budgets")) ReadBudgets(j["budgets"], r.budgets);
+  ReadNumber(j, "masterSilenceSeconds", r.masterSilenceSeconds, 0, 3600, "");
+  if (j.contains("teamKey")) {
+    if (!j["teamKey"].is_string()) throw ConfigError{"\"teamKey\" must be a string"};
+    r.teamKey = j["teamKey"].get<std::string>();
+  }
+  if (j.contains("teamRoomKeys")) {
+    for (const auto& [key, team] : Object(j["teamRoomKeys"], "teamRoomKeys").items()) {
+      int32_t t = 0;
+      ReadNumber(j["teamRoomKeys"], key.c_str(), t, 1, INT32_MAX, "teamRoomKeys.");
+      r.teamRoomKeys[key] = t;
+    }
+    if (!r.teamRoomKeys.empty() && r.teamKey.empty())
+      throw ConfigError{"\"teamRoomKeys\" needs \"teamKey\" (the player key that holds a member's team)"};
+  }
+}
+
 }  // namespace
+
+const char* CallRuleName(CallRule rule) {
+  switch (rule) {
+    case CallRule::Anyone:
+      return "anyone";
+    case CallRule::Owner:
+      return "owner";
+    case CallRule::Master:
+      return "master";
+  }
+  return "?";
+}
 
 ConfigResult ParseServerConfig(const std::string& jsonText) {
   ConfigResult result;
@@ -126,8 +229,26 @@ ConfigResult ParseServerConfig(const std::string& jsonText) {
     json j = json::parse(jsonText);
     if (!j.is_object()) throw ConfigError{"the config must be a JSON object"};
     CheckKeys(j,
-              {"appIds", "region", "logLevel", "limits", "lobbyRefreshSeconds", "lobbyChangeDelay",
-               "peerTimeoutSeconds", "connectTimeoutSeconds", "batchSeconds", "sharedRoomKeys", "log", "hosts"},
+              {"appIds",
+               "region",
+               "logLevel",
+               "limits",
+               "lobbyRefreshSeconds",
+               "lobbyChangeDelay",
+               "peerTimeoutSeconds",
+               "connectTimeoutSeconds",
+               "batchSeconds",
+               "sharedRoomKeys",
+               "log",
+               "hosts",
+               "masterPlayerKeys",
+               "rpcRules",
+               "rpcUnlisted",
+               "viewsPerTemplate",
+               "budgets",
+               "masterSilenceSeconds",
+               "teamKey",
+               "teamRoomKeys"},
               "");
     if (j.contains("appIds")) c.appIds = ReadStrings(j["appIds"], "appIds");
     if (c.appIds.empty()) throw ConfigError{"\"appIds\" must name at least one app"};
@@ -159,6 +280,7 @@ ConfigResult ParseServerConfig(const std::string& jsonText) {
           "\"limits.maxQueuedBytesPerPeer\" must hold limits.maxQueuedBytesForLists and a whole room list "
           "(limits.maxRooms entries of limits.maxNameBytes and limits.maxListedPropertyBytes)"};
     if (j.contains("sharedRoomKeys")) c.sharedRoomKeys = ReadStrings(j["sharedRoomKeys"], "sharedRoomKeys");
+    ReadRights(j, c.rights);
   } catch (const ConfigError& e) {
     result.error = e.what;
   } catch (const json::exception& e) {

@@ -3,6 +3,7 @@
 // keys from a JSON file (LoadServerConfig); docs/rooms.md lists them.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,54 @@ struct LogLimits {
 
 inline constexpr size_t kMaxHosts = 64;
 
+// Who may make a remote call: anyone in the room, the owner of the view it is made on (the master
+// for a scene view, which the room owns), or the room's master.
+enum class CallRule : uint8_t { Anyone, Owner, Master };
+const char* CallRuleName(CallRule rule);
+
+// A token bucket: `perSecond` messages and `bytesPerSecond` bytes flow in, a bucket holds
+// `burstSeconds` of them (Budgets). 0 leaves that side unbounded.
+struct Budget {
+  double perSecond = 0;
+  double bytesPerSecond = 0;
+};
+
+// What one peer may have the server relay, by kind of message, and per remote call by name. A
+// message past its budget is refused (OverBudget) and not relayed; the peer stays. The flood cut
+// (limits.maxMessagesPerSecond, limits.maxBytesPerSecond) still disconnects far above these.
+struct Budgets {
+  double burstSeconds = 2.0;
+  Budget properties;                             // SetProperties
+  Budget calls;                                  // Rpc, all names together
+  Budget streams;                                // Stream records
+  Budget views;                                  // Instantiate and Destroy
+  std::map<std::string, double> callsPerSecond;  // per call name, on top of `calls`
+};
+
+// The room's rights beyond "a non-master writes only its own table and the sharedRoomKeys": the
+// rules come from here, so the server knows no game. Empty or 0 turns a rule off.
+struct RightsConfig {
+  // Player-table keys only the master writes, in any player's table; the owner may still write
+  // the whole numbers listed for the key (an empty list: nothing).
+  std::map<std::string, std::vector<int32_t>> masterPlayerKeys;
+  // Remote call name -> who may make it; calls not listed follow `rpcUnlisted`.
+  std::map<std::string, CallRule> rpcRules;
+  CallRule rpcUnlisted = CallRule::Anyone;
+  // Template name -> live views of it one player may hold (limits.maxViewsPerPlayer holds for all).
+  std::map<std::string, size_t> viewsPerTemplate;
+  Budgets budgets;
+  // A master that has sent no room traffic (writes, calls, streams, views; pings do not count)
+  // for this long while another member plays (sent within the last half of it) is replaced by
+  // the next member that plays.
+  double masterSilenceSeconds = 0;
+  // The player-table key holding a member's team (a whole number; 0 or absent: no team). It
+  // serves the Team call target and `teamRoomKeys`; empty: no teams.
+  std::string teamKey;
+  // Room keys that only one team sees: key -> team. Their changes and values reach that team's
+  // members, the master and the writer; everyone else never holds them.
+  std::map<std::string, int32_t> teamRoomKeys;
+};
+
 struct ServerConfig {
   std::vector<std::string> appIds = {"vantrell"};
   // ENet hosts, each on its own thread and port (the listen port + k for host k, or free ports
@@ -85,6 +134,7 @@ struct ServerConfig {
   // master's). The match's non-masters write only "HowPlayer" (on a team join and a fall death);
   // scores and the bomb carrier are the master's.
   std::vector<std::string> sharedRoomKeys = {"HowPlayer"};
+  RightsConfig rights;
 };
 
 struct ConfigResult {

@@ -38,13 +38,15 @@ inline std::string TransportName(const testing::TestParamInfo<Transport>& info) 
   return "?";
 }
 
-// The server settings every scenario runs with; short peer timeout for the timeout scenario, and
-// room-list pages of two rooms, so that lobby lists of three rooms or more come in pages.
+// The server settings every scenario runs with; short peer timeout for the timeout scenario,
+// room-list pages of two rooms, so that lobby lists of three rooms or more come in pages, and a
+// team key with one owner's call for the rights scenario.
 inline constexpr double kPeerTimeout = 2.0;
 
 inline std::string ServerConfigJson() {
   return R"({"appIds": ["vantrell"], "region": "eu", "logLevel": "debug", "peerTimeoutSeconds": 2.0,
-              "lobbyRefreshSeconds": 1.0, "lobbyChangeDelay": 0.1, "limits": {"maxListedRooms": 2}})";
+              "lobbyRefreshSeconds": 1.0, "lobbyChangeDelay": 0.1, "limits": {"maxListedRooms": 2},
+              "teamKey": "Team", "rpcRules": {"FireRemoteRPC": "owner"}})";
 }
 
 inline server::rooms::ServerConfig LoopbackConfig() {
@@ -55,6 +57,8 @@ inline server::rooms::ServerConfig LoopbackConfig() {
   c.lobbyRefreshSeconds = 1.0;
   c.lobbyChangeDelay = 0.1;
   c.limits.maxListedRooms = 2;
+  c.rights.teamKey = "Team";
+  c.rights.rpcRules = {{"FireRemoteRPC", server::rooms::CallRule::Owner}};
   return c;
 }
 

@@ -279,7 +279,8 @@ TEST_P(Scenario, NonMasterMayNotWriteAnotherPlayersTable) {
   EXPECT_FALSE(a->currentRoom()->Has("GameStatus"));
   EXPECT_FALSE(a.rec->Has("playerProps:1"));
   EXPECT_FALSE(a.rec->Has("roomProps"));
-  EXPECT_TRUE(b.app->log.Contains("room service refused SetProperties: player 2 may not write the table of player 1"));
+  EXPECT_TRUE(b.app->log.Contains(
+      "room service refused SetProperties: player 2 may not write the table of player 1 (WriteDenied)"));
   EXPECT_TRUE(world->ServerLogHas("player 2 may not write the table of player 1"));
 }
 
@@ -463,6 +464,48 @@ TEST_P(Scenario, CallsNoMethodTakesAreLoggedAFewTimesPerSenderThenSummarised) {
     for (const auto& line : b.app->log.Texts()) n += line.find("\"NoSuchMethod\" on view 1001") != std::string::npos;
     return n == full + 1;
   }));
+}
+
+TEST_P(Scenario, TeamCallsReachTheSendersTeamAndRefusalsReachTheGame) {
+  TestClient& a = world->InRoom("A", "R", Options());
+  TestClient& b = world->InRoom("B", "R", Options());
+  TestClient& c = world->InRoom("C", "R", Options());
+  ASSERT_TRUE(world->AllSee({&a, &b, &c}, 3));
+  const int32_t teams[] = {1, 2, 1};
+  TestClient* all[] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i) (*all[i])->SetLocalPlayerProperties({{"Team", platform::ToValue(teams[i])}});
+  engine::GameObject* obj;
+  {
+    engine::App::Scope scope(*a.app);
+    obj = a->Instantiate("Soldier", {}, {});
+  }
+  ASSERT_TRUE(world->StepUntil([&] {
+    return b.SoldierOf(1001) && c.SoldierOf(1001) && b.rec->Count("playerProps:") == 3 &&
+           c.rec->Count("playerProps:") == 3;
+  }));
+  Soldier* own = obj->GetComponent<Soldier>();
+  {
+    engine::App::Scope scope(*a.app);
+    own->view().RPC("Note", RpcTarget::Team, std::string("team"));
+    EXPECT_EQ(own->Calls("Note"), 1) << "a team call runs on the sender at once";
+    own->view().RPC("Note", RpcTarget::All, std::string("all"));
+  }
+  // B shoots with A's body: only A's client may.
+  {
+    engine::App::Scope scope(*b.app);
+    b.SoldierOf(1001)->view().RPC("FireRemoteRPC", RpcTarget::Others);
+  }
+  ASSERT_TRUE(
+      world->StepUntil([&] { return b.rec->Has("refused:Rpc:CallDenied") && b.SoldierOf(1001)->Calls("Note"); }));
+  ASSERT_TRUE(world->StepUntil([&] { return c.SoldierOf(1001)->Calls("Note") == 2; }));
+  EXPECT_EQ(b.SoldierOf(1001)->calls.size(), 1u) << "the other team gets only the call to all";
+  EXPECT_EQ(b.SoldierOf(1001)->calls[0].args, "all");
+  EXPECT_EQ(c.SoldierOf(1001)->calls[0].args, "team");
+  EXPECT_EQ(own->Calls("FireRemoteRPC"), 0);
+  EXPECT_EQ(b->refusalCount(), 1u);
+  EXPECT_EQ(a->refusalCount(), 0u);
+  EXPECT_TRUE(b.app->log.Contains(
+      "room service refused Rpc: \"FireRemoteRPC\" on view 1001 is the view owner's to call (CallDenied)"));
 }
 
 TEST_P(Scenario, TheSenderOfACallIsStampedByTheServer) {

@@ -10,6 +10,7 @@
 #include "platform/rooms/NetworkView.hpp"
 #include "platform/rooms/RoomCallbacks.hpp"
 #include "platform/rooms/RoomClient.hpp"
+#include "protocol/rooms/Codec.hpp"
 
 namespace rooms_client_test {
 
@@ -54,6 +55,10 @@ class Recorder : public engine::Component, public platform::RoomCallbacks {
   }
   void OnPlayerPropertiesChanged(const platform::RoomPlayer& p, const platform::Table& changed) override {
     events.push_back("playerProps:" + std::to_string(p.actorNumber()) + ":" + protocol::rooms::ToString(changed));
+  }
+  void OnRequestRefused(platform::RequestOp request, platform::Refusal code, const std::string&) override {
+    events.push_back(std::string("refused:") + protocol::rooms::OpName(request) + ":" +
+                     protocol::rooms::RefusalName(code));
   }
 
   int Count(const std::string& prefix) const {

@@ -84,7 +84,8 @@ TEST(RoomsProcessLimits, FatLobbyListsStayBoundedAndARoomsStreamsFlow) {
 
 TEST(RoomsProcessLimits, AJoinerThatNeverReadsIsDroppedAtItsBudget) {
   SmallSanitizerQuarantineForServers();
-  RoomsProcess server({"--listen", "127.0.0.1:0", "--config", ShippedConfig(), "--status-interval", "0.25"});
+  // The built-in defaults: the shipped views budget would take minutes to let the big room in.
+  RoomsProcess server({"--listen", "127.0.0.1:0", "--config", WriteConfig("{}"), "--status-interval", "0.25"});
   ASSERT_NE(server.port, 0) << server.Log();
   UdpWorld w(server.port);
   // A room whose join snapshot is about a megabyte: 64 views of 15 KB.
