@@ -5,6 +5,7 @@
 // what it sends through a PeerSink. Single-threaded: a service of several hosts runs one per host,
 // each on its own thread, and they share a RoomDirectory (rooms of every host, online counts).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,6 +39,9 @@ struct ServerStats {
   uint64_t messagesShed = 0;      // unreliable messages not sent: the server's queue budget was taken
   uint64_t logLinesSuppressed = 0;
   uint64_t redirects = 0;  // joins sent to the room's host
+  // Refusals by reason since the start: Refused codes by name, "Connect" for failed Connects,
+  // "Join" + the JoinFailed code for joins.
+  std::map<std::string, uint64_t> refusals;
 };
 
 // Read-only view of one room, for tests and status output.
