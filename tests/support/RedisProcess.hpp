@@ -57,8 +57,9 @@ class RedisProcess {
       dup2(out[1], 2);
       close(out[0]);
       std::vector<std::string> all = prefix_;
-      for (std::string a : {"redis-server", "--port", std::to_string(port), "--bind", bind_, "--save", "",
-                            "--appendonly", "no", "--protected-mode", "no", "--daemonize", "no"})
+      for (std::string a :
+           std::vector<std::string>{"redis-server", "--port", std::to_string(port), "--bind", bind_, "--save", "",
+                                    "--appendonly", "no", "--protected-mode", "no", "--daemonize", "no"})
         all.push_back(a);
       std::vector<char*> argv;
       for (auto& a : all) argv.push_back(a.data());

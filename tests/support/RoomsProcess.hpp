@@ -1,5 +1,5 @@
 #pragma once
-// Runs the real vantrell-rooms program on 127.0.0.1 with a free port; its log goes to a file.
+// Runs the real vantrell-rooms program on a 127.x address with a free port; its log goes to a file.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -55,9 +55,12 @@ class RoomsProcess {
       ssize_t n = read(outFd, buf, sizeof buf);
       if (n <= 0) break;
       stdoutText.append(buf, size_t(n));
-      auto at = stdoutText.find("listening on 127.0.0.1:");
-      if (at != std::string::npos && stdoutText.find(' ', at + 23) != std::string::npos) {
-        port = uint16_t(std::atoi(stdoutText.c_str() + at + 23));
+      // "listening on HOST:PORT (...": the node may listen on another 127.x address.
+      auto at = stdoutText.find("listening on ");
+      auto space = at == std::string::npos ? at : stdoutText.find(' ', at + 13);
+      auto colon = space == std::string::npos ? space : stdoutText.rfind(':', space);
+      if (colon != std::string::npos && colon > at) {
+        port = uint16_t(std::atoi(stdoutText.c_str() + colon + 1));
         break;
       }
     }

@@ -107,6 +107,14 @@ bool RedisClient::Command(const std::vector<std::string>& args, RedisReply& repl
 }
 
 bool RedisClient::Pipeline(const std::vector<std::vector<std::string>>& commands, std::vector<RedisReply>& replies) {
+  // A connection that was open before may have died with a Redis that has since come back: one
+  // more try on a new connection (every command we send may be repeated).
+  const bool wasOpen = context_ != nullptr;
+  if (Send(commands, replies)) return true;
+  return wasOpen && Send(commands, replies);
+}
+
+bool RedisClient::Send(const std::vector<std::vector<std::string>>& commands, std::vector<RedisReply>& replies) {
   replies.clear();
   if (!Connect()) return false;
   for (const auto& args : commands) Append(context_, args);

@@ -32,7 +32,8 @@ class RedisClient {
   // One command; every argument is sent binary safe. False (Error() set) when Redis could not be
   // reached or the connection broke; a Redis error reply is a reply (true, type Error).
   bool Command(const std::vector<std::string>& args, RedisReply& reply);
-  // Several commands in one round trip; replies in order. False as Command.
+  // Several commands in one round trip; replies in order. False as Command. Every command may be
+  // sent twice (once more after a broken connection), so each must be safe to repeat.
   bool Pipeline(const std::vector<std::vector<std::string>>& commands, std::vector<RedisReply>& replies);
 
   bool Connected() const { return context_ != nullptr; }
@@ -41,6 +42,7 @@ class RedisClient {
 
  private:
   bool Connect();
+  bool Send(const std::vector<std::vector<std::string>>& commands, std::vector<RedisReply>& replies);
   void Fail(const std::string& what);
 
   std::string host_;
