@@ -35,11 +35,12 @@ inline uint16_t FreeTcpPort(const std::string& bind = "127.0.0.1") {
 
 class RedisProcess {
  public:
-  // `prefix` runs the server through another program first (e.g. `ip netns exec NAME`).
-  explicit RedisProcess(std::string bind = "127.0.0.1", std::vector<std::string> prefix = {})
+  // `prefix` runs the server through another program first (e.g. `ip netns exec NAME`); `fixedPort`
+  // (0: a free one) suits a host of the test's own, where nobody else listens.
+  explicit RedisProcess(std::string bind = "127.0.0.1", std::vector<std::string> prefix = {}, uint16_t fixedPort = 0)
       : bind_(std::move(bind)), prefix_(std::move(prefix)) {
     for (int attempt = 0; attempt < 5 && !Running(); ++attempt) {
-      port = FreeTcpPort(bind_ == "0.0.0.0" ? "127.0.0.1" : bind_);
+      port = fixedPort ? fixedPort : FreeTcpPort(bind_);
       if (port != 0) Start();
     }
   }

@@ -22,8 +22,9 @@ inline std::string RoomsBinary() {
 
 class RoomsProcess {
  public:
-  // Starts the program and waits (bounded) for its "listening on" line.
-  explicit RoomsProcess(std::vector<std::string> args, double startSeconds = 30) {
+  // Starts the program and waits (bounded) for its "listening on" line. `prefix` runs it through
+  // another program first (e.g. `ip netns exec NAME` for a test host).
+  explicit RoomsProcess(std::vector<std::string> args, double startSeconds = 30, std::vector<std::string> prefix = {}) {
     static int counter = 0;
     logPath = "/tmp/vantrell-rooms-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".log";
     int out[2];
@@ -34,12 +35,13 @@ class RoomsProcess {
       int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(log, 2);
       close(out[0]);
-      std::vector<std::string> all = {RoomsBinary()};
+      std::vector<std::string> all = prefix;
+      all.push_back(RoomsBinary());
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
       for (auto& a : all) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(out[1]);

@@ -20,31 +20,9 @@ struct Node {
   uint16_t port() const { return process->port; }
 };
 
-class ClusterWorld {
+// Raw clients of any nodes, and the nodes' metrics.
+class ClusterClients {
  public:
-  // `expiry`: the directory's expiry, short so that faults show quickly.
-  explicit ClusterWorld(size_t nodes = 3, double expiry = 2.0) : expiry_(expiry) {
-    static int counter = 0;
-    cluster_ = "test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    for (size_t k = 0; k < nodes; ++k) StartNode("127.0.0." + std::to_string(2 + k));
-  }
-
-  Node& StartNode(const std::string& address) {
-    const std::string config =
-        WriteConfig(R"({"directory": {"redis": ")" + redis.Address() + R"(", "cluster": ")" + cluster_ +
-                    R"(", "expirySeconds": )" + std::to_string(expiry_) + R"(, "timeoutSeconds": 0.3}, "metrics": ")" +
-                    address + R"(:0", "lobbyRefreshSeconds": 0.05, "lobbyChangeDelay": 0.02})");
-    auto node = std::make_unique<Node>();
-    node->address = address;
-    node->process = std::make_unique<RoomsProcess>(
-        std::vector<std::string>{"--listen", address + ":0", "--config", config, "--status-interval", "0.5"});
-    const std::string& out = node->process->stdoutText;
-    const auto at = out.find("metrics on port ");
-    if (at != std::string::npos) node->metricsPort = uint16_t(std::atoi(out.c_str() + at + 16));
-    nodes.push_back(std::move(node));
-    return *nodes.back();
-  }
-
   RawClient& Add(const std::string& host, uint16_t port) {
     clients.push_back(std::make_unique<RawClient>(std::make_unique<EnetTestLink>(host, port)));
     hostOf[clients.back().get()] = host;
@@ -115,10 +93,38 @@ class ClusterWorld {
     return -1;
   }
 
-  RedisProcess redis;
-  std::vector<std::unique_ptr<Node>> nodes;
   std::vector<std::unique_ptr<RawClient>> clients;
   std::map<const RawClient*, std::string> hostOf;
+};
+
+// Nodes on 127.0.0.2, .3, ... sharing a Redis of their own on 127.0.0.1.
+class ClusterWorld : public ClusterClients {
+ public:
+  // `expiry`: the directory's expiry, short so that faults show quickly.
+  explicit ClusterWorld(size_t count = 3, double expiry = 2.0) : expiry_(expiry) {
+    static int counter = 0;
+    cluster_ = "test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    for (size_t k = 0; k < count; ++k) StartNode("127.0.0." + std::to_string(2 + k));
+  }
+
+  Node& StartNode(const std::string& address) {
+    const std::string config =
+        WriteConfig(R"({"directory": {"redis": ")" + redis.Address() + R"(", "cluster": ")" + cluster_ +
+                    R"(", "expirySeconds": )" + std::to_string(expiry_) + R"(, "timeoutSeconds": 0.3}, "metrics": ")" +
+                    address + R"(:0", "lobbyRefreshSeconds": 0.05, "lobbyChangeDelay": 0.02})");
+    auto node = std::make_unique<Node>();
+    node->address = address;
+    node->process = std::make_unique<RoomsProcess>(
+        std::vector<std::string>{"--listen", address + ":0", "--config", config, "--status-interval", "0.5"});
+    const std::string& out = node->process->stdoutText;
+    const auto at = out.find("metrics on port ");
+    if (at != std::string::npos) node->metricsPort = uint16_t(std::atoi(out.c_str() + at + 16));
+    nodes.push_back(std::move(node));
+    return *nodes.back();
+  }
+
+  RedisProcess redis;
+  std::vector<std::unique_ptr<Node>> nodes;
 
  private:
   double expiry_;
