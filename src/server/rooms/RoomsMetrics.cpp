@@ -80,6 +80,10 @@ std::string RenderRoomsMetrics(const MetricsInput& in) {
   w.Line("vantrell_rooms_drops_total", "reason=\"other\"", double(dropped - std::min(dropped, slow + noConnect)));
   w.Head("vantrell_rooms_streams_dropped_total", "counter", "Stream records dropped for numbers that are not finite.");
   w.Line("vantrell_rooms_streams_dropped_total", "", double(streams));
+  uint64_t shed = 0;
+  for (const auto& s : h) shed += s.messagesShed;
+  w.Head("vantrell_rooms_messages_shed_total", "counter", "Unreliable messages not sent: the queue budget was taken.");
+  w.Line("vantrell_rooms_messages_shed_total", "", double(shed));
   w.Head("vantrell_rooms_lists_skipped_total", "counter", "Room lists held back from peers with full queues.");
   w.Line("vantrell_rooms_lists_skipped_total", "", double(lists));
   w.Head("vantrell_rooms_redirects_total", "counter", "Joins sent to the host or node that holds the room.");

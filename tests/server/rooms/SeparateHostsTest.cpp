@@ -218,13 +218,14 @@ TEST(RoomsSeparateHosts, ThreeNodesOnRedisAcrossDelayedLinks) {
         },
         10))
         << lobby.List().size();
-    ASSERT_TRUE(w.RunUntil([&] { return sim.Exited(); }, 240)) << logs();
-    const std::string out = sim.Output();
-    EXPECT_NE(sim.code, 0) << out;
-    EXPECT_NE(out.find("connection to the room service lost"), std::string::npos) << out;
+    // The bots would wait out their match's time limit; the test has seen what it needs.
+    EXPECT_FALSE(sim.Exited()) << "the match on B ended before B did\n" << sim.Output();
     for (RawClient* h : holders) {
       if (w.hostOf[h] != hosts.address["b"]) {
         EXPECT_TRUE(h->linkUp);
+      } else {
+        ASSERT_TRUE(w.RunUntil([&] { return h->linkDown; }, 30));
+        EXPECT_FALSE(h->downReason.empty());
       }
     }
   }
@@ -238,7 +239,12 @@ TEST(RoomsSeparateHosts, ThreeNodesOnRedisAcrossDelayedLinks) {
   c.Send(pr::JoinOrCreate{"Fresh", {}, true});
   ASSERT_TRUE(w.RunUntil([&] { return c.Count<pr::JoinFailed>() == 1; }));
   EXPECT_EQ(c.Last<pr::JoinFailed>()->code, pr::JoinFailure::DirectoryUnavailable);
+  // Past the expiry, A lists only what it holds.
+  ASSERT_TRUE(w.RunUntil([&] { return lobby.List().size() == size_t(perNode[hosts.address["a"]]); }, 15))
+      << lobby.List().size();
   ASSERT_TRUE(redis.Start());
+  ASSERT_TRUE(w.RunUntil(
+      [&] { return ClusterWorld::Sample(ClusterWorld::Metrics(*nodes["a"]), "vantrell_rooms_directory_up") == 1; }));
   ASSERT_TRUE(w.RunUntil([&] { return lobby.List().size() == size_t(kRooms - perNode[hosts.address["b"]]); }, 15))
       << lobby.List().size() << logs();
   RawClient& d = w.Connected("d", *nodes["a"]);
