@@ -241,6 +241,11 @@ int main(int argc, char** argv) {
         total.rooms, total.peers, double(total.messagesIn - before.messagesIn) / dt,
         double(total.messagesOut - before.messagesOut) / dt, total.refused, total.peersDropped, total.slowPeersDropped,
         total.connectTimeouts, total.listsSkipped, total.streamsDropped, total.logLinesSuppressed);
+    if (cluster) {
+      const ClusterDirectory::Stats d = cluster->Status();
+      line += fmt::format("; directory {}, nodes {}, rooms of other nodes {}", d.available ? "up" : "DOWN", d.nodes,
+                          d.remoteRooms);
+    }
     if (hosts.size() > 1)
       for (size_t k = 0; k < hosts.size(); ++k)
         line +=

@@ -328,14 +328,22 @@ bool RedisDirectory::Pull(bool full) {
         if (!j.is_object() || !j.value("host", nlohmann::json()).is_string()) continue;
         try {
           n.host = j["host"].get<std::string>();
-          n.ports = j.at("ports").get<std::vector<uint16_t>>();
+          for (const auto& port : j.at("ports")) {
+            const int64_t v = port.get<int64_t>();
+            if (v < 1 || v > 65535) throw nlohmann::json::other_error::create(501, "bad port", nullptr);
+            n.ports.push_back(uint16_t(v));
+          }
           n.rooms = j.at("rooms").get<size_t>();
           n.maxRooms = j.at("maxRooms").get<size_t>();
           for (const auto& [hexKey, count] : j.at("online").items()) {
             std::string appKey;
             if (Unhex(hexKey, appKey)) n.online[appKey] = count.get<int32_t>();
           }
-          good = !n.host.empty() && !n.ports.empty();
+          // The address goes to players in redirects: a host name or IPv4 address, nothing else.
+          good = !n.host.empty() && n.host.size() <= 253 &&
+                 n.host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+                     std::string::npos &&
+                 !n.ports.empty();
         } catch (const nlohmann::json::exception&) {
           good = false;
         }
