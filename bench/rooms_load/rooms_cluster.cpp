@@ -117,6 +117,8 @@ void BM_RoomsCluster(benchmark::State& state) {
       state.SkipWithError("the cluster did not start (redis-server, vantrell-rooms)");
       return;
     }
+    // The nodes learn of each other within a poll (0.1 s) of registering; a live cluster has.
+    c.Until([] { return false; }, 0.5);
     // Rooms, one after another, through node A.
     std::vector<Player*> inRooms;
     std::map<std::string, int> perNode;
@@ -171,7 +173,10 @@ void BM_RoomsCluster(benchmark::State& state) {
     state.counters["messages_per_s"] = double(after - before) / kStreamSeconds;
     state.counters["expected_per_s"] = double(inRooms.size()) * (kClusterPlayers - 1) * 20;
     int most = 0;
-    for (const auto& [node, n] : perNode) most = std::max(most, n);
+    for (const auto& [node, n] : perNode) {
+      most = std::max(most, n);
+      if (std::getenv("VANTRELL_BENCH_VERBOSE")) std::fprintf(stderr, "%s: %d rooms\n", node.c_str(), n);
+    }
     state.counters["rooms_on_busiest_node"] = most;
   }
 }

@@ -394,7 +394,10 @@ bool RedisDirectory::Pull(bool full) {
     for (auto& [id, n] : fresh) {
       auto old = nodes_.find(id);
       // Rooms sent there count until its own figure has caught up with them.
-      if (old != nodes_.end() && n.rooms <= old->second.rooms) n.placed = old->second.placed;
+      if (old != nodes_.end()) {
+        const size_t grew = n.rooms > old->second.rooms ? n.rooms - old->second.rooms : 0;
+        n.placed = old->second.placed > grew ? old->second.placed - grew : 0;
+      }
     }
     nodes_ = std::move(fresh);
     lastGoodPull_ = SteadySeconds();
