@@ -167,6 +167,10 @@ TEST(RedisDirectory, ABrokenEntryOfAnotherNodeIsLeftOut) {
 }
 
 TEST(DirectoryConfig, KeysAreCheckedAndOffByDefault) {
+  auto sample = LoadServerConfig(std::string(std::getenv("VANTRELL_SOURCE_DIR")) + "/assets/rooms/cluster-node.json");
+  ASSERT_TRUE(sample) << sample.error;
+  EXPECT_TRUE(sample.config.directory.Enabled());
+  EXPECT_EQ(sample.config.directory.expirySeconds, 5);
   EXPECT_FALSE(ParseServerConfig("{}").config.directory.Enabled());
   EXPECT_TRUE(ParseServerConfig("{}").config.metrics.empty());
   auto ok = ParseServerConfig(
