@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "server/rooms/EnetServerHost.hpp"
+#include "server/rooms/MetricsServer.hpp"
+#include "server/rooms/RedisDirectory.hpp"
 #include "server/rooms/RoomDirectory.hpp"
+#include "server/rooms/RoomsMetrics.hpp"
 #include "server/rooms/ServerConfig.hpp"
 
 namespace {
@@ -73,20 +76,11 @@ void Add(server::rooms::ServerStats& total, const server::rooms::ServerStats& s)
   total.masterHandovers += s.masterHandovers;
 }
 
-bool SplitAddress(const std::string& text, std::string& host, uint16_t& port) {
-  auto colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  host = text.substr(0, colon);
-  try {
-    size_t used = 0;
-    int p = std::stoi(text.substr(colon + 1), &used);
-    if (used != text.size() - colon - 1 || p < 0 || p > 65535) return false;
-    port = uint16_t(p);
-  } catch (...) {
-    return false;
-  }
-  return true;
-}
+// Messages per second over the last whole second, for the metrics endpoint.
+struct Rates {
+  std::mutex mutex;
+  double in = 0, out = 0;
+};
 
 }  // namespace
 
@@ -125,7 +119,7 @@ int main(int argc, char** argv) {
   }
   std::string host;
   uint16_t port = 0;
-  if (!SplitAddress(listen, host, port)) {
+  if (!SplitHostPort(listen, host, port)) {
     std::fprintf(stderr, "vantrell-rooms: --listen must be HOST:PORT, not \"%s\"\n", listen.c_str());
     return 2;
   }
@@ -164,14 +158,56 @@ int main(int argc, char** argv) {
     }
     hosts.push_back(std::move(h));
   }
+  // Several nodes share one lobby through Redis: each registers with the address players reach it at.
+  std::shared_ptr<RedisDirectory> cluster;
+  if (config.directory.Enabled()) {
+    std::string publicHost = config.directory.publicHost.empty() ? host : config.directory.publicHost;
+    if (publicHost == "0.0.0.0" || publicHost.empty()) {
+      std::fprintf(stderr,
+                   "vantrell-rooms: listening on all addresses, \"directory.publicHost\" must say which "
+                   "address players reach this node at\n");
+      return 2;
+    }
+    cluster = std::make_shared<RedisDirectory>(config.directory, publicHost, hostCount, makeLog(""),
+                                               config.log.summarySeconds);
+    directory->Join(cluster);
+  }
+  Rates rates;
+  std::unique_ptr<MetricsServer> metrics;
+  if (!config.metrics.empty()) {
+    std::string metricsHost, error;
+    uint16_t metricsPort = 0;
+    SplitHostPort(config.metrics, metricsHost, metricsPort);
+    metrics = MetricsServer::Start(
+        metricsHost, metricsPort,
+        [&] {
+          MetricsInput in;
+          for (const auto& h : hosts) in.hosts.push_back(h->Stats());
+          {
+            std::lock_guard lock(rates.mutex);
+            in.messagesInPerSecond = rates.in;
+            in.messagesOutPerSecond = rates.out;
+          }
+          if (cluster) in.directory = cluster->Status();
+          in.cpuSeconds = ProcessCpuSeconds();
+          in.uptimeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          return RenderRoomsMetrics(in);
+        },
+        error);
+    if (!metrics) {
+      std::fprintf(stderr, "vantrell-rooms: %s\n", error.c_str());
+      return 1;
+    }
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<uint16_t> ports;
   for (const auto& h : hosts) ports.push_back(h->host->Port());
-  std::printf("vantrell-rooms listening on %s:%u (region %s%s)\n", host.c_str(), unsigned(ports[0]),
+  std::printf("vantrell-rooms listening on %s:%u (region %s%s%s)\n", host.c_str(), unsigned(ports[0]),
               config.region.c_str(),
-              hostCount > 1 ? fmt::format(", hosts on ports {}", fmt::join(ports, ", ")).c_str() : "");
+              hostCount > 1 ? fmt::format(", hosts on ports {}", fmt::join(ports, ", ")).c_str() : "",
+              metrics ? fmt::format(", metrics on port {}", metrics->Port()).c_str() : "");
   std::fflush(stdout);
   log.Info(fmt::format("listening on {}:{}, apps: {}{}", host, ports[0], fmt::join(config.appIds, ", "),
                        hostCount > 1 ? fmt::format("; {} hosts on ports {}", hostCount, fmt::join(ports, ", ")) : ""));
@@ -180,10 +216,21 @@ int main(int argc, char** argv) {
 
   std::vector<ServerStats> last(hosts.size());
   for (size_t k = 0; k < hosts.size(); ++k) last[k] = hosts[k]->Stats();
-  auto lastStatus = std::chrono::steady_clock::now();
+  auto lastStatus = std::chrono::steady_clock::now(), lastRate = lastStatus;
+  ServerStats rateBase;
+  for (const auto& h : hosts) Add(rateBase, h->Stats());
   while (!stopRequested) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto now = std::chrono::steady_clock::now();
+    if (const double span = std::chrono::duration<double>(now - lastRate).count(); span >= 1.0) {
+      ServerStats total;
+      for (const auto& h : hosts) Add(total, h->Stats());
+      std::lock_guard lock(rates.mutex);
+      rates.in = double(total.messagesIn - rateBase.messagesIn) / span;
+      rates.out = double(total.messagesOut - rateBase.messagesOut) / span;
+      rateBase = total;
+      lastRate = now;
+    }
     const double dt = std::chrono::duration<double>(now - lastStatus).count();
     if (dt < statusSeconds) continue;
     std::vector<ServerStats> current(hosts.size());
@@ -201,6 +248,11 @@ int main(int argc, char** argv) {
         double(total.messagesOut - before.messagesOut) / dt, total.refused, total.peersDropped, total.slowPeersDropped,
         total.connectTimeouts, total.listsSkipped, total.streamsDropped, total.logLinesSuppressed, total.callsDenied,
         total.keysDenied, total.viewsCapped, total.overBudget, total.masterHandovers);
+    if (cluster) {
+      const ClusterDirectory::Stats d = cluster->Status();
+      line += fmt::format("; directory {}, nodes {}, rooms of other nodes {}", d.available ? "up" : "DOWN", d.nodes,
+                          d.remoteRooms);
+    }
     if (hosts.size() > 1)
       for (size_t k = 0; k < hosts.size(); ++k)
         line +=
@@ -214,6 +266,8 @@ int main(int argc, char** argv) {
   log.Info("shutting down");
   for (auto& h : hosts) h->host->Wake();  // an idle host sleeps until traffic comes
   for (auto& h : hosts) h->thread.join();
+  metrics.reset();
+  directory->Leave();
   hosts.clear();
   log.Info("stopped");
   return 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Runs the real vantrell-rooms program on 127.0.0.1 with a free port; its log goes to a file.
+// Runs the real vantrell-rooms program on a 127.x address with a free port; its log goes to a file.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,8 +22,9 @@ inline std::string RoomsBinary() {
 
 class RoomsProcess {
  public:
-  // Starts the program and waits (bounded) for its "listening on" line.
-  explicit RoomsProcess(std::vector<std::string> args, double startSeconds = 30) {
+  // Starts the program and waits (bounded) for its "listening on" line. `prefix` runs it through
+  // another program first (e.g. `ip netns exec NAME` for a test host).
+  explicit RoomsProcess(std::vector<std::string> args, double startSeconds = 30, std::vector<std::string> prefix = {}) {
     static int counter = 0;
     logPath = "/tmp/vantrell-rooms-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".log";
     int out[2];
@@ -34,12 +35,13 @@ class RoomsProcess {
       int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(log, 2);
       close(out[0]);
-      std::vector<std::string> all = {RoomsBinary()};
+      std::vector<std::string> all = prefix;
+      all.push_back(RoomsBinary());
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
       for (auto& a : all) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(out[1]);
@@ -55,9 +57,12 @@ class RoomsProcess {
       ssize_t n = read(outFd, buf, sizeof buf);
       if (n <= 0) break;
       stdoutText.append(buf, size_t(n));
-      auto at = stdoutText.find("listening on 127.0.0.1:");
-      if (at != std::string::npos && stdoutText.find(' ', at + 23) != std::string::npos) {
-        port = uint16_t(std::atoi(stdoutText.c_str() + at + 23));
+      // "listening on HOST:PORT (...": the node may listen on another 127.x address.
+      auto at = stdoutText.find("listening on ");
+      auto space = at == std::string::npos ? at : stdoutText.find(' ', at + 13);
+      auto colon = space == std::string::npos ? space : stdoutText.rfind(':', space);
+      if (colon != std::string::npos && colon > at) {
+        port = uint16_t(std::atoi(stdoutText.c_str() + colon + 1));
         break;
       }
     }

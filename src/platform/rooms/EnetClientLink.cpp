@@ -83,8 +83,9 @@ void EnetClientLink::Connect() {
   deadline_ = SteadyNow() + options_.connectTimeout;
 }
 
-bool EnetClientLink::Retarget(uint16_t port) {
+bool EnetClientLink::Retarget(const std::string& host, uint16_t port) {
   if (state_ != pr::LinkState::Disconnected || port == 0) return false;
+  if (!host.empty()) host_ = host;
   port_ = port;
   return true;
 }

@@ -33,7 +33,7 @@ class EnetClientLink final : public protocol::rooms::ClientLink {
   bool Poll(protocol::rooms::LinkEvent& out) override;
   void Disconnect() override;
   protocol::rooms::LinkState State() const override { return state_; }
-  bool Retarget(uint16_t port) override;
+  bool Retarget(const std::string& host, uint16_t port) override;
 
  private:
   void Service();

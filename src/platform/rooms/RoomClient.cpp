@@ -1,6 +1,7 @@
 #include "platform/rooms/RoomClient.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/App.hpp"
@@ -354,14 +355,15 @@ void RoomClient::Drain() {
       case pr::LinkEvent::Kind::Disconnected:
         // The close before a move to the room's host: connect there.
         if (hop_ && !hop_->reconnecting && state_ == ConnectionState::Connected) {
-          if (link_->Retarget(hop_->port)) {
+          if (link_->Retarget(hop_->host, hop_->port)) {
             hop_->reconnecting = true;
             link_->Connect();
             break;
           }
           closeReason_ = "the room lives on another host, which this connection cannot reach";
         } else if (hop_ && closeReason_.empty() && state_ == ConnectionState::Connected) {
-          closeReason_ = "could not reach the room's host on port " + std::to_string(hop_->port) + ": " + ev.reason;
+          closeReason_ = "could not reach the room's host " + hop_->host + (hop_->host.empty() ? "" : " ") +
+                         "on port " + std::to_string(hop_->port) + ": " + ev.reason;
         }
         LinkDown(ev.reason);
         break;
@@ -457,18 +459,27 @@ void RoomClient::Apply(pr::Disconnected& d) {
   app_.log.Error("room service closed the connection: " + d.reason);
 }
 
+// A redirect's address is the server's word: a plain host name or IPv4 address, nothing that a
+// resolver or a log line could read as more.
+static bool IsHostName(const std::string& h) {
+  if (h.size() > 253) return false;
+  return std::all_of(h.begin(), h.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; });
+}
+
 // Arrives at once (not queued): the link moves before anything else is sent.
 void RoomClient::Apply(pr::Redirected& r) {
   if (!joining_ || hop_ || state_ != ConnectionState::Connected) return;
-  if (r.port == 0 || r.port > 65535 || r.roomName != joinName_ || ++redirects_ > kMaxRedirects) {
+  if (r.port == 0 || r.port > 65535 || !IsHostName(r.host) || r.roomName != joinName_ || ++redirects_ > kMaxRedirects) {
     Inbound in;
     in.message = pr::JoinFailed{pr::JoinFailure::ServerFull, false,
                                 "the room service could not settle which of its hosts holds the room"};
     inbox_.push_back(std::move(in));
     return;
   }
-  app_.log.Info("room service: room \"" + joinName_ + "\" lives on port " + std::to_string(r.port) + ", moving there");
-  hop_ = Hop{uint16_t(r.port), false};
+  app_.log.Info("room service: room \"" + joinName_ + "\" lives on " + (r.host.empty() ? "port " : r.host + ":") +
+                std::to_string(r.port) + ", moving there");
+  hop_ = Hop{uint16_t(r.port), r.host, false};
   link_->Disconnect();
 }
 

@@ -236,6 +236,7 @@ class RoomClient final : public engine::AppService {
   // Moving to the room's host: the link closes, then connects to `port` and sends Connect.
   struct Hop {
     uint16_t port = 0;
+    std::string host;  // empty: the address of the current connection
     bool reconnecting = false;
   };
   std::optional<Hop> hop_;

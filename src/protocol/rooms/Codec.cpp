@@ -582,6 +582,7 @@ template <class IO>
 void Fields(IO& io, Redirected& m) {
   io(m.roomName);
   io(m.port);
+  io(m.host);
 }
 
 template <class R>

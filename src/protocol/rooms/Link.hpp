@@ -44,10 +44,10 @@ class ClientLink {
   // Closes gracefully: pending reliable messages still go out, then a Disconnected event.
   virtual void Disconnect() = 0;
   virtual LinkState State() const = 0;
-  // Points the next Connect at another port of the same server address (a room that lives on
-  // another host of the service); valid while Disconnected. False where the transport has no
-  // ports (loopback: a single host).
-  virtual bool Retarget(uint16_t /*port*/) { return false; }
+  // Points the next Connect at another port, and on another node another address (empty: the same
+  // address), where the room lives; valid while Disconnected. False where the transport has no
+  // addresses (loopback: a single host).
+  virtual bool Retarget(const std::string& /*host*/, uint16_t /*port*/) { return false; }
 };
 
 }  // namespace protocol::rooms

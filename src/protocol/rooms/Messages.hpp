@@ -22,6 +22,8 @@ namespace protocol::rooms {
 // 3: the room list comes as updates (whole, then only what changed) in pages; Redirected sends a
 //    joiner to the host its room lives on.
 // 4: the Team call target; refusals CallDenied, OverBudget and TooManyViews.
+//    Redirected names the node's address too (rooms of one lobby live on several machines);
+//    JoinFailed DirectoryUnavailable. A client of 3 is refused at Connect with a reason it reads.
 inline constexpr uint32_t kProtocolVersion = 4;
 inline constexpr int32_t kRoomActor = 0;         // table owner "the room" in SetProperties/PropertiesChanged
 inline constexpr int32_t kViewsPerOwner = 1000;  // instantiated view id = owner * 1000 + n, n in 1..999
@@ -339,6 +341,9 @@ enum class JoinFailure : uint8_t {
   InvalidOptions = 5,  // bad name or options
   AlreadyInRoom = 6,
   NotConnected = 7,  // Connect has not been accepted yet
+  // The rooms' shared directory cannot be reached: no new rooms and no joins of rooms on other
+  // nodes until it returns (rooms of this node still take joiners).
+  DirectoryUnavailable = 8,
 };
 inline constexpr EnumEntry<JoinFailure> kJoinFailureValues[] = {
     {JoinFailure::Full, "Full"},
@@ -348,6 +353,7 @@ inline constexpr EnumEntry<JoinFailure> kJoinFailureValues[] = {
     {JoinFailure::InvalidOptions, "InvalidOptions"},
     {JoinFailure::AlreadyInRoom, "AlreadyInRoom"},
     {JoinFailure::NotConnected, "NotConnected"},
+    {JoinFailure::DirectoryUnavailable, "DirectoryUnavailable"},
 };
 
 struct JoinFailed {
@@ -474,12 +480,14 @@ struct Disconnected {
   bool operator==(const Disconnected&) const = default;
 };
 
-// Answers JoinOrCreate when the room lives on another host of this server (or is placed there):
-// the client connects to `port` on the same address, sends Connect, and asks again there.
+// Answers JoinOrCreate when the room lives on another host or node of the service (or is placed
+// there): the client connects to `host`:`port` (the same address when `host` is empty), sends
+// Connect, and asks again there.
 struct Redirected {
   static constexpr ServerOp op = ServerOp::Redirected;
   std::string roomName;
   uint32_t port = 0;  // a UDP port (1 to 65535)
+  std::string host;   // a host name or IPv4 address; empty: the address this client is connected to
   bool operator==(const Redirected&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "protocol/rooms/Messages.hpp"
+#include "server/rooms/ClusterDirectory.hpp"
 #include "server/rooms/ServerConfig.hpp"
 
 namespace server::rooms {
@@ -30,6 +32,12 @@ class RoomDirectory {
   // The UDP port of each host, for redirects; set before the hosts run.
   void SetPort(size_t host, uint16_t port) { ports_.at(host) = port; }
   uint16_t Port(size_t host) const { return ports_.at(host); }
+  // Shares the directory with other nodes from now on (before the hosts run): rooms this process
+  // does not hold are looked up, claimed and listed there. Starts it.
+  void Join(std::shared_ptr<ClusterDirectory> cluster);
+  // Stops sharing (the node leaves the cluster's lists at once).
+  void Leave();
+  ClusterDirectory* Cluster() const { return cluster_.get(); }
   // The clock every host's server time counts from.
   std::chrono::steady_clock::time_point Epoch() const { return epoch_; }
 
@@ -47,8 +55,13 @@ class RoomDirectory {
   // ---- rooms ----
   struct Placement {
     // Busy: the asker's address already has as many rooms waiting for their creators as it may.
-    enum class Kind : uint8_t { Here, Elsewhere, NotFound, Full, Busy } kind = Kind::NotFound;
+    // Unavailable: the shared directory cannot be reached, so nothing beyond this node's own
+    // rooms can be settled.
+    enum class Kind : uint8_t { Here, Elsewhere, NotFound, Full, Busy, Unavailable } kind = Kind::NotFound;
     size_t host = 0;
+    // Elsewhere: where the joiner goes (an empty address: this process, another of its hosts).
+    std::string address;
+    uint16_t port = 0;
   };
   // What asks for a new room: the asker's IPv4 address (0: unknown, e.g. in process) and the
   // players the room takes.
@@ -104,6 +117,10 @@ class RoomDirectory {
   void Lapse(Clock::time_point now);
   void Unreserved(const Entry& e);
   size_t Target(size_t host, size_t seats) const;
+  Placement PlaceInCluster(const std::string& appKey, const std::string& name, size_t host, bool create, Asker asker);
+  Placement Reserve(const std::string& appKey, const std::string& name, size_t host, Asker asker,
+                    Clock::time_point now);
+  LocalState Local() const;
 
   const size_t maxRooms_, maxPeers_, maxPeersPerAddress_, maxReservationsPerAddress_;
   const Clock::duration reserve_;
@@ -119,6 +136,7 @@ class RoomDirectory {
   std::unordered_map<uint32_t, size_t> reservedBy_;   // live reservations per asker address
   std::vector<Slots> slots_;                          // per host
   std::vector<std::map<std::string, bool>> changes_;  // per host
+  std::shared_ptr<ClusterDirectory> cluster_;
 };
 
 }  // namespace server::rooms

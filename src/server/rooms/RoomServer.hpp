@@ -5,6 +5,7 @@
 // what it sends through a PeerSink. Single-threaded: a service of several hosts runs one per host,
 // each on its own thread, and they share a RoomDirectory (rooms of every host, online counts).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,6 +45,9 @@ struct ServerStats {
   uint64_t viewsCapped = 0;      // instantiations past a template's cap (viewsPerTemplate)
   uint64_t overBudget = 0;       // messages past the sender's budgets (budgets)
   uint64_t masterHandovers = 0;  // masters replaced after masterSilenceSeconds
+  // Refusals by reason since the start: Refused codes by name, "Connect" for failed Connects,
+  // "Join" + the JoinFailed code for joins.
+  std::map<std::string, uint64_t> refusals;
 };
 
 // Read-only view of one room, for tests and status output.

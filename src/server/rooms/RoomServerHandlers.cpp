@@ -11,6 +11,16 @@ namespace server::rooms {
 
 using namespace protocol::rooms;
 
+namespace {
+
+const char* JoinFailureName(JoinFailure code) {
+  for (const auto& e : kJoinFailureValues)
+    if (e.value == code) return e.name;
+  return "Other";
+}
+
+}  // namespace
+
 // Takes the peer out of its room: its views (when the room asks), the leave report, the
 // master hand-over, and the room itself when it empties.
 void RoomServer::Impl::LeaveRoom(Peer& p, bool timedOut) {
@@ -71,6 +81,7 @@ void RoomServer::Impl::Handle(Peer& p, Connect& m) {
   auto fail = [&](ConnectFailure code, const std::string& reason) {
     PeerLog(&p, LogLevel::Info, fmt::format("peer {} connect failed: {}", p.id, reason));
     intervalRefused.Add("Connect");
+    ++stats.refusals["Connect"];
     SendTo(p, ConnectFailed{code, reason});
     PeerId id = p.id;
     peers.erase(id);
@@ -108,6 +119,7 @@ void RoomServer::Impl::Handle(Peer& p, JoinOrCreate& m) {
   auto fail = [&](JoinFailure code, bool creating, const std::string& reason) {
     PeerLog(&p, LogLevel::Info, fmt::format("peer {} could not join \"{}\": {}", p.id, Esc(m.roomName), reason));
     intervalRefused.Add("JoinOrCreate");
+    ++stats.refusals[std::string("Join") + JoinFailureName(code)];
     SendTo(p, JoinFailed{code, creating, reason});
   };
   if (p.room) return fail(JoinFailure::AlreadyInRoom, false, "already in a room");
@@ -141,11 +153,15 @@ void RoomServer::Impl::Handle(Peer& p, JoinOrCreate& m) {
     if (place.kind == Kind::Full) return fail(JoinFailure::ServerFull, true, "server has no room for more rooms");
     if (place.kind == Kind::Busy)
       return fail(JoinFailure::ServerFull, true, "too many new rooms from this address wait for their players");
+    if (place.kind == Kind::Unavailable)
+      return fail(JoinFailure::DirectoryUnavailable, m.create,
+                  "the room directory cannot be reached: no new rooms and no rooms on other nodes for now");
     if (place.kind == Kind::Elsewhere) {
       ++stats.redirects;
       PeerLog(&p, LogLevel::Debug,
-              fmt::format("peer {} sent to host {} for room \"{}\"", p.id, place.host, Esc(m.roomName)));
-      return SendTo(p, Redirected{m.roomName, directory->Port(place.host)});
+              fmt::format("peer {} sent to {}:{} for room \"{}\"", p.id, place.address.empty() ? "host" : place.address,
+                          place.port, Esc(m.roomName)));
+      return SendTo(p, Redirected{m.roomName, place.port, place.address});
     }
     if (!m.create) return fail(JoinFailure::NotFound, false, "no such room");
     auto r = std::make_unique<Room>();

@@ -82,6 +82,7 @@ void RoomServer::Impl::Broadcast(Room& room, const ServerMessage& m, PeerId exce
 void RoomServer::Impl::Refuse(Peer& p, ClientOp request, Refusal code, const std::string& reason, bool warn) {
   ++stats.refused;
   intervalRefused.Add(RefusalName(code));
+  ++stats.refusals[RefusalName(code)];
   PeerLog(&p, warn ? LogLevel::Warn : LogLevel::Info,
           fmt::format("refused {} from peer {} (actor {}{}{}): {}", OpName(request), p.id, p.actor,
                       p.room ? " in room " : "", p.room ? "\"" + Esc(p.room->name) + "\"" : "",

@@ -208,6 +208,36 @@ void ReadRights(const json& j, RightsConfig& r) {
   }
 }
 
+void ReadDirectory(const json& j, DirectoryConfig& d) {
+  if (!j.is_object()) throw ConfigError{"\"directory\" must be an object"};
+  const std::string w = "directory.";
+  CheckKeys(j, {"redis", "cluster", "publicHost", "expirySeconds", "timeoutSeconds"}, w);
+  if (!j.contains("redis") || !j["redis"].is_string() ||
+      !SplitHostPort(j["redis"].get<std::string>(), d.redisHost, d.redisPort) || d.redisPort == 0)
+    throw ConfigError{"\"directory.redis\" must be HOST:PORT of the Redis server"};
+  if (j.contains("cluster")) {
+    const json& c = j["cluster"];
+    // The name becomes part of every key: plain characters only.
+    if (!c.is_string() || c.get<std::string>().empty() || c.get<std::string>().size() > 64 ||
+        c.get<std::string>().find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.") !=
+            std::string::npos)
+      throw ConfigError{"\"directory.cluster\" must be 1 to 64 letters, digits, '-', '_' or '.'"};
+    d.cluster = c.get<std::string>();
+  }
+  if (j.contains("publicHost")) {
+    const json& h = j["publicHost"];
+    if (!h.is_string() || h.get<std::string>().empty() || h.get<std::string>().size() > 253 ||
+        h.get<std::string>().find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.") !=
+            std::string::npos)
+      throw ConfigError{"\"directory.publicHost\" must be a host name or IPv4 address"};
+    d.publicHost = h.get<std::string>();
+  }
+  ReadNumber(j, "expirySeconds", d.expirySeconds, 1.0, 600.0, w);
+  ReadNumber(j, "timeoutSeconds", d.timeoutSeconds, 0.05, 10.0, w);
+  if (d.timeoutSeconds * 2 > d.expirySeconds)
+    throw ConfigError{"\"directory.timeoutSeconds\" must be at most half of directory.expirySeconds"};
+}
+
 }  // namespace
 
 const char* CallRuleName(CallRule rule) {
@@ -220,6 +250,20 @@ const char* CallRuleName(CallRule rule) {
       return "master";
   }
   return "?";
+}
+
+bool SplitHostPort(const std::string& text, std::string& host, uint16_t& port) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || colon + 6 < text.size()) return false;
+  unsigned value = 0;
+  for (size_t i = colon + 1; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + unsigned(text[i] - '0');
+  }
+  if (value > 65535) return false;
+  host = text.substr(0, colon);
+  port = uint16_t(value);
+  return true;
 }
 
 ConfigResult ParseServerConfig(const std::string& jsonText) {
@@ -241,6 +285,8 @@ ConfigResult ParseServerConfig(const std::string& jsonText) {
                "sharedRoomKeys",
                "log",
                "hosts",
+               "directory",
+               "metrics",
                "masterPlayerKeys",
                "rpcRules",
                "rpcUnlisted",
@@ -281,6 +327,14 @@ ConfigResult ParseServerConfig(const std::string& jsonText) {
           "(limits.maxRooms entries of limits.maxNameBytes and limits.maxListedPropertyBytes)"};
     if (j.contains("sharedRoomKeys")) c.sharedRoomKeys = ReadStrings(j["sharedRoomKeys"], "sharedRoomKeys");
     ReadRights(j, c.rights);
+    if (j.contains("directory")) ReadDirectory(j["directory"], c.directory);
+    if (j.contains("metrics")) {
+      std::string host;
+      uint16_t port = 0;
+      if (!j["metrics"].is_string() || !SplitHostPort(j["metrics"].get<std::string>(), host, port))
+        throw ConfigError{"\"metrics\" must be HOST:PORT for the metrics endpoint"};
+      c.metrics = j["metrics"].get<std::string>();
+    }
   } catch (const ConfigError& e) {
     result.error = e.what;
   } catch (const json::exception& e) {

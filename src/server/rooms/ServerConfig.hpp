@@ -111,6 +111,22 @@ struct RightsConfig {
   std::map<std::string, int32_t> teamRoomKeys;
 };
 
+// The directory several nodes share on Redis (absent: the process's own, in memory). Each node
+// registers under the cluster's keys with an expiry it renews; so does each name it holds.
+struct DirectoryConfig {
+  std::string redisHost;  // empty: no shared directory
+  uint16_t redisPort = 6379;
+  std::string cluster = "vantrell";  // key prefix: several clusters may share one Redis
+  // The address players reach this node at, sent in redirects from other nodes; empty: the
+  // listen address (which must then not be 0.0.0.0).
+  std::string publicHost;
+  // A node's entries live this long without renewal (renewed every expirySeconds / 5): a node
+  // killed outright leaves every lobby within it, and four missed renewals in a row are survived.
+  double expirySeconds = 5.0;
+  double timeoutSeconds = 0.5;  // one Redis command; past it Redis counts as unreachable
+  bool Enabled() const { return !redisHost.empty(); }
+};
+
 struct ServerConfig {
   std::vector<std::string> appIds = {"vantrell"};
   // ENet hosts, each on its own thread and port (the listen port + k for host k, or free ports
@@ -135,7 +151,13 @@ struct ServerConfig {
   // scores and the bomb carrier are the master's.
   std::vector<std::string> sharedRoomKeys = {"HowPlayer"};
   RightsConfig rights;
+  DirectoryConfig directory;
+  // host:port of the operators' HTTP endpoint (Prometheus' text format at /metrics); empty: off.
+  std::string metrics;
 };
+
+// "HOST:PORT" with a port of 0 to 65535; false when it is not that.
+bool SplitHostPort(const std::string& text, std::string& host, uint16_t& port);
 
 struct ConfigResult {
   ServerConfig config;

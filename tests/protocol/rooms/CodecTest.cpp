@@ -79,7 +79,9 @@ std::vector<pr::ServerMessage> ServerSamples() {
           pr::Pong{1.0, 2.0},
           pr::Refused{pr::ClientOp::SetProperties, pr::Refusal::WriteDenied, "no"},
           pr::Disconnected{"flood"},
-          pr::Redirected{"Dust", 5056}};
+          pr::Redirected{"Dust", 5056},
+          pr::Redirected{"Dust", 5056, "rooms-2.example.net"},
+          pr::JoinFailed{pr::JoinFailure::DirectoryUnavailable, true, "the room directory cannot be reached"}};
 }
 
 std::vector<uint8_t> Pack(const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& f) {
