@@ -42,6 +42,18 @@ if(VANTRELL_SANITIZE)
   add_compile_options(${VANTRELL_SAN_FLAGS})
   add_link_options(${VANTRELL_SAN_FLAGS})
 endif()
+# The sanitizer and fuzz builds (RelWithDebInfo) compile at -O1 -g1: against -O2 -g that halves each
+# unit's compile time and object size (HttpBackendServer.cpp 32 s -> 16 s), and -g1 keeps the line
+# tables, so reports still name file:line, inlined frames included. Plain RelWithDebInfo keeps -O2 -g.
+if(VANTRELL_SANITIZE OR VANTRELL_FUZZ)
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+if(VANTRELL_FUZZ)
+  # libFuzzer steers by the coverage of the code under test and ASan must see that code's memory, so
+  # the libraries are instrumented too, not only the fuzz entry points (which add -fsanitize=fuzzer).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 # msgpack-cxx: header only, without boost.
 add_library(vantrell_msgpack INTERFACE)
