@@ -117,13 +117,14 @@ int main(int argc, char** argv) {
     std::printf("vantrell-backend metrics on %s:%d\n", metricsHost.c_str(), http.metricsPort());
     Log("metrics on " + metricsHost + ":" + std::to_string(http.metricsPort()) + " (GET /metrics)");
   }
+  // Said before the listening line, which tests wait for before they read the log.
+  if (service->config().sandbox)
+    Log("sandbox backend: receipts of the sandbox store are accepted (any holder of its key can mint coins); "
+        "never run a live title this way");
   // The one line tests and scripts wait for; it names the port actually bound.
   std::printf("vantrell-backend listening on %s:%d\n", host.c_str(), http.port());
   std::fflush(stdout);
   Log("listening on " + host + ":" + std::to_string(http.port()) + " title " + service->config().titleId);
-  if (service->config().sandbox)
-    Log("sandbox backend: receipts of the sandbox store are accepted (any holder of its key can mint coins); "
-        "never run a live title this way");
 
   std::thread waiter([&] {
     int sig = 0;
