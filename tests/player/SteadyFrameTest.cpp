@@ -1,4 +1,4 @@
-// A steady match frame allocates nothing but its transport's packets: one client with its own
+// A steady match frame allocates nothing, not even its transport's packets: one client with its own
 // player and remote players who walk and stream at the room's rate, the HUD, chat and every match
 // component live, over the loopback room on the fixture map. VANTRELL_TRACE_ALLOCATIONS=1 prints
 // where each allocation came from.
@@ -12,7 +12,7 @@ namespace {
 using engine::Vector3;
 using playertest::PlayerWorld;
 
-TEST(SteadyFrame, AMatchFrameWithStreamingRemotePlayersAllocatesOnlyItsPackets) {
+TEST(SteadyFrame, AMatchFrameWithStreamingRemotePlayersAllocatesNothing) {
   PlayerWorld w;
   auto& me = w.JoinFixture("Ace");
   auto& mate = w.JoinFixture("Bob");
@@ -53,13 +53,9 @@ TEST(SteadyFrame, AMatchFrameWithStreamingRemotePlayersAllocatesOnlyItsPackets) 
     }
     allocations += testing_support::gAllocations.load() - before;
   }
-  // What a frame may allocate is the transport's own copy of each packet it sends (the loopback
-  // pipe copies a packet into its queue as ENet copies it into its own): the own player's stream
-  // at the room's send rate and a ping a second. Nothing else: no text, draw command, record or
-  // decode buffer.
-  const double seconds = frames * PlayerWorld::kDt;
-  const auto packets = static_cast<long long>(std::ceil(seconds * (me.rooms->sendRate() + 1))) + 1;
-  EXPECT_LE(allocations, packets) << "over " << frames << " frames";
+  // Nothing: no text, draw command, record or decode buffer, and no packet either (the loopback
+  // pipe reuses the buffers of delivered packets, as the ENet link does).
+  EXPECT_EQ(allocations, 0) << "over " << frames << " frames";
   // The remote copies did follow their owners all along.
   PlayerNetwork* copy = w.CopyOf(me, enemy);
   ASSERT_NE(copy, nullptr);

@@ -30,6 +30,7 @@ struct LoopbackHub::Impl final : PeerSink {
     LoopbackPipe& p = *it->second;
     LoopbackPacket packet;
     packet.channel = channel;
+    packet.bytes = p.TakeBuffer();
     packet.bytes.assign(bytes.begin(), bytes.end());
     p.Push(p.down, p.lastReliableDown, std::move(packet), p.serverGeneration);
     return 0;
@@ -78,6 +79,7 @@ struct LoopbackHub::Impl final : PeerSink {
         }
         case LoopbackPacket::Kind::Data:
           if (p.peer != 0) server.Receive(p.peer, packet.channel, packet.bytes, now);
+          p.GiveBack(std::move(packet.bytes));
           break;
         case LoopbackPacket::Kind::Close:
           if (p.peer != 0) {

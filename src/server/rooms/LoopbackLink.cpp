@@ -36,6 +36,7 @@ void LoopbackLink::Send(Channel channel, std::span<const uint8_t> bytes) {
   p.lastPoll = p.clock->now;
   LoopbackPacket packet;
   packet.channel = channel;
+  packet.bytes = p.TakeBuffer();
   packet.bytes.assign(bytes.begin(), bytes.end());
   p.Push(p.up, p.lastReliableUp, std::move(packet), p.generation);
 }
@@ -49,8 +50,11 @@ bool LoopbackLink::Poll(LinkEvent& out) {
     return true;
   }
   if (p.inbox.empty()) return false;
+  // The caller's buffer from its last event goes back to the pipe for the next packets.
+  std::vector<uint8_t> returned = std::move(out.bytes);
   out = std::move(p.inbox.front());
   p.inbox.pop_front();
+  p.GiveBack(std::move(returned));
   if (out.kind == LinkEvent::Kind::Connected && p.state == LinkState::Connecting) p.state = LinkState::Connected;
   if (out.kind == LinkEvent::Kind::Disconnected) p.state = LinkState::Disconnected;
   return true;

@@ -50,6 +50,23 @@ struct LoopbackPipe {
   PeerId peer = 0;
   uint64_t serverGeneration = 0;
 
+  // Byte buffers of delivered packets, reused for the next ones both ways, so that a steady
+  // stream of packets allocates none (as the ENet link recycles its received buffers).
+  std::vector<std::vector<uint8_t>> spare;
+  static constexpr size_t kMaxSpare = 64;
+
+  std::vector<uint8_t> TakeBuffer() {
+    if (spare.empty()) return {};
+    std::vector<uint8_t> b = std::move(spare.back());
+    spare.pop_back();
+    return b;
+  }
+  void GiveBack(std::vector<uint8_t>&& b) {
+    if (b.capacity() == 0 || spare.size() >= kMaxSpare) return;
+    b.clear();
+    spare.push_back(std::move(b));
+  }
+
   double Delay() {
     double d = options.latency;
     if (options.jitter > 0) d += std::uniform_real_distribution<double>(0, options.jitter)(rng);
