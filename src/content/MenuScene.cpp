@@ -69,7 +69,7 @@ void KeyLabels(Transform& t, const std::map<std::string, int>& keys) {
 }
 
 // The lobby's seven languages as each writes its own name, in the lobby's order.
-const std::array<std::string, 7> kLanguageNames{"English", "Türkçe",  "Deutsch", "Русский",
+const std::array<std::string, 7> kLanguageNames{"English",  "Türkçe",  "Deutsch", "Русский",
                                                 "Français", "Svenska", "العربية"};
 // The stored setting that carries the menu's language choice across the lobby's restarts.
 constexpr const char* kMenuLanguageKey = "MenuLanguage";
