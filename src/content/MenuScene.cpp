@@ -4,6 +4,7 @@
 #include <map>
 
 #include "account/QVSessionApprover.hpp"
+#include "account/Report.hpp"
 #include "content/MenuFeatures.hpp"
 #include "content/Popup.hpp"
 #include "content/RoomControllerTemplate.hpp"
@@ -99,6 +100,32 @@ class RestoreLanguage : public Component {
     const int stored = app().prefs.GetInt(kMenuLanguageKey, 0);
     if (stored > 0 && stored < static_cast<int>(menu->languagesName.size()))
       StepLanguage(*menu, stored - menu->selectedLanguages);
+  }
+};
+
+// The way out of the menu: the EXIT button and Escape ask "Quit the game?" in the popup, whose QUIT
+// ends the program and whose close box (or Escape again) keeps playing. Escape closes what lies on
+// top first: a popup, then an open shop or leaderboard page. A text field being edited keeps its
+// Escape (the keyboard reads as up for the rest of the game then).
+class MenuEscape : public Component {
+ public:
+  static void AskToQuit() {
+    App& app = App::Current();
+    Quorvel::Report::Run(
+        "Quit", "Quit the game?", "QUIT", Quorvel::Report::IconSprite::NONE, [&app] { app.Quit(); }, 1, false);
+  }
+  void Update() override {
+    if (!app().input.GetKeyDown(KeyCode::Escape)) return;
+    if (Quorvel::Report* popup = Quorvel::Report::Instance(); popup && popup->shown()) {
+      popup->OnPressedExit();
+      return;
+    }
+    for (const char* page : {"ShopPage", "LeaderboardPage"})
+      if (GameObject* o = app().Find(page); o && o->activeSelf()) {
+        o->SetActive(false);
+        return;
+      }
+    AskToQuit();
   }
 };
 
@@ -248,6 +275,11 @@ void BuildMenuScene(Scene& scene, const MenuSettings& settings) {
   // The account features (coins, daily gift, shop, leaderboard, adverts) last: their pages lie
   // over the lobby's panels.
   AddMenuFeatures(scene, root);
+  auto& exit = kit::Button(
+      scene, root, "Exit", dil::dilSecici(38), 940, 10, 54, 36, [] { MenuEscape::AskToQuit(); },
+      Color(0.55f, 0.2f, 0.2f, 1));
+  if (Transform* caption = exit.transform().Find("Text")) caption->gameObject().GetComponent<ui::Text>()->fontSize = 10;
+  lobby.AddComponent<MenuEscape>();
   AddPopup(scene);
   std::map<std::string, int> keys;
   const dil& dictionary = app.Global<dil>();

@@ -1,5 +1,5 @@
-// The menu's language selector: the menu's labels follow it, it wraps past either end, the names
-// are each language's own, and the choice outlives the menu (a match in between).
+// The menu a player meets: the language selector (the labels follow it, it wraps, the names are each
+// language's own, the choice outlives the menu) and the way out (Escape and EXIT).
 #include "engine/GameObject.hpp"
 #include "engine/Transform.hpp"
 #include "support/MenuWorld.hpp"
@@ -23,9 +23,9 @@ void Press(Client& c, const char* button) {
   c.app->Find(button)->GetComponent<engine::ui::Button>()->onClick.Invoke();
 }
 
-class MenuLanguageTest : public MenuBackendTest {};
+class MenuTest : public MenuBackendTest {};
 
-TEST_F(MenuLanguageTest, TheMenuFollowsTheSelectorWhichWrapsAndOutlivesTheMenu) {
+TEST_F(MenuTest, TheMenuFollowsTheSelectorWhichWrapsAndOutlivesTheMenu) {
   MenuOptions o;
   o.client.seed = 31;
   auto c = MakeMenuClient(backend->port, o);
@@ -68,6 +68,38 @@ TEST_F(MenuLanguageTest, TheMenuFollowsTheSelectorWhichWrapsAndOutlivesTheMenu) 
   EXPECT_EQ(Label(*c, "QuickPlay"), "SPIELEN");
   engine::App::Scope scope(*c->app);
   EXPECT_EQ(c->app->prefs.GetInt("SelectedLanguages", 0), 2);
+}
+
+// Escape closes what lies on top, then asks; QUIT ends the program, the close box keeps playing.
+TEST_F(MenuTest, EscapeClosesAPageThenAsksToQuit) {
+  MenuOptions o;
+  o.client.seed = 32;
+  auto c = MakeMenuClient(backend->port, o);
+  ASSERT_TRUE(StartToMenu(*c)) << c->Log();
+  engine::App& app = *c->app;
+  auto escape = [&] {
+    engine::App::Scope scope(app);
+    app.input.FeedKey(engine::KeyCode::Escape, true);
+    app.Step(0.016f);
+    app.input.FeedKey(engine::KeyCode::Escape, false);
+    app.Step(0.016f);
+  };
+  Press(*c, "Shop");
+  ASSERT_NE(app.Find("ShopPage"), nullptr);
+  escape();
+  EXPECT_FALSE(app.Find("ShopPage") && app.Find("ShopPage")->activeSelf());
+  EXPECT_FALSE(PopupShows(*c, "Quit"));
+  escape();
+  ASSERT_TRUE(PopupShows(*c, "Quit"));
+  EXPECT_EQ(Text(Popup(*c)->labelMessage), "Quit the game?");
+  escape();  // no
+  EXPECT_FALSE(PopupShows(*c, "Quit"));
+  EXPECT_FALSE(app.quitRequested());
+  Press(*c, "Exit");  // the button asks the same
+  ASSERT_TRUE(PopupShows(*c, "Quit"));
+  EXPECT_EQ(Text(Popup(*c)->labelButton), "QUIT");
+  PressPopup(*c);
+  EXPECT_TRUE(app.quitRequested());
 }
 
 }  // namespace
