@@ -1,7 +1,9 @@
 // The menu a player meets: the language selector (the labels follow it, it wraps, the names are each
 // language's own, the choice outlives the menu) and the way out (Escape and EXIT).
+#include "ads/ReklamScript.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/Transform.hpp"
+#include "platform/ads/AdService.hpp"
 #include "support/MenuWorld.hpp"
 
 namespace {
@@ -100,6 +102,38 @@ TEST_F(MenuTest, EscapeClosesAPageThenAsksToQuit) {
   EXPECT_EQ(Text(Popup(*c)->labelButton), "QUIT");
   PressPopup(*c);
   EXPECT_TRUE(app.quitRequested());
+}
+
+// A rewarded advert watched in the menu against the real backend: the balance shown is the
+// backend's before, during and after (no climb that snaps back), and the backend holds no more.
+TEST_F(MenuTest, ARewardedAdvertShowsNoCoinsTheBackendDidNotGrant) {
+  MenuOptions o;
+  o.client.seed = 33;
+  auto c = MakeMenuClient(backend->port, o);
+  ASSERT_TRUE(StartToMenu(*c)) << c->Log();
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] { return Coins(*c) == "0"; })) << Coins(*c);
+  bool rewarded = false;
+  {
+    engine::App::Scope scope(*c->app);
+    c->app->GetService<platform::AdService>()->rewardedVideo().OnAdRewarded.Add(
+        c->app.get(), [&](const platform::Reward&) { rewarded = true; });
+  }
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] {
+    engine::App::Scope scope(*c->app);
+    return Quorvel::ReklamScript::RewardedReklamHazirMi();
+  }));
+  Press(*c, "WatchAds");
+  std::string highest = Coins(*c);
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] {
+    highest = std::max(highest, Coins(*c));
+    return rewarded;
+  })) << c->Log();
+  gametest::StepFor({c.get()}, 3);  // past the former tween and its reload
+  highest = std::max(highest, Coins(*c));
+  EXPECT_EQ(highest, "0");
+  EXPECT_EQ(Coins(*c), "0");
+  engine::App::Scope scope(*c->app);
+  c->app->GetService<platform::AdService>()->rewardedVideo().OnAdRewarded.Remove(c->app.get());
 }
 
 }  // namespace
