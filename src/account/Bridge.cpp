@@ -1,5 +1,7 @@
 #include "account/Bridge.hpp"
 
+#include <algorithm>
+
 #include "account/Authentication.hpp"
 #include "account/PlayServices.hpp"
 #include "engine/App.hpp"
@@ -19,6 +21,18 @@ Bridge::Bridge(engine::App& app)
       authentication(std::make_unique<Authentication>(gameServices.get())) {}
 
 Bridge::~Bridge() = default;
+
+void Bridge::SetServerTime(std::int64_t ticks) {
+  serverTimestamp = ticks;
+  serverTimeFetchedAt = engine::App::Current().time.realtimeSinceStartup;
+}
+
+std::optional<std::int64_t> Bridge::ServerNow() const {
+  if (!serverTimestamp) return std::nullopt;
+  const double elapsed = engine::App::Current().time.realtimeSinceStartup - serverTimeFetchedAt;
+  // A clock never runs back; 1e7 ticks a second.
+  return *serverTimestamp + static_cast<std::int64_t>(std::max(0.0, elapsed) * 1e7);
+}
 
 Bridge& Bridge::Get() { return engine::App::Current().Global<Bridge>(); }
 

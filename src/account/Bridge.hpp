@@ -37,13 +37,20 @@ class Bridge {
   std::vector<std::shared_ptr<SOCWeapon>> SOCWeapons;
   std::unique_ptr<PlayServices> gameServices;  // made before `authentication`, which uses it
   std::unique_ptr<Authentication> authentication;
-  std::optional<std::int64_t> serverTimestamp;  // ticks of 100 ns since 0001-01-01 UTC
+  std::optional<std::int64_t> serverTimestamp;  // ticks of 100 ns since 0001-01-01 UTC, as fetched
+  double serverTimeFetchedAt = 0;               // the App's real seconds when it was fetched
   std::vector<protocol::backend::CatalogItem> catalogItems;
   bool fullbanner = false;
   double hour = 6.0;
 
   // The backend title this client logs in to (configuration).
   std::string titleId = "VANTRELL";
+
+  // Stores a fetched server time and when it came.
+  void SetServerTime(std::int64_t ticks);
+  // The server time now: the fetched time plus the real time since, so that a countdown made later
+  // (the menu coming back from a match) counts from now and not from the fetch. Empty when unknown.
+  std::optional<std::int64_t> ServerNow() const;
 
   static constexpr const char* kCatalogVersion = "1.0";
   static constexpr const char* kCurrency = "VC";

@@ -47,7 +47,7 @@ std::optional<std::int64_t> DailyGift::LastClaim() const {
 }
 
 bool DailyGift::Ready() const {
-  const auto& server = Bridge::Get().serverTimestamp;
+  const auto server = Bridge::Get().ServerNow();
   if (!server) return false;
   const auto last = LastClaim();
   if (!last) return true;
@@ -59,7 +59,7 @@ bool DailyGift::Ready() const {
 int DailyGift::Seconds() const {
   const std::int64_t utcNow = UtcNowTicks();
   const auto hourTicks = static_cast<std::int64_t>(std::llround(Hour() * kTicksPerHour));
-  const auto& server = Bridge::Get().serverTimestamp;
+  const auto server = Bridge::Get().ServerNow();
   const std::int64_t now = server ? *server : utcNow + hourTicks;
   const std::int64_t last = LastClaim().value_or(utcNow + hourTicks);
   const double seconds = static_cast<double>(last + hourTicks - now) / kTicksPerSecond;
@@ -108,7 +108,7 @@ engine::Task DailyGift::CountDowner(int remainingSeconds) {
       backend->GetServerTime(
           pb::GetServerTimeRequest{},
           [self](const pb::GetServerTimeResult& r) {
-            Bridge::Get().serverTimestamp = r.ticks;
+            Bridge::Get().SetServerTime(r.ticks);
             if (self) self->Run();
           },
           [&app](const pb::BackendError& e) { app.log.Error(platform::BackendClient::ErrorReport(e)); });
@@ -129,8 +129,7 @@ void DailyGift::BtnDailyGift() {
 
 void DailyGift::ReportWrapper() {
   engine::App& app = this->app();
-  const auto& server = Bridge::Get().serverTimestamp;
-  if (server) app.prefs.SetString(key, std::to_string(*server));
+  if (const auto server = Bridge::Get().ServerNow()) app.prefs.SetString(key, std::to_string(*server));
 
   const auto due = std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                                           std::chrono::duration<double>(Hour() * 3600));

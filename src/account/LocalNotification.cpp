@@ -34,7 +34,7 @@ void LocalNotification::Issue(Parameters& parameters) {
   app.log.Info("LocalNotification issued with parameters" + parameters.ToString());
   const auto now = std::chrono::system_clock::now();
   const auto delay = std::chrono::duration_cast<std::chrono::seconds>(parameters.delay - now);
-  app.log.Error("Delay is " + std::to_string(delay.count()));
+  app.log.Info("Delay is " + std::to_string(delay.count()));
   platform::NotificationRequest r;
   r.id = parameters.GetId();
   r.dueUnixSeconds = std::chrono::duration_cast<std::chrono::seconds>(parameters.delay.time_since_epoch()).count();

@@ -1,5 +1,8 @@
 #include "account/QVCustomWeapon.hpp"
 
+#include <map>
+#include <utility>
+
 #include "account/Bridge.hpp"
 #include "account/SOCWeapon.hpp"
 #include "ads/ReklamScript.hpp"
@@ -9,6 +12,14 @@
 #include "platform/rooms/RoomPlayer.hpp"
 
 namespace Quorvel {
+
+namespace {
+// The skin each player's rifle slot was last logged with, for the App: a body is made anew at every
+// spawn, and its line is news only when the skin changed.
+struct DressedSkins {
+  std::map<std::pair<int32_t, std::string>, std::string> last;
+};
+}  // namespace
 
 int QVCustomWeapon::KeyToIndex(const std::string& key) {
   if (key == keyAk47) return indexAk47;
@@ -33,7 +44,12 @@ void QVCustomWeapon::Run(const std::string& name, const CWeapon& weapon) {
     if (slot.viewRenderer) {
       if (weapon.materials.size() == slot.viewRenderer->materials().size())
         slot.viewRenderer->SetMaterials(weapon.materials);
-      app().log.Info(std::string(kLog) + "key is " + name + " weapon name is " + weapon.name);
+      const auto* view = GetComponent<platform::NetworkView>();
+      std::string& last = app().Global<DressedSkins>().last[{view ? view->ownerActor() : -1, name}];
+      if (last != weapon.name) {
+        last = weapon.name;
+        app().log.Info(std::string(kLog) + "key is " + name + " weapon name is " + weapon.name);
+      }
     }
     if (slot.worldRenderer) slot.worldRenderer->SetMaterial(weapon.world);
   }

@@ -219,7 +219,9 @@ void ReklamScript::RewardedVideoDelegate() { RewardedReklamYukle(); }
 
 void ReklamScript::RewardedVideoOdullendir(const platform::Reward& reward) {
   if (odulDelegate) odulDelegate(reward);
-  if (QVMenuFeatures* menu = QVMenuFeatures::Instance()) menu->AddCoin(kRewardCoins);
+  // No backend grants an advert's coins (only a server-checked path could, as receipts are checked):
+  // the balance shown is what the backend holds, read again, never a raise it would take back.
+  if (QVMenuFeatures* menu = QVMenuFeatures::Instance()) menu->UpdateCoin();
 }
 
 }  // namespace Quorvel

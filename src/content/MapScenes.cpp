@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "account/QVPlayer.hpp"
 #include "content/Visuals.hpp"
 #include "engine/App.hpp"
 #include "engine/Light.hpp"
@@ -178,6 +179,9 @@ void BuildMap(engine::Scene& scene, const MapDefinition& m) {
     if (b.tag == names::Sea) shape.color = engine::Color(0.15f, 0.35f, 0.6f, 0.8f);
     if (!b.trigger) AddSurfaceLook(o, shape.size, shape.color, b.tag == names::Metal, true);
   }
+
+  // The local player's kills in this match go into the score the menu posts to the leaderboard.
+  scene.CreateObject("QVPlayer").AddComponent<Quorvel::QVPlayer>();
 
   engine::GameObject& refs = scene.CreateObject(names::ReferencePoints);
   Child(scene, &refs.transform(), names::WelcomeCamera, V(m.welcomeCamera.position),

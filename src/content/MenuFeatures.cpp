@@ -20,6 +20,7 @@
 #include "engine/Texture.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Canvas.hpp"
+#include "engine/ui/Draggable.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/Text.hpp"
@@ -160,6 +161,11 @@ Quorvel::QVShop& BuildShop(Scene& scene, Transform& root, GameObject& shopPage, 
                                3, 9 + i * 46.0f, 122, 34, {}, kTab);
     GameObject& skinPage = kit::Element(scene, wp, "Page_" + key, 140, 0, 796, 300);
     Quorvel::SkinRenderer& preview = RiflePreview(scene, skinPage.transform(), key);
+    // A drag across the rifle turns it: the shop turns the page of the tab shown.
+    Ref<Quorvel::QVShop> shopRef(shop);
+    preview.gameObject().AddComponent<ui::Draggable>().onDrag.AddListener([shopRef](engine::Vector2 d) {
+      if (shopRef) shopRef->OnDrag(d.x);
+    });
     weapon.weaponClasses.push_back({key, Ref<Quorvel::SkinRenderer>(preview), nullptr});
     Quorvel::SkinTab tab;
     tab.gameObject = Ref<GameObject>(skinPage);

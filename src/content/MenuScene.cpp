@@ -1,6 +1,10 @@
 #include "content/MenuScene.hpp"
 
+#include <array>
+#include <map>
+
 #include "account/QVSessionApprover.hpp"
+#include "account/Report.hpp"
 #include "content/MenuFeatures.hpp"
 #include "content/Popup.hpp"
 #include "content/RoomControllerTemplate.hpp"
@@ -20,6 +24,7 @@
 #include "hud/OptionsSettings.hpp"
 #include "launcher/LanguageFile.hpp"
 #include "launcher/dil.hpp"
+#include "launcher/textci.hpp"
 #include "launcher/xmlReader.hpp"
 #include "lobby/ConnectMenu.hpp"
 #include "lobby/RoomParams.hpp"
@@ -53,6 +58,76 @@ ui::Text* Selector(Scene& scene, Transform& parent, const std::string& name, con
   kit::Button(scene, parent, name + "Right", ">", x + 152 + valueWidth, y, 26, 26, [step] { step(+1); });
   return &value;
 }
+
+// Every label under `t` built from the menu dictionary gets a `textci` with its key, so that it
+// follows the menu language when that changes. Texts are matched in the language the scene was
+// built in; where two keys share a text they share it in both languages.
+void KeyLabels(Transform& t, const std::map<std::string, int>& keys) {
+  if (auto* text = t.gameObject().GetComponent<ui::Text>())
+    if (auto it = keys.find(text->text); it != keys.end() && !t.gameObject().GetComponent<textci>())
+      t.gameObject().AddComponent<textci>().sayi = it->second;
+  for (Transform* child : t.children()) KeyLabels(*child, keys);
+}
+
+// The lobby's seven languages as each writes its own name, in the lobby's order.
+const std::array<std::string, 7> kLanguageNames{"English",  "Türkçe",  "Deutsch", "Русский",
+                                                "Français", "Svenska", "العربية"};
+// The stored setting that carries the menu's language choice across the lobby's restarts.
+constexpr const char* kMenuLanguageKey = "MenuLanguage";
+
+// Steps the language selector, wrapping past either end, and makes the menu dictionary follow:
+// "Deutsch" shows the German labels, every other language the English ones (the dictionary has
+// these two).
+void StepLanguage(ConnectMenu& menu, int d) {
+  const int n = static_cast<int>(menu.languagesName.size());
+  const int target = ((menu.selectedLanguages + d) % n + n) % n;
+  if (target != menu.selectedLanguages) menu.ChangeLanguage(target - menu.selectedLanguages);
+  App& app = menu.app();
+  app.prefs.SetInt(kMenuLanguageKey, menu.selectedLanguages);
+  const int choice = menu.selectedLanguages == 2 ? 1 : 2;
+  if (app.prefs.GetInt(dil::kChoiceKey, 0) != choice) app.prefs.SetInt(dil::kChoiceKey, choice);
+  for (textci* label : app.FindObjectsOfType<textci>()) label->Apply();
+  // Hidden pages apply theirs when they show (textci applies on enable).
+}
+
+// After the lobby's set-up (which starts at the first language every time): the language the player
+// chose before, e.g. before a match.
+class RestoreLanguage : public Component {
+ public:
+  Ref<ConnectMenu> menu;
+  void Start() override {
+    if (!menu || !app().prefs.HasKey(kMenuLanguageKey)) return;
+    const int stored = app().prefs.GetInt(kMenuLanguageKey, 0);
+    if (stored > 0 && stored < static_cast<int>(menu->languagesName.size()))
+      StepLanguage(*menu, stored - menu->selectedLanguages);
+  }
+};
+
+// The way out of the menu: the EXIT button and Escape ask "Quit the game?" in the popup, whose QUIT
+// ends the program and whose close box (or Escape again) keeps playing. Escape closes what lies on
+// top first: a popup, then an open shop or leaderboard page. A text field being edited keeps its
+// Escape (the keyboard reads as up for the rest of the game then).
+class MenuEscape : public Component {
+ public:
+  static void AskToQuit() {
+    App& app = App::Current();
+    Quorvel::Report::Run(
+        "Quit", "Quit the game?", "QUIT", Quorvel::Report::IconSprite::NONE, [&app] { app.Quit(); }, 1, false);
+  }
+  void Update() override {
+    if (!app().input.GetKeyDown(KeyCode::Escape)) return;
+    if (Quorvel::Report* popup = Quorvel::Report::Instance(); popup && popup->shown()) {
+      popup->OnPressedExit();
+      return;
+    }
+    for (const char* page : {"ShopPage", "LeaderboardPage"})
+      if (GameObject* o = app().Find(page); o && o->activeSelf()) {
+        o->SetActive(false);
+        return;
+      }
+    AskToQuit();
+  }
+};
 
 }  // namespace
 
@@ -119,8 +194,9 @@ void BuildMenuScene(Scene& scene, const MenuSettings& settings) {
     if (m) m->ChangeName(text);
   });
   menu.inputName = Ref<ui::InputField>(name);
+  menu.languagesName = kLanguageNames;
   menu.labelLanguage = Ref<ui::Text>(*Selector(scene, left, "Language", "Language", 12, 80, [m](int d) {
-    if (m) m->ChangeLanguage(d);
+    if (m) StepLanguage(*m, d);
   }));
   menu.labelCountry = Ref<ui::Text>(*Selector(scene, left, "Country", "Country", 12, 114, [m](int d) {
     if (m) m->ChangeCountry(d);
@@ -199,7 +275,18 @@ void BuildMenuScene(Scene& scene, const MenuSettings& settings) {
   // The account features (coins, daily gift, shop, leaderboard, adverts) last: their pages lie
   // over the lobby's panels.
   AddMenuFeatures(scene, root);
+  auto& exit = kit::Button(
+      scene, root, "Exit", dil::dilSecici(38), 940, 10, 54, 36, [] { MenuEscape::AskToQuit(); },
+      Color(0.55f, 0.2f, 0.2f, 1));
+  if (Transform* caption = exit.transform().Find("Text")) caption->gameObject().GetComponent<ui::Text>()->fontSize = 10;
+  lobby.AddComponent<MenuEscape>();
   AddPopup(scene);
+  std::map<std::string, int> keys;
+  const dil& dictionary = app.Global<dil>();
+  const int language = dil::MenuLanguage(app.prefs, app.device.systemLanguage());
+  for (const auto& [key, text] : dictionary.sozluk[static_cast<size_t>(language)]) keys.emplace(text, key);
+  KeyLabels(root, keys);
+  lobby.AddComponent<RestoreLanguage>().menu = m;
 }
 
 }  // namespace content

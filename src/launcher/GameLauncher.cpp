@@ -116,7 +116,7 @@ void GameLauncher::AuthFail() {
 }
 
 void GameLauncher::SvTimeSuccess(const pb::GetServerTimeResult& result) {
-  Quorvel::Bridge::Get().serverTimestamp = result.ticks;
+  Quorvel::Bridge::Get().SetServerTime(result.ticks);
   dependencies |= kServerTimeDone;
   app().log.Info(std::string(kLog) + "server time received.");
 }

@@ -8,5 +8,7 @@ class textci : public engine::Component {
   int sayi = 0;
 
   void OnEnable() override;
+  // Shows the entry in the current menu language (again, after the language changed).
+  void Apply();
   engine::Component* CopyTo(engine::GameObject& target) const override { return CopyAs(*this, target); }
 };

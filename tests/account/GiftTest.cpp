@@ -58,6 +58,28 @@ TEST(GiftRules, ReadyByServerTimeAndTheLastClaim) {
   EXPECT_TRUE(gift.Ready());
 }
 
+// The server time runs on by the App's clock from its fetch: a countdown made two hours after the
+// fetch (the menu coming back) counts what is left, and the gift gets ready when the interval has
+// passed without a new fetch.
+TEST(GiftRules, TheServerTimeRunsOnFromItsFetch) {
+  engine::App app(testing_support::QuietConfig());
+  engine::App::Scope scope(app);
+  auto& gift = app.CreateObject("Gift").AddComponent<DailyGift>();
+  const std::int64_t fetched = protocol::backend::UnixMicrosToTicks(1798000000LL * 1000000);
+  Quorvel::Bridge::Get().hour = 6;
+  app.Step(0.5);
+  Quorvel::Bridge::Get().SetServerTime(fetched);
+  app.prefs.SetString(DailyGift::key, std::to_string(fetched - kHourTicks));
+  EXPECT_EQ(gift.Seconds(), 5 * 3600);
+  app.Step(2 * 3600);
+  EXPECT_EQ(*Quorvel::Bridge::Get().ServerNow(), fetched + 2 * kHourTicks);
+  EXPECT_EQ(gift.Seconds(), 3 * 3600);
+  EXPECT_FALSE(gift.Ready());
+  app.Step(3 * 3600);
+  EXPECT_EQ(gift.Seconds(), 0);
+  EXPECT_TRUE(gift.Ready());
+}
+
 TEST(GiftRules, CountdownText) {
   EXPECT_EQ(DailyGift::Format(6 * 3600), "06:00:00");
   EXPECT_EQ(DailyGift::Format(100 * 3600), "100:00:00");
@@ -112,12 +134,50 @@ TEST_F(GiftTest, FirstStartIsReadyAndTheClaimCountsDownFromSixHoursAndGrantsTheC
   EXPECT_FALSE(c->HasLine("Daily Gift  encountered with an error."));
   // The claim's server time and the reminder.
   engine::App::Scope scope(*c->app);
-  EXPECT_EQ(c->app->prefs.GetString(DailyGift::key), std::to_string(*Quorvel::Bridge::Get().serverTimestamp));
+  // The claim is stamped with the server time of its moment: the fetched time plus what ran since.
+  const std::int64_t claim = std::stoll(c->app->prefs.GetString(DailyGift::key));
+  EXPECT_GE(claim, *Quorvel::Bridge::Get().serverTimestamp);
+  EXPECT_LE(claim, *Quorvel::Bridge::Get().ServerNow());
   auto* notify = c->app->GetService<platform::DesktopNotifications>();
   ASSERT_EQ(notify->scheduled().size(), 1u);
   EXPECT_EQ(notify->scheduled()[0].title, "Vantrell Ops: Siege War");
   EXPECT_EQ(notify->scheduled()[0].message, "Your daily gift is ready! \n Get Your Free Coins.");
   EXPECT_EQ(NotificationIdHandler::GetScheduledNotifications(), std::vector<int>{notify->scheduled()[0].id});
+}
+
+// Two hours after a claim the menu comes back (from a match): its countdown shows the four hours
+// left, not six.
+TEST_F(GiftTest, TheMenuComingBackCountsOnFromTheClaim) {
+  MenuOptions o;
+  o.client.seed = 22;
+  auto c = MakeMenuClient(backend->port, o);
+  ASSERT_TRUE(StartToMenu(*c)) << c->Log();
+  DailyGift* gift = Find<DailyGift>(*c);
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] { return Text(gift->labelTime) == "Ready!"; })) << c->Log();
+  {
+    engine::App::Scope scope(*c->app);
+    gift->btnDefault->onClick.Invoke();
+  }
+  ASSERT_TRUE(PopupShows(*c, "Get Free Coin"));
+  PressPopup(*c);
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] { return Coins(*c) == "100"; })) << c->Log();
+  const std::size_t loads = c->loadedScenes.size();
+  {
+    engine::App::Scope scope(*c->app);
+    c->app->Step(2 * 3600);
+    c->app->scenes.LoadScene(1);
+  }
+  std::string label;
+  ASSERT_TRUE(gametest::StepUntil(*c, [&] {
+    DailyGift* g = c->loadedScenes.size() > loads && InMenu(*c) ? Find<DailyGift>(*c) : nullptr;
+    label = g ? Text(g->labelTime) : "";
+    return label.size() == 8 && label[2] == ':';
+  })) << label;
+  // The menu's start took a few seconds of the real clock.
+  const int left =
+      std::stoi(label.substr(0, 2)) * 3600 + std::stoi(label.substr(3, 2)) * 60 + std::stoi(label.substr(6));
+  EXPECT_LE(left, 4 * 3600) << label;
+  EXPECT_GE(left, 4 * 3600 - 30) << label;
 }
 
 }  // namespace

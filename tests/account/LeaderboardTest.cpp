@@ -3,6 +3,7 @@
 #include "account/Bridge.hpp"
 #include "account/LadderUser.hpp"
 #include "account/QVPlayer.hpp"
+#include "content/MapScenes.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/Transform.hpp"
 #include "engine/ui/Image.hpp"
@@ -14,6 +15,24 @@ namespace {
 using namespace menutest;
 using Quorvel::QVLeaderboard;
 using Quorvel::QVPlayer;
+
+// Every map scene carries the counter, so a match's kills reach the score without any test or
+// harness writing it.
+TEST(KillScore, AMapSceneCountsTheLocalPlayersKills) {
+  roomtest::LoopbackRoom room;
+  auto& me = room.Join("me", [](engine::App& app) {
+    content::RegisterMaps(app, content::LoadMaps(app, VANTRELL_TEST_SOURCE_DIR "/assets/maps"), 2);
+    app.scenes.LoadScene(2);
+  });
+  room.Run(0.2f);
+  {
+    engine::App::Scope scope(*me.app);
+    ASSERT_NE(me.app->FindObjectOfType<QVPlayer>(), nullptr);
+    me.rooms->SetLocalPlayerProperties({{"Kills", platform::ToValue(2)}});
+  }
+  room.Run(0.2f);
+  EXPECT_EQ(me.app->prefs.GetInt(QVPlayer::scoreKey), 2);
+}
 
 TEST(KillScore, KillsZeroOneThreeRaiseTheScoreByOneThenTwo) {
   roomtest::LoopbackRoom room;

@@ -1,5 +1,7 @@
 // The skin shop against the real backend: selecting, equipping, buying with too few and with enough
 // coins; the skin rules as tables.
+#include <cmath>
+
 #include "account/Authentication.hpp"
 #include "account/Bridge.hpp"
 #include "account/CWeaponSkins.hpp"
@@ -8,6 +10,7 @@
 #include "account/SelectedCWeapon.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/ui/Button.hpp"
+#include "engine/ui/RectTransform.hpp"
 #include "support/MenuWorld.hpp"
 #include "support/QuietConfig.hpp"
 
@@ -96,6 +99,45 @@ TEST_F(ShopTest, AFirstTimePlayerSeesTheDefaultAk47WithEquipAndSelectedOnceEquip
   EXPECT_EQ(Text(shop.labelPrice), "BUY 1200");
   EXPECT_TRUE(Shows(shop.btnPurchase));
   EXPECT_FALSE(Shows(shop.btnEquip));
+}
+
+// A finger dragged 60 px right across the rifle turns its page about the up axis by the movement
+// past the drag threshold; a tap turns nothing.
+TEST_F(ShopTest, DraggingThePreviewTurnsIt) {
+  auto c = Menu(12);
+  engine::App& app = *c->app;
+  QVShop& shop = Shop(*c);
+  engine::Vector2 centre;
+  engine::GameObject* page = nullptr;
+  {
+    engine::App::Scope scope(app);
+    app.Find("Shop")->GetComponent<engine::ui::Button>()->onClick.Invoke();
+    page = shop.skinTabs[static_cast<size_t>(shop.currentSkinTab)].gameObject.get();
+    ASSERT_TRUE(page && page->activeInHierarchy());
+    const engine::Rect r = engine::ui::RectTransform::Of(*app.Find("Rifle_ak47")).screenRect();
+    centre = {r.x + r.width / 2, r.y + r.height / 2};
+  }
+  auto turned = [&] { return page->transform().eulerAngles().y; };
+  auto finger = [&](std::initializer_list<float> xs) {
+    engine::App::Scope scope(app);
+    bool first = true;
+    for (float x : xs) {
+      if (first)
+        app.input.FeedTouchDown(0, {centre.x + x, centre.y});
+      else
+        app.input.FeedTouchMove(0, {centre.x + x, centre.y});
+      first = false;
+      app.Step(0.016f);
+    }
+    app.input.FeedTouchUp(0, {centre.x + *(xs.end() - 1), centre.y});
+    app.Step(0.016f);
+  };
+  const float before = turned();
+  finger({0, 4});
+  EXPECT_FLOAT_EQ(turned(), before);
+  finger({0, 20, 40, 60});
+  const float after = turned();
+  EXPECT_GT(std::abs(std::remainder(after - before, 360.0f)), 30.0f) << before << " -> " << after;
 }
 
 TEST_F(ShopTest, TooFewCoinsShowsNotEnoughCoinAndBuyCoinOpensTheCoinPage) {

@@ -100,6 +100,21 @@ TEST(Skins, EveryClientDressesABodyFromItsCreatorsPropertiesWithDefaultsForTheMi
     EXPECT_EQ(Slot(body, "aug").viewRenderer->materials(), Skin(*m->app, 1, 0).materials);    // default
     EXPECT_EQ(Slot(body, "m4a1").viewRenderer->materials(), Skin(*m->app, 3, 0).materials);   // out of range
   }
+  // A body made again (the next spawn) in the same skins logs nothing new: a line per slot and change.
+  auto dressLines = [](engine::App& app) {
+    int n = 0;
+    for (const auto& line : app.log.Texts())
+      if (line.find("QVCustomWeapon.cs  key is ") == 0) ++n;
+    return n;
+  };
+  EXPECT_EQ(dressLines(*other.app), 4);
+  {
+    engine::App::Scope scope(*owner.app);
+    ASSERT_NE(owner.rooms->Instantiate(kBody, {}, {}), nullptr);
+  }
+  ASSERT_TRUE(room.StepUntil([&] { return Bodies(*other.app).size() == 2; }));
+  EXPECT_EQ(dressLines(*other.app), 4);
+  EXPECT_EQ(dressLines(*owner.app), 4);
 }
 
 TEST(Skins, AViewModelWithAnotherPartCountKeepsItsMaterialsButTheWorldModelChanges) {

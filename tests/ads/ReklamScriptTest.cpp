@@ -128,11 +128,14 @@ TEST_F(ReklamScriptTest, AShowWaitsForTheLoadAndTheNextRequestWaitsForItsTimeOut
   EXPECT_EQ(Loads("interstitial"), 3);
 }
 
-TEST_F(ReklamScriptTest, ARewardedVideoRaisesTheShownBalanceBy100AndCallsTheReward) {
+// The reward shows no coins the backend did not grant (it grants none for an advert): the shown
+// balance stays; a caller's callback still gets the service's record.
+TEST_F(ReklamScriptTest, ARewardedVideoRaisesNoCoinsAndCallsTheReward) {
   auto& menu = app.CreateObject("Menu").AddComponent<Quorvel::QVMenuFeatures>();
   auto& label = app.CreateObject("Coins").AddComponent<engine::ui::Text>();
   menu.labelCoin = engine::Ref<engine::ui::Text>(label);
   menu.from = 250;
+  label.text = "250";
   Add();
   Run(1.2f);
   ASSERT_TRUE(ReklamScript::RewardedReklamHazirMi());
@@ -140,8 +143,8 @@ TEST_F(ReklamScriptTest, ARewardedVideoRaisesTheShownBalanceBy100AndCallsTheRewa
   Run(2.2f);
   ASSERT_TRUE(ads->showing() == false);
   Run(1.1f);
-  EXPECT_EQ(label.text, "350");
-  EXPECT_FLOAT_EQ(menu.from, 350);
+  EXPECT_EQ(label.text, "250");
+  EXPECT_FLOAT_EQ(menu.from, 250);
   // With a callback: it gets the service's reward record.
   Run(1.2f);
   double amount = 0;
@@ -149,7 +152,7 @@ TEST_F(ReklamScriptTest, ARewardedVideoRaisesTheShownBalanceBy100AndCallsTheRewa
   Run(2.2f);
   EXPECT_EQ(amount, 100);
   Run(1.1f);
-  EXPECT_EQ(label.text, "450");
+  EXPECT_EQ(label.text, "250");
 }
 
 }  // namespace
